@@ -1,0 +1,192 @@
+#pragma once
+#include <QImage>
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+
+class QAction;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QSpinBox;
+class QTimer;
+class QToolButton;
+class ImageView;
+class VideoGraph;
+class FallbackPlayer;
+class PaintBox;
+class StatusPanel;
+class TLangChanger;
+class TSkinData;
+class OpenDialog;
+
+// The main window. Its handlers are thin: they call into the subsystem modules. The
+// implementation is split by concern over MainWindow*.cpp.
+class TForm_Tessarine : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm_Tessarine(QWidget *parent = nullptr);
+    ~TForm_Tessarine() override;
+
+    // Controls, named as the controls they stand for (each also has it as objectName).
+    QWidget *Panel1 = nullptr;
+    QToolButton *ButtonOpen = nullptr;
+    QToolButton *ButtonLeft2 = nullptr;
+    QToolButton *ButtonLeft1 = nullptr;
+    QToolButton *ButtonPlayPause = nullptr;
+    QToolButton *ButtonRight2 = nullptr;
+    QToolButton *ButtonRight1 = nullptr;
+    QToolButton *ButtonSnapshot = nullptr;
+    QToolButton *ButtonOptions = nullptr;
+    QGroupBox *GroupBox1 = nullptr;
+    QSpinBox *TrackBarZoom = nullptr;
+    QToolButton *ButtonFit = nullptr;
+    QGroupBox *GroupBox2 = nullptr;
+    QSpinBox *TrackBarSpeed = nullptr;
+    QToolButton *ButtonOpenDVD = nullptr;
+    QFrame *Bevel1 = nullptr;
+    PaintBox *PaintBox1 = nullptr;
+    QLabel *LabelTime = nullptr;
+    ImageView *ImageEnView1 = nullptr;
+    StatusPanel *StatusBar1 = nullptr;
+    QToolButton *ButtonLang = nullptr;
+
+    QMenu *File1 = nullptr;
+    QAction *Open1 = nullptr;
+    QMenu *Mode1 = nullptr;
+    QAction *Play1 = nullptr;
+    QAction *Stop1 = nullptr;
+    QMenu *Tools1 = nullptr;
+    QAction *SetPosition1 = nullptr;
+    QAction *OpenOutputfolder1 = nullptr;
+    QMenu *Help1 = nullptr;
+    QAction *Help2 = nullptr;
+    QAction *Recommendations1 = nullptr;
+    QAction *About1 = nullptr;
+    QMenu *Language1 = nullptr;
+
+    QTimer *Timer1 = nullptr;
+    QTimer *Timer2 = nullptr;
+    OpenDialog *OpenImageEnDialog1 = nullptr;
+    VideoGraph *DShow = nullptr;          // the view's video graph
+    FallbackPlayer *MediaPlayer1 = nullptr;
+    TLangChanger *LangChanger1 = nullptr;
+    TSkinData *SkinData1 = nullptr;
+    QList<QPixmap> ImageListBtns;         // 0 pause, 1 play, 2 open, 3 open DVD
+
+    // State, see the routines that set it.
+    float PositionSec = 0;
+    qint32 DurationSec = 0;
+    bool MediaPlayerMode = false;
+    bool VideoOpened = false;
+    qint32 VideoWidth = 0;
+    qint32 VideoHeight = 0;
+    float TickScale = 0;
+    qint32 MarkerX = 0;
+    qint32 BarMargin = 0;
+    qint32 BarAxisY = 0;
+    qint32 MarkerHalf = 0;
+    bool Dragging = false;
+
+    // The first command-line parameter, empty when there was none.
+    QString CommandLineFile;
+
+    // Playback.
+    void OpenVideo(const QString &path);
+    void ConnectGraph();
+    void DisconnectGraph();
+    void ButtonOpenClick();
+    void ButtonPlayPauseClick();
+    void Stop1Click();
+    void ImageEnView1DShowEvent();
+    void TrackBarSpeedChange();
+    void TrackBarZoomChange();
+    void ButtonFitClick();
+    void ImageEnView1ViewChange();
+    // The window's caption after a file was opened: title + " :: " + file name.
+    void SetCaptionForFile(const QString &path);
+
+    // Timeline.
+    void DrawTimeline();
+    int ChooseTickInterval();
+    void MoveMarker();
+    void RefreshPosition();
+    static QString FormatTime(qint32 seconds);
+    void Timer1Timer();
+    // Outer width of the window, frame included: the timeline's W.
+    int OuterWidth() const;
+
+    // Seeking and stepping.
+    void SeekToPosition();
+    void ButtonRight1Click();
+    void ButtonRight2Click();
+    void ButtonLeft1Click();
+    void ButtonLeft2Click();
+    void FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    void PaintBox1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void PaintBox1MouseMove(Qt::KeyboardModifiers shift, int x, int y);
+    void PaintBox1MouseUp();
+    void SetPosition1Click();
+
+    // Frames and snapshots.
+    void ImageEnView1DShowNewFrame();
+    void RefreshFrame();
+    void ButtonSnapshotClick();
+    void Timer2Timer();
+    void OpenOutputfolder1Click();
+
+    // Options and skin.
+    void ButtonOptionsClick();
+    void ApplySkinSetting();
+    void SkinData1SkinChanged();
+
+    // Information dialogs and language (filled in by their own modules).
+    void ButtonOpenDVDClick();
+    void Help2Click();
+    void Recommendations1Click();
+    void About1Click();
+    void ButtonLangClick();
+    void Tools1Click() {}
+
+    // Life cycle.
+    void FormCreate();
+    void FormShow();
+    void FormActivate() {}
+    void FormPaint();
+    void FormResize();
+    void FormClose();
+    void FormHide();
+
+    // Play/Pause button states: glyph, tag and translated caption together.
+    void SetPlayingState(bool playing);
+    bool Playing() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void layoutClient();
+    void connectHandlers();
+
+    // The picture SnapShot writes: the view's, or in the fallback player's mode the frame it shows.
+    QImage PictureToSave() const;
+
+    QWidget *client_ = nullptr;
+    QImage frameBuffer_; // the fetched frame before it is reshaped and flipped
+    bool shownOnce_ = false;
+};
+
+// The application's main window while it exists.
+extern TForm_Tessarine *Form_Tessarine;
+// Version of this build, as "1.0.0.0".
+extern QString VersionText;
+// The status panel's flash counter.
+extern qint32 FlashCount;

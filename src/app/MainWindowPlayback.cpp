@@ -1,0 +1,201 @@
+// Opening and playing a video with either player; speed and zoom.
+#include "app/MainWindow.h"
+
+#include "app/Application.h"
+#include "lang/LangChanger.h"
+#include "platform/controls/OpenDialog.h"
+#include "platform/imaging/ImageView.h"
+#include "platform/video/FallbackPlayer.h"
+#include "platform/video/VideoGraph.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSpinBox>
+#include <QTimer>
+#include <cmath>
+
+namespace {
+
+// Centred rectangle of a picture of width x height in a view, never starting left of or above it.
+QRect centredRect(const QSize &view, int width, int height)
+{
+    return {std::max(0, (view.width() - width) / 2), std::max(0, (view.height() - height) / 2), width, height};
+}
+
+} // namespace
+
+void TForm_Tessarine::ButtonOpenClick()
+{
+    DisconnectGraph();
+    if (!OpenImageEnDialog1->Execute(this))
+        return;
+    QApplication::processEvents();
+    const QString path = OpenImageEnDialog1->FileName;
+    OpenVideo(path);
+    SetCaptionForFile(path);
+}
+
+void TForm_Tessarine::OpenVideo(const QString &path)
+{
+    OpenImageEnDialog1->FileName = path;
+
+    // Paint the old picture over so no frame of the previous file stays visible.
+    QImage &picture = ImageEnView1->Bitmap();
+    if (!picture.isNull()) {
+        QPainter painter(&picture);
+        painter.setPen(Qt::gray);
+        painter.setBrush(palette().color(QPalette::Window));
+        const int w = ImageEnView1->width();
+        const int h = ImageEnView1->height();
+        painter.drawPolygon(QPolygon({QPoint(0, 0), QPoint(w, 0), QPoint(w, h), QPoint(0, h)}));
+    }
+    ImageEnView1->Update();
+
+    MediaPlayer1->Close();
+    MediaPlayerMode = false;
+    ConnectGraph();
+    DurationSec = qint32(DShow->GetDuration() / 10000000);
+    if (DurationSec == 0) {
+        DisconnectGraph();
+        MediaPlayer1->SetFileName(path);
+        MediaPlayer1->SetDisplay(ImageEnView1->viewport());
+        if (!MediaPlayer1->Open()) {
+            QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(),
+                            "Error " + QString::number(MediaPlayer1->Error()) + ": " + MediaPlayer1->ErrorMessage(),
+                            QMessageBox::Ok, this);
+            box.exec();
+            return;
+        }
+        // Halves go to the even number, as the nearest-integer rounding of the platform does.
+        DurationSec = qint32(std::nearbyint(double(MediaPlayer1->TrackLength()) / 1000.0));
+        const QRect native = MediaPlayer1->DisplayRect();
+        VideoWidth = native.width();
+        VideoHeight = native.height();
+        MediaPlayer1->SetDisplayRect(centredRect(ImageEnView1->viewport()->size(), VideoWidth, VideoHeight));
+        MediaPlayerMode = true;
+    }
+    if (DurationSec == 0)
+        DurationSec = 1;
+    PositionSec = 0;
+    Dragging = false;
+    DrawTimeline();
+    VideoOpened = true;
+    SetPlayingState(true);
+    TrackBarZoom->setValue(100);
+    ImageEnView1->SetZoom(100);
+    if (MediaPlayerMode)
+        MediaPlayer1->Play();
+    else
+        DShow->Run();
+    Timer1->start();
+}
+
+void TForm_Tessarine::ConnectGraph()
+{
+    if (DShow->GraphCreated())
+        return;
+    const QString fileName = OpenImageEnDialog1->FileName;
+    if (fileName.isEmpty())
+        return;
+    DShow->FileInput(fileName);
+    DShow->EnableSampleGrabber(true);
+    DShow->RenderAudio(true);
+    DShow->Connect();
+    RefreshPosition();
+}
+
+void TForm_Tessarine::DisconnectGraph()
+{
+    DShow->Disconnect();
+}
+
+void TForm_Tessarine::ButtonPlayPauseClick()
+{
+    if (Playing()) {
+        if (MediaPlayerMode)
+            MediaPlayer1->Pause();
+        else
+            DShow->Pause();
+        SetPlayingState(false);
+        return;
+    }
+    if (MediaPlayerMode) {
+        MediaPlayer1->Play();
+    } else {
+        ConnectGraph();
+        DShow->Run();
+    }
+    SetPlayingState(true);
+}
+
+void TForm_Tessarine::Stop1Click()
+{
+    if (MediaPlayerMode)
+        MediaPlayer1->Stop();
+    else
+        DShow->Stop();
+    DShow->Disconnect();
+    ImageEnView1->Update();
+    PositionSec = 0;
+    SetPlayingState(false);
+}
+
+void TForm_Tessarine::ImageEnView1DShowEvent()
+{
+    if (!DShow->GraphCreated())
+        return;
+    int code = 0;
+    while (DShow->GraphCreated() && DShow->GetEventCode(code)) {
+        if (code == VideoGraph::EC_COMPLETE)
+            Stop1Click();
+    }
+}
+
+void TForm_Tessarine::TrackBarSpeedChange()
+{
+    DShow->SetRate(TrackBarSpeed->value() * 0.01);
+}
+
+void TForm_Tessarine::TrackBarZoomChange()
+{
+    if (!MediaPlayerMode) {
+        // The spin edit shows whole percents; a fitted zoom that rounds to its value stays.
+        if (int(std::lround(ImageEnView1->ZoomX())) != TrackBarZoom->value())
+            ImageEnView1->SetZoom(TrackBarZoom->value());
+        return;
+    }
+    const int value = TrackBarZoom->value();
+    const int width = int(value * double(VideoWidth) * 0.01);
+    const int height = int(value * double(VideoHeight) * 0.01);
+    MediaPlayer1->SetDisplayRect(centredRect(ImageEnView1->viewport()->size(), width, height));
+}
+
+void TForm_Tessarine::ButtonFitClick()
+{
+    if (!MediaPlayerMode) {
+        ImageEnView1->Fit();
+        TrackBarZoom->setValue(int(std::lround(ImageEnView1->ZoomX())));
+        return;
+    }
+    const QSize view = ImageEnView1->viewport()->size();
+    const float rw = float(double(VideoWidth) / view.width());
+    const float rh = float(double(VideoHeight) / view.height());
+    int width = 0;
+    int height = 0;
+    if (rw > rh) {
+        width = view.width();
+        height = int(VideoHeight / double(rw));
+        TrackBarZoom->setValue(int(std::lround(100.0 / rw)));
+    } else {
+        width = int(VideoWidth / double(rh));
+        height = view.height();
+        TrackBarZoom->setValue(int(std::lround(100.0 / rh)));
+    }
+    MediaPlayer1->SetDisplayRect(centredRect(view, width, height));
+}
+
+void TForm_Tessarine::ImageEnView1ViewChange()
+{
+    TrackBarZoom->setValue(int(std::lround(ImageEnView1->ZoomX())));
+}

@@ -1,0 +1,144 @@
+// Frames in the view, the SnapShot command and its report, options and skin.
+#include "app/MainWindow.h"
+
+#include "app/Application.h"
+#include "lang/LangChanger.h"
+#include "platform/controls/StatusPanel.h"
+#include "platform/imaging/ImageView.h"
+#include "platform/shell/Shell.h"
+#include "platform/skin/SkinData.h"
+#include "platform/video/FallbackPlayer.h"
+#include "platform/video/VideoGraph.h"
+#include "settings/Settings.h"
+#include "snapshot/EditWindow.h"
+#include "snapshot/FrameTransform.h"
+#include "snapshot/SnapshotOutput.h"
+
+#include <QApplication>
+#include <QTimer>
+
+void TForm_Tessarine::ImageEnView1DShowNewFrame()
+{
+    QApplication::processEvents();
+    if (!DShow->GraphCreated())
+        return;
+    if (DShow->State() != VideoGraph::gsRunning)
+        return;
+    if (DShow->GetDuration() == 0)
+        return;
+    RefreshPosition();
+    RefreshFrame();
+}
+
+void TForm_Tessarine::RefreshFrame()
+{
+    QImage &picture = ImageEnView1->Bitmap();
+    const QSize frameSize = DShow->VideoSize();
+    if (!FrameTransform::ChangesFrame(frameSize)) {
+        // The frame is shown as it is: fetch it straight into the view's picture.
+        if (DShow->GetSample(picture))
+            ImageEnView1->Update();
+        return;
+    }
+    // Without a new frame the picture keeps the one it has, which already carries the transform.
+    if (!DShow->GetSample(frameBuffer_))
+        return;
+    FrameTransform::Apply(frameBuffer_, picture);
+    ImageEnView1->Update();
+}
+
+QImage TForm_Tessarine::PictureToSave() const
+{
+    if (!MediaPlayerMode)
+        return ImageEnView1->Bitmap();
+    // The fallback player draws its picture itself; take the frame it shows and give it the
+    // reshaping and flips a frame of the video graph gets.
+    const QImage frame = MediaPlayer1->CurrentFrame();
+    QImage picture;
+    if (!frame.isNull())
+        FrameTransform::Apply(frame, picture);
+    return picture;
+}
+
+void TForm_Tessarine::ButtonSnapshotClick()
+{
+    if (!SnapshotOutput::FolderExists(Settings.Path))
+        Settings.Path = Settings.DefaultPath;
+
+    if (PictureToSave().isNull()) {
+        ShowErrorBox(LangChanger1->TranslateMessage("There is no picture to save yet. Open a video first."));
+        return;
+    }
+
+    QString target;
+    if (Settings.SaveMode) {
+        target = SnapshotOutput::ExecuteSaveDialog(this, Settings.Path);
+        if (target.isEmpty())
+            return;
+        Settings.Path = SnapshotOutput::FolderOf(target);
+    } else {
+        target = SnapshotOutput::NextAutomaticName(Settings.Path, Settings.SaveName, Settings.Extension);
+    }
+
+    // The picture as it is now: in manual mode the video may have moved on while the dialog was open.
+    QImage picture = PictureToSave();
+    if (Settings.NeedEdit) {
+        LangChanger1->SetLangFile(LanguageFilePath(Settings.Language));
+        QImage edited;
+        if (!EditBeforeSaving(this, LangChanger1, picture, edited))
+            return;
+        picture = edited;
+    }
+    QString error;
+    if (!SnapshotOutput::Write(picture, target, error)) {
+        ShowErrorBox(error);
+        return;
+    }
+    StatusBar1->setText(LangChanger1->TranslateMessage("Screenshot is saved in") + " " + target);
+    FlashCount = 0;
+    Timer2->start();
+}
+
+void TForm_Tessarine::Timer2Timer()
+{
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    const QColor highlight = QApplication::palette().color(QPalette::Light);
+    if (FlashCount > 4) {
+        Timer2->stop();
+        StatusBar1->SetColor(face);
+        return;
+    }
+    StatusBar1->SetColor(StatusBar1->Color() == face ? highlight : face);
+    ++FlashCount;
+    StatusBar1->repaint();
+}
+
+void TForm_Tessarine::OpenOutputfolder1Click()
+{
+    if (!SnapshotOutput::FolderExists(Settings.Path))
+        return;
+    Shell::OpenFolder(Settings.Path);
+}
+
+void TForm_Tessarine::ButtonOptionsClick()
+{
+    // The Options dialog is opened by the settings module once it exists.
+    ApplySkinSetting();
+}
+
+void TForm_Tessarine::ApplySkinSetting()
+{
+    SkinData1->SetActive(Settings.UseSkin);
+    if (Settings.UseSkin) {
+        SkinData1->SetOptions(0);
+        SkinData1SkinChanged();
+    }
+}
+
+void TForm_Tessarine::SkinData1SkinChanged()
+{
+    ImageEnView1->Clear();
+    ImageEnView1->SetBackground(Settings.UseSkin ? SkinData1->ButtonFaceColor()
+                                                 : QApplication::palette().color(QPalette::Button));
+    SkinData1->UpdateSkinControl(this);
+}

@@ -1,0 +1,154 @@
+// The timeline bar under the toolbar and the time label.
+#include "app/MainWindow.h"
+
+#include "platform/controls/PaintBox.h"
+#include "platform/video/FallbackPlayer.h"
+#include "platform/video/VideoGraph.h"
+
+#include <QLabel>
+#include <QPainter>
+
+namespace {
+
+constexpr int kBandTop = 10;
+constexpr int kBandBottom = 70;
+
+// Major tick intervals, smallest first, with the largest s = DurationSec / TickScale each allows.
+struct TickStep {
+    float maxScaled;
+    int interval;
+};
+constexpr TickStep kTickSteps[] = {{1, 1},     {5, 5},     {10, 10},     {15, 15},     {30, 30},    {60, 60},
+                                   {300, 300}, {600, 600}, {900, 900},  {1800, 1800}, {3600, 3600}};
+constexpr int kLongestInterval = 18000;
+
+QString twoDigits(int v)
+{
+    return v < 10 ? QStringLiteral("0") + QString::number(v) : QString::number(v);
+}
+
+QString tickLabel(qint64 t)
+{
+    const qint64 hours = t / 3600;
+    const qint64 minutes = (t - hours * 3600) / 60;
+    return QString::number(hours) + ':' + twoDigits(int(minutes)) + ':' + twoDigits(int(t % 60));
+}
+
+// The marker triangle, drawn with the not-xor mix so drawing it twice restores the pixels.
+void drawMarker(QImage &canvas, int x, const QColor &inside)
+{
+    QPainter p(&canvas);
+    p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(inside);
+    p.drawPolygon(QPolygon({QPoint(x, 42), QPoint(x + 4, 50), QPoint(x - 4, 50)}));
+}
+
+} // namespace
+
+void TForm_Tessarine::DrawTimeline()
+{
+    if (DurationSec == 0)
+        DurationSec = 1;
+    const int W = OuterWidth();
+    MarkerHalf = 4;
+    BarMargin = 35;
+    const int L = W - 70;
+    TickScale = float(L * 22 * (1.0L / 980));
+    const int interval = ChooseTickInterval();
+    const int n = DurationSec / interval;
+    const float P = float(L * (long double)interval / DurationSec);
+    const float P5 = float(0.2L * P);
+
+    PaintBox1->EnsureCanvas(W, PaintBox1->height());
+    QImage &canvas = PaintBox1->Canvas();
+    const QColor windowColor = palette().color(QPalette::Button);
+    {
+        QPainter p(&canvas);
+        p.fillRect(QRect(QPoint(0, kBandTop), QPoint(W - 1, kBandBottom - 1)), windowColor);
+        p.setPen(QPen(Qt::gray, 1));
+        BarAxisY = (kBandTop + kBandBottom) / 2;
+        p.drawLine(35, BarAxisY, W - 35 - 1, BarAxisY);
+        for (int i = 0; i <= n; ++i) {
+            const int x = int(i * (long double)P + 35);
+            p.drawLine(x, 36, x, 43);
+        }
+        const int minorCount = int(qint64(DurationSec) * 5 / interval);
+        for (int j = 0; j <= minorCount; ++j) {
+            if (j % 5 == 0)
+                continue;
+            const int x = int(j * (long double)P5 + 35);
+            p.drawLine(x, 38, x, 41);
+        }
+        p.setFont(PaintBox1->font());
+        p.setPen(palette().color(QPalette::WindowText));
+        const QFontMetrics metrics(p.font());
+        for (int i = 0; i <= n; ++i) {
+            const QString label = tickLabel(qint64(interval) * i);
+            const int left = int(i * (long double)P + 35 - 17);
+            const QRect box(left, 20, metrics.horizontalAdvance(label), metrics.height());
+            p.fillRect(box, windowColor);
+            p.drawText(box, Qt::AlignLeft | Qt::AlignTop, label);
+        }
+    }
+    MarkerX = int(L * (long double)PositionSec / DurationSec) + 35;
+    drawMarker(canvas, MarkerX, windowColor);
+    PaintBox1->Invalidate();
+}
+
+int TForm_Tessarine::ChooseTickInterval()
+{
+    if (TickScale == 0)
+        return 1;
+    const float s = float(DurationSec) / TickScale;
+    for (const TickStep &step : kTickSteps) {
+        if (s <= step.maxScaled)
+            return step.interval;
+    }
+    return kLongestInterval;
+}
+
+void TForm_Tessarine::MoveMarker()
+{
+    const QColor windowColor = palette().color(QPalette::Button);
+    QImage &canvas = PaintBox1->Canvas();
+    drawMarker(canvas, MarkerX, windowColor);
+    if (DurationSec == 0) {
+        PaintBox1->Invalidate();
+        return;
+    }
+    const int W = OuterWidth();
+    MarkerX = int((W - 2 * BarMargin) * (long double)PositionSec / DurationSec) + BarMargin;
+    drawMarker(canvas, MarkerX, windowColor);
+    PaintBox1->Invalidate();
+}
+
+void TForm_Tessarine::RefreshPosition()
+{
+    if (MediaPlayerMode)
+        PositionSec = float(MediaPlayer1->Position() * 0.001L);
+    else
+        PositionSec = float(DShow->GetPosition() * 0.0000001L);
+    LabelTime->setText(FormatTime(qint32(PositionSec)));
+    MoveMarker();
+}
+
+QString TForm_Tessarine::FormatTime(qint32 p)
+{
+    qint32 m = p / 60;
+    const qint32 h = m / 60;
+    m = m - 60 * h;
+    const qint32 s = p - 3600 * h - 60 * m;
+    auto part = [](qint32 v) {
+        const QString text = QString::number(v);
+        return text.size() == 1 ? QStringLiteral("0") + text : text;
+    };
+    return part(h) + '.' + part(m) + '.' + part(s);
+}
+
+void TForm_Tessarine::Timer1Timer()
+{
+    if (DurationSec == 0)
+        return;
+    RefreshPosition();
+}

@@ -1,0 +1,41 @@
+#include "platform/controls/OpenDialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+OpenDialog::OpenDialog(QObject *parent) : QObject(parent) {}
+
+QStringList OpenDialog::QtFilters(const QString &filter)
+{
+    const QStringList parts = filter.split('|');
+    QStringList result;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        QString description = parts[i];
+        // Qt reads the patterns from the last parentheses; keep a description's own pattern
+        // list out of its way.
+        description.replace('(', '[').replace(')', ']');
+        result << description + " (" + patterns + ")";
+    }
+    return result;
+}
+
+QStringList OpenDialog::FilterPatterns(const QString &filter, int index)
+{
+    const QStringList parts = filter.split('|');
+    const int at = 2 * index + 1;
+    if (at >= parts.size())
+        return {};
+    return parts[at].split(';', Qt::SkipEmptyParts);
+}
+
+bool OpenDialog::Execute(QWidget *parent)
+{
+    const QString dir = FileName.isEmpty() ? QString() : QFileInfo(FileName).absolutePath();
+    const QString chosen = QFileDialog::getOpenFileName(parent, QString(), dir, QtFilters(Filter).join(";;"));
+    if (chosen.isEmpty())
+        return false;
+    FileName = chosen;
+    return true;
+}

@@ -1,0 +1,67 @@
+#include "platform/controls/PaintBox.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+PaintBox::PaintBox(QWidget *parent) : QWidget(parent)
+{
+    fill_ = palette().color(QPalette::Button);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QImage &PaintBox::Canvas()
+{
+    EnsureCanvas(width(), height());
+    return canvas_;
+}
+
+void PaintBox::EnsureCanvas(int w, int h)
+{
+    w = std::max({w, canvas_.width(), 1});
+    h = std::max({h, canvas_.height(), 1});
+    if (w == canvas_.width() && h == canvas_.height())
+        return;
+    QImage grown(w, h, QImage::Format_RGB32);
+    grown.fill(fill_);
+    if (!canvas_.isNull()) {
+        QPainter p(&grown);
+        p.drawImage(0, 0, canvas_);
+    }
+    canvas_ = grown;
+}
+
+void PaintBox::SetFillColor(const QColor &color)
+{
+    fill_ = color;
+}
+
+void PaintBox::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    p.drawImage(0, 0, Canvas());
+}
+
+void PaintBox::resizeEvent(QResizeEvent *event)
+{
+    EnsureCanvas(width(), height());
+    QWidget::resizeEvent(event);
+}
+
+void PaintBox::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    emit MouseDown(event->button(), event->modifiers(), p.x(), p.y());
+}
+
+void PaintBox::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    emit MouseMove(event->modifiers(), p.x(), p.y());
+}
+
+void PaintBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    emit MouseUp(event->button(), event->modifiers(), p.x(), p.y());
+}

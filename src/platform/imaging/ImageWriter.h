@@ -1,0 +1,23 @@
+#pragma once
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+// Writes pictures to files, the format chosen by the file name's extension (case ignored):
+// jpg jpeg tif tiff gif pcx png bmp tga pxm ppm pgm pbm jp2 j2k wmf emf pdf ps wbmp dcx webp.
+// An extension that names no format is written as PNG. The file is written under a temporary
+// name in the same folder and renamed, so a failed write leaves no partial file and an existing
+// file of that name intact. Blocking; any thread.
+namespace ImageWriter {
+
+struct Result {
+    bool ok = false;
+    QString error; // a sentence for the user when !ok
+};
+
+Result SaveToFile(const QImage &picture, const QString &fileName);
+
+// The lower-case extensions of the nineteen formats of the Options dialog, in its order.
+QStringList SnapshotExtensions();
+
+} // namespace ImageWriter

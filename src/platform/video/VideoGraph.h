@@ -1,0 +1,82 @@
+#pragma once
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class VideoGraphPrivate;
+
+// A video player with a sample grabber: demuxes and decodes a file on worker threads, plays its
+// sound (silently, on its own clock, when no audio device exists) and keeps the newest decoded
+// frame for GetSample.
+//
+// Every public call is made from the UI thread; notifications arrive there too. Times are 64-bit
+// counts of 100-nanosecond units, measured from the start of the file (the first timestamp of
+// the container is position 0).
+class VideoGraph : public QObject {
+    Q_OBJECT
+public:
+    enum GraphState { gsStopped = 0, gsPaused = 1, gsRunning = 2 };
+    static constexpr int EC_COMPLETE = 1; // event code: the stream has been played to its end
+
+    explicit VideoGraph(QObject *parent = nullptr);
+    ~VideoGraph() override;
+
+    // Settings for the next Connect.
+    void FileInput(const QString &path);
+    void EnableSampleGrabber(bool on);
+    void RenderAudio(bool on);
+
+    // Builds the graph for FileInput in the stopped state, showing nothing yet. A file that
+    // cannot be opened or has no video stream leaves no graph (GraphCreated false,
+    // GetDuration 0); nothing is reported. Blocks until the file is probed.
+    void Connect();
+    bool GraphCreated() const;
+
+    // 0 without a graph or when the duration cannot be determined.
+    qint64 GetDuration() const;
+    // Position of the frame last presented (or sought to); 0 without a graph.
+    qint64 GetPosition() const;
+
+    // Absolute seek. Targets before 0 or past the end are clamped. Returns once the frame at the
+    // target (the last frame whose presentation time is <= target, a target a hair before a
+    // frame's start counting as that frame) is decoded and held for GetSample, or after about 10
+    // seconds. The state is kept: a running graph plays on from there. No-op without a graph.
+    void SetPosition(qint64 position);
+
+    // State changes; harmless without a graph. Stop rewinds to the start.
+    void Run();
+    void Pause();
+    void Stop();
+    GraphState State() const;
+
+    // Playback rate, 1.0 = normal. Values <= 0 are ignored. Sound keeps its pitch where it can.
+    void SetRate(double rate);
+
+    // Takes the next pending graph event; false when none is pending.
+    bool GetEventCode(int &code);
+
+    // Stops and releases everything; GraphCreated is false afterwards. Blocks until the worker
+    // threads have ended.
+    void Disconnect();
+
+    // Copies the newest frame into bitmap as 24-bit RGB (QImage::Format_RGB888), reallocating
+    // it to the frame's size. Returns false, leaving bitmap untouched, when no frame is held.
+    bool GetSample(QImage &bitmap, bool = true);
+
+    // Frame size and rate of the open video (0 without a graph).
+    QSize VideoSize() const;
+
+signals:
+    // A new frame was grabbed. Delivered through the event queue; while one is pending or being
+    // handled no further one is posted, so frames that arrive meanwhile are skipped.
+    void NewFrame();
+    // One or more graph events are pending (see GetEventCode).
+    void GraphEvent();
+
+protected:
+    void customEvent(QEvent *event) override;
+
+private:
+    std::unique_ptr<VideoGraphPrivate> d;
+};

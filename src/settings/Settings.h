@@ -1,0 +1,37 @@
+#pragma once
+#include <QString>
+#include <stdexcept>
+
+// The user's options, read once while the main window is built and written once when it closes.
+// Every reader takes the field it needs at the moment it needs it; there is no notification.
+struct TSettings {
+    QString Language;
+    bool FirstStart = false;
+    bool SaveMode = false;   // true: a save dialog asks for every name; false: running names
+    QString Extension;       // format tag of automatic names, lower case after the Options dialog
+    QString Path;            // output folder, ends in '/' when set by the Options dialog
+    QString SaveName;
+    bool NeedEdit = false;
+    bool FlipVert = false;
+    bool FlipHor = false;
+    qint32 Geometry = 0;     // 0 As Is, 1 4:3, 2 16:9, 3 47:20, 4 GeomX:GeomY
+    qint32 GeomX = 0;
+    qint32 GeomY = 0;
+    bool UseSkin = false;
+    QString DefaultPath;     // computed: home folder + "Pictures/Tessarine/", never stored
+};
+
+// The one settings record of the process.
+extern TSettings Settings;
+
+// A stored value of a type the reading rules refuse. what() names the value and the file.
+class SettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Fills every field from the per-user store (machine-wide Language as default) and creates
+// DefaultPath on disk. Throws SettingsError for a value of a refused type.
+void LoadSettings();
+// Writes the 13 values to the per-user store, atomically.
+void SaveSettings();

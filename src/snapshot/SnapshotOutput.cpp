@@ -1,0 +1,104 @@
+#include "snapshot/SnapshotOutput.h"
+
+#include "platform/imaging/ImageWriter.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace SnapshotOutput {
+namespace {
+
+struct SaveFormat {
+    const char *description;
+    const char *extensions; // the first one is added to a name typed without one
+};
+
+// The save dialog's list: the nineteen snapshot formats, then WebP.
+constexpr SaveFormat kSaveFormats[] = {
+    {"JPEG Bitmap", "jpg jpeg"},
+    {"TIFF Bitmap", "tif tiff"},
+    {"CompuServe Bitmap", "gif"},
+    {"PaintBrush", "pcx"},
+    {"Portable Network Graphics", "png"},
+    {"Windows & OS/2 Bitmap", "bmp"},
+    {"Targa Bitmap", "tga"},
+    {"Portable PixMap", "pxm"},
+    {"Portable PixMap", "ppm"},
+    {"Portable GreyMap", "pgm"},
+    {"Portable Bitmap", "pbm"},
+    {"JPEG2000", "jp2"},
+    {"JPEG2000 Code Stream", "j2k"},
+    {"Windows Metafile", "wmf"},
+    {"Enhanced Windows Metafile", "emf"},
+    {"Adobe PDF", "pdf"},
+    {"PostScript Level 2", "ps"},
+    {"Wireless Bitmap", "wbmp"},
+    {"Multipage PCX", "dcx"},
+    {"WebP", "webp"},
+};
+
+QString filterText(const SaveFormat &format)
+{
+    QStringList patterns;
+    for (const QString &ext : QString::fromLatin1(format.extensions).split(' '))
+        patterns << "*." + ext;
+    return QString::fromLatin1(format.description) + " (" + patterns.join(' ') + ")";
+}
+
+} // namespace
+
+QString NextAutomaticName(const QString &folder, const QString &saveName, const QString &extension)
+{
+    for (quint64 n = 1;; ++n) {
+        const QString name = folder + saveName + "_" + QString::number(n) + "." + extension;
+        const QFileInfo info(name);
+        // A folder of that name is no file; a link that leads nowhere still is one.
+        const bool fileExists = info.isSymLink() ? !info.isDir() : info.exists() && !info.isDir();
+        if (!fileExists)
+            return name;
+    }
+}
+
+QString ExecuteSaveDialog(QWidget *parent, const QString &folder)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDirectory(folder);
+    QStringList filters;
+    for (const SaveFormat &format : kSaveFormats)
+        filters << filterText(format);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(QString::fromLatin1(kSaveFormats[0].extensions).section(' ', 0, 0));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString &filter) {
+        const int index = int(filters.indexOf(filter));
+        if (index >= 0)
+            dialog.setDefaultSuffix(QString::fromLatin1(kSaveFormats[index].extensions).section(' ', 0, 0));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString FolderOf(const QString &fileName)
+{
+    QString folder = QFileInfo(fileName).absolutePath();
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return folder;
+}
+
+bool FolderExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+bool Write(const QImage &picture, const QString &fileName, QString &error)
+{
+    const ImageWriter::Result result = ImageWriter::SaveToFile(picture, fileName);
+    error = result.error;
+    return result.ok;
+}
+
+} // namespace SnapshotOutput
