@@ -113,6 +113,8 @@ public:
     void MoveMarker();
     void RefreshPosition();
     static QString FormatTime(qint32 seconds);
+    // The label of the tick at t seconds, "h:mm:ss".
+    static QString TickLabel(qint64 t);
     void Timer1Timer();
     // Outer width of the window, frame included: the timeline's W.
     int OuterWidth() const;

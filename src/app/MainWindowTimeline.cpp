@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 
@@ -25,13 +26,6 @@ constexpr int kLongestInterval = 18000;
 QString twoDigits(int v)
 {
     return v < 10 ? QStringLiteral("0") + QString::number(v) : QString::number(v);
-}
-
-QString tickLabel(qint64 t)
-{
-    const qint64 hours = t / 3600;
-    const qint64 minutes = (t - hours * 3600) / 60;
-    return QString::number(hours) + ':' + twoDigits(int(minutes)) + ':' + twoDigits(int(t % 60));
 }
 
 // The marker triangle, drawn with the not-xor mix so drawing it twice restores the pixels.
@@ -84,9 +78,10 @@ void TForm_Tessarine::DrawTimeline()
         p.setPen(palette().color(QPalette::WindowText));
         const QFontMetrics metrics(p.font());
         for (int i = 0; i <= n; ++i) {
-            const QString label = tickLabel(qint64(interval) * i);
+            const QString label = TickLabel(qint64(interval) * i);
             const int left = int(i * (long double)P + 35 - 17);
-            const QRect box(left, 20, metrics.horizontalAdvance(label), metrics.height());
+            // The label's opaque cell stops short of the ticks below it.
+            const QRect box(left, 20, metrics.horizontalAdvance(label), std::min(metrics.height(), 36 - 20));
             p.fillRect(box, windowColor);
             p.drawText(box, Qt::AlignLeft | Qt::AlignTop, label);
         }
@@ -131,6 +126,13 @@ void TForm_Tessarine::RefreshPosition()
         PositionSec = float(DShow->GetPosition() * 0.0000001L);
     LabelTime->setText(FormatTime(qint32(PositionSec)));
     MoveMarker();
+}
+
+QString TForm_Tessarine::TickLabel(qint64 t)
+{
+    const qint64 hours = t / 3600;
+    const qint64 minutes = (t - hours * 3600) / 60;
+    return QString::number(hours) + ':' + twoDigits(int(minutes)) + ':' + twoDigits(int(t % 60));
 }
 
 QString TForm_Tessarine::FormatTime(qint32 p)

@@ -1,0 +1,299 @@
+// The timeline bar, the time label and moving through the video with keys and the mouse,
+// on the real main window (no video needed: the bar is drawn for a given duration).
+#include "ModalHelper.h"
+#include "TestEnv.h"
+#include "app/MainWindow.h"
+#include "platform/controls/PaintBox.h"
+
+#include <QLabel>
+#include <QSpinBox>
+#include <QtTest>
+
+namespace {
+
+constexpr int kWidth = 1040;
+
+QColor windowColor(const TForm_Tessarine &w)
+{
+    return w.palette().color(QPalette::Button);
+}
+
+// x positions where a major tick (y 36..43, longer than the minor ones) is drawn.
+QList<int> majorTicks(TForm_Tessarine &w)
+{
+    const QImage &canvas = w.PaintBox1->Canvas();
+    QList<int> xs;
+    for (int x = 0; x < kWidth; ++x) {
+        if (canvas.pixelColor(x, 36) == QColor(Qt::gray) && canvas.pixelColor(x, 37) == QColor(Qt::gray))
+            xs << x;
+    }
+    return xs;
+}
+
+QList<int> minorTicks(TForm_Tessarine &w)
+{
+    const QImage &canvas = w.PaintBox1->Canvas();
+    QList<int> xs;
+    for (int x = 0; x < kWidth; ++x) {
+        if (canvas.pixelColor(x, 38) == QColor(Qt::gray) && canvas.pixelColor(x, 37) != QColor(Qt::gray))
+            xs << x;
+    }
+    return xs;
+}
+
+} // namespace
+
+class TestTimeline : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void intervalsAndTicks_data();
+    void intervalsAndTicks();
+    void labelsStartAtTheirTicks();
+    void markerFollowsThePosition();
+    void formatTime_data();
+    void formatTime();
+    void arrowKeySteps_data();
+    void arrowKeySteps();
+    void keysReachTheWindowFromASpinEdit();
+    void pressesOnTheBar_data();
+    void pressesOnTheBar();
+    void dragEndsWhenItLeavesTheBar();
+    void nothingIsDrawnBeforeAVideo();
+
+private:
+    void prepare(int durationSec, float positionSec = 0);
+    TestEnv *env_ = nullptr;
+    TForm_Tessarine *w_ = nullptr;
+};
+
+void TestTimeline::initTestCase()
+{
+    env_ = new TestEnv;
+}
+
+void TestTimeline::init()
+{
+    w_ = new TForm_Tessarine;
+    w_->resize(kWidth, 640);
+    QCOMPARE(w_->OuterWidth(), kWidth);
+}
+
+void TestTimeline::cleanup()
+{
+    delete w_;
+    w_ = nullptr;
+}
+
+void TestTimeline::prepare(int durationSec, float positionSec)
+{
+    w_->DurationSec = durationSec;
+    w_->PositionSec = positionSec;
+    w_->VideoOpened = true;
+    w_->DrawTimeline();
+}
+
+void TestTimeline::intervalsAndTicks_data()
+{
+    QTest::addColumn<int>("duration");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QList<int>>("firstTicks");
+    QTest::addColumn<int>("majorCount");
+
+    QTest::newRow("60 s") << 60 << 5 << QList<int>{35, 115, 196, 277, 358} << 13;
+    QTest::newRow("3 s") << 3 << 1 << QList<int>{35, 358, 681, 1005} << 4;
+    QTest::newRow("45 s") << 45 << 5 << QList<int>{35} << 10;
+    QTest::newRow("one hour") << 3600 << 300 << QList<int>{35} << 13;
+    QTest::newRow("ten hours") << 36000 << 1800 << QList<int>{35, 83, 132, 180} << 21;
+    QTest::newRow("100000 s") << 100000 << 18000 << QList<int>{35} << 6;
+}
+
+void TestTimeline::intervalsAndTicks()
+{
+    QFETCH(int, duration);
+    QFETCH(int, interval);
+    QFETCH(QList<int>, firstTicks);
+    QFETCH(int, majorCount);
+
+    prepare(duration);
+    QCOMPARE(w_->ChooseTickInterval(), interval);
+    QCOMPARE(w_->BarMargin, 35);
+    QCOMPARE(w_->BarAxisY, 40);
+    QCOMPARE(w_->MarkerHalf, 4);
+    QVERIFY(qAbs(w_->TickScale - 21.7755f) < 0.001f);
+    const QList<int> ticks = majorTicks(*w_);
+    QCOMPARE(ticks.size(), majorCount);
+    QCOMPARE(ticks.mid(0, firstTicks.size()), firstTicks);
+    if (duration == 3) {
+        // Four minor ticks between two major ones, every 64.67 pixels.
+        QCOMPARE(minorTicks(*w_).mid(0, 4), (QList<int>{99, 164, 229, 293}));
+    }
+}
+
+void TestTimeline::labelsStartAtTheirTicks()
+{
+    QCOMPARE(TForm_Tessarine::TickLabel(0), QString("0:00:00"));
+    QCOMPARE(TForm_Tessarine::TickLabel(45), QString("0:00:45"));
+    QCOMPARE(TForm_Tessarine::TickLabel(300), QString("0:05:00"));
+    QCOMPARE(TForm_Tessarine::TickLabel(3600), QString("1:00:00"));
+    QCOMPARE(TForm_Tessarine::TickLabel(1800), QString("0:30:00"));
+    QCOMPARE(TForm_Tessarine::TickLabel(36000), QString("10:00:00"));
+
+    // The text of the label at 5 s starts at x 98 (its tick at 115, minus 17).
+    prepare(60);
+    const QImage &canvas = w_->PaintBox1->Canvas();
+    auto inkIn = [&](int x0, int x1) {
+        for (int x = x0; x < x1; ++x)
+            for (int y = 20; y < 35; ++y)
+                if (canvas.pixelColor(x, y) != windowColor(*w_))
+                    return true;
+        return false;
+    };
+    QVERIFY(inkIn(98, 110));
+    QVERIFY(!inkIn(92, 97));
+    QVERIFY(inkIn(18, 30));
+}
+
+void TestTimeline::markerFollowsThePosition()
+{
+    prepare(60, 30);
+    QCOMPARE(w_->MarkerX, 520);
+    const QImage before = w_->PaintBox1->Canvas().copy();
+    QVERIFY(before.pixelColor(520, 47) != windowColor(*w_));
+    QCOMPARE(before.pixelColor(540, 47), windowColor(*w_));
+
+    // Moving it erases the old triangle and leaves exactly one.
+    w_->PositionSec = 33;
+    w_->MoveMarker();
+    const QImage &after = w_->PaintBox1->Canvas();
+    QCOMPARE(w_->MarkerX, 35 + 533);
+    QCOMPARE(after.pixelColor(520, 47), windowColor(*w_));
+    QVERIFY(after.pixelColor(568, 47) != windowColor(*w_));
+    w_->PositionSec = 30;
+    w_->MoveMarker();
+    QCOMPARE(w_->PaintBox1->Canvas(), before);
+}
+
+void TestTimeline::formatTime_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << 0 << "00.00.00";
+    QTest::newRow("3725") << 3725 << "01.02.05";
+    QTest::newRow("100 hours") << 360000 << "100.00.00";
+    QTest::newRow("59") << 59 << "00.00.59";
+}
+
+void TestTimeline::formatTime()
+{
+    QFETCH(int, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(TForm_Tessarine::FormatTime(seconds), text);
+}
+
+void TestTimeline::arrowKeySteps_data()
+{
+    QTest::addColumn<int>("duration");
+    QTest::addColumn<float>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<float>("expected");
+
+    QTest::newRow("60 s right") << 60 << 10.0f << int(Qt::Key_Right) << 11.0f;
+    QTest::newRow("60 s left") << 60 << 10.0f << int(Qt::Key_Left) << 9.0f;
+    QTest::newRow("hour left clamps") << 3600 << 20.0f << int(Qt::Key_Left) << 0.0f;
+    QTest::newRow("hour right clamps") << 3600 << 3590.0f << int(Qt::Key_Right) << 3600.0f;
+    QTest::newRow("hour right") << 3600 << 100.0f << int(Qt::Key_Right) << 160.0f;
+    QTest::newRow("3 s steps by 0") << 3 << 1.5f << int(Qt::Key_Right) << 1.5f;
+    QTest::newRow("ten hours steps 60") << 36000 << 1000.0f << int(Qt::Key_Left) << 940.0f;
+}
+
+void TestTimeline::arrowKeySteps()
+{
+    QFETCH(int, duration);
+    QFETCH(float, start);
+    QFETCH(int, key);
+    QFETCH(float, expected);
+    prepare(duration, start);
+    QTest::keyClick(w_, Qt::Key(key), Qt::ShiftModifier);
+    QCOMPARE(w_->PositionSec, expected);
+}
+
+void TestTimeline::keysReachTheWindowFromASpinEdit()
+{
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowActive(w_));
+    prepare(60, 10);
+    w_->TrackBarZoom->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w_->TrackBarZoom));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QCOMPARE(w_->PositionSec, 11.0f);
+    // Space toggles Play/Pause once per press.
+    QVERIFY(!w_->Playing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(w_->Playing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(!w_->Playing());
+}
+
+void TestTimeline::pressesOnTheBar_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<float>("expected");
+    QTest::newRow("middle") << 520 << 40 << 30.0f;
+    QTest::newRow("x 31 clamps to start") << 31 << 40 << 0.0f;
+    QTest::newRow("W-31 clamps to end") << kWidth - 31 << 40 << 60.0f;
+    QTest::newRow("x 29 outside") << 29 << 40 << 12.0f;
+    QTest::newRow("y 57 outside") << 520 << 57 << 12.0f;
+    QTest::newRow("y 56 inside") << 520 << 56 << 30.0f;
+    QTest::newRow("y 31 outside") << 520 << 31 << 12.0f;
+}
+
+void TestTimeline::pressesOnTheBar()
+{
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(float, expected);
+    prepare(60, 12);
+    QTest::mousePress(w_->PaintBox1, Qt::LeftButton, {}, QPoint(x, y));
+    QCOMPARE(w_->PositionSec, expected);
+    QTest::mouseRelease(w_->PaintBox1, Qt::LeftButton, {}, QPoint(x, y));
+    QVERIFY(!w_->Dragging);
+    // The right button does nothing.
+    w_->PaintBox1MouseDown(Qt::RightButton, {}, 520, 40);
+    QCOMPARE(w_->PositionSec, expected);
+}
+
+void TestTimeline::dragEndsWhenItLeavesTheBar()
+{
+    prepare(60, 0);
+    w_->PaintBox1MouseDown(Qt::LeftButton, {}, 520, 40);
+    QVERIFY(w_->Dragging);
+    w_->PaintBox1MouseMove({}, 358, 45);
+    QCOMPARE(w_->PositionSec, float((323 * 60) / 970.0));
+    w_->PaintBox1MouseMove({}, 400, 70); // off the bar vertically
+    QVERIFY(!w_->Dragging);
+    const float left = w_->PositionSec;
+    w_->PaintBox1MouseMove({}, 700, 40); // back on it, button still held
+    QCOMPARE(w_->PositionSec, left);
+}
+
+void TestTimeline::nothingIsDrawnBeforeAVideo()
+{
+    w_->show();
+    w_->resize(kWidth + 100, 640);
+    QTest::qWait(50);
+    const QImage &canvas = w_->PaintBox1->Canvas();
+    for (int x = 0; x < kWidth; x += 7)
+        QCOMPARE(canvas.pixelColor(x, 40), windowColor(*w_));
+    QCOMPARE(w_->LabelTime->text(), QString("00.00.00"));
+    QCOMPARE(w_->ChooseTickInterval(), 1);
+    // Before a video the arrow keys step by nothing.
+    QTest::keyClick(w_, Qt::Key_Right);
+    QCOMPARE(w_->PositionSec, 0.0f);
+}
+
+QTEST_MAIN(TestTimeline)
+#include "tst_timeline.moc"
