@@ -1,0 +1,215 @@
+// The SnapShot command on the real main window: where it writes, what it reports, the flash.
+#include "ModalHelper.h"
+#include "TestEnv.h"
+#include "app/MainWindow.h"
+#include "platform/controls/StatusPanel.h"
+#include "platform/imaging/ImageView.h"
+#include "settings/Settings.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QImage testPicture()
+{
+    QImage img(160, 90, QImage::Format_RGB888);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgb(x, y * 2, (x + y) % 256));
+    return img;
+}
+
+} // namespace
+
+class TestSnapshotCommand : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void automaticModeWritesTheViewsPicture();
+    void enterRunsTheSameCommand();
+    void flashSequence();
+    void secondReportDuringAFlash();
+    void missingFolderFallsBackToTheDefault();
+    void noPictureWritesNothing();
+    void cancelledDialogChangesNothing();
+    void manualSaveMovesTheOutputFolder();
+    void failedWriteReportsNothing();
+
+private:
+    QStringList filesIn(const QString &folder) const { return QDir(folder).entryList(QDir::Files); }
+    TestEnv *env_ = nullptr;
+    TForm_Tessarine *w_ = nullptr;
+    QString out_;
+};
+
+void TestSnapshotCommand::init()
+{
+    env_ = new TestEnv;
+    w_ = new TForm_Tessarine;
+    out_ = env_->path() + "/out/";
+    QVERIFY(QDir().mkpath(out_));
+    Settings.DefaultPath = env_->path() + "/default/";
+    QVERIFY(QDir().mkpath(Settings.DefaultPath));
+    Settings.SaveMode = false;
+    Settings.NeedEdit = false;
+    Settings.Path = out_;
+    Settings.SaveName = "snapshot";
+    Settings.Extension = "png";
+    w_->ImageEnView1->Bitmap() = testPicture();
+}
+
+void TestSnapshotCommand::cleanup()
+{
+    delete w_;
+    delete env_;
+}
+
+void TestSnapshotCommand::automaticModeWritesTheViewsPicture()
+{
+    w_->ButtonSnapshotClick();
+    const QString written = out_ + "snapshot_1.png";
+    QCOMPARE(QImage(written).convertToFormat(QImage::Format_RGB888), testPicture());
+    QCOMPARE(w_->StatusBar1->text(), "Screenshot is saved in " + written);
+    QVERIFY(w_->Timer2->isActive());
+    QCOMPARE(FlashCount, 0);
+    // Never overwrites: the next one takes the next number.
+    w_->ButtonSnapshotClick();
+    QCOMPARE(filesIn(out_), (QStringList{"snapshot_1.png", "snapshot_2.png"}));
+}
+
+void TestSnapshotCommand::enterRunsTheSameCommand()
+{
+    QTest::keyClick(w_, Qt::Key_Return);
+    QCOMPARE(filesIn(out_), QStringList{"snapshot_1.png"});
+}
+
+void TestSnapshotCommand::flashSequence()
+{
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    const QColor highlight = QApplication::palette().color(QPalette::Light);
+    w_->ButtonSnapshotClick();
+    QList<QColor> colours;
+    for (int tick = 0; tick < 6; ++tick) {
+        w_->Timer2Timer();
+        colours << w_->StatusBar1->Color();
+    }
+    QCOMPARE(colours, (QList<QColor>{highlight, face, highlight, face, highlight, face}));
+    QVERIFY(!w_->Timer2->isActive());
+    QCOMPARE(w_->Timer2->interval(), 500);
+}
+
+void TestSnapshotCommand::secondReportDuringAFlash()
+{
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    w_->ButtonSnapshotClick();
+    for (int tick = 0; tick < 3; ++tick)
+        w_->Timer2Timer();
+    w_->ButtonSnapshotClick(); // within three seconds of the first
+    QCOMPARE(FlashCount, 0);
+    QVERIFY(w_->Timer2->isActive());
+    int ticks = 0;
+    while (w_->Timer2->isActive() && ticks < 20) {
+        w_->Timer2Timer();
+        ++ticks;
+    }
+    QCOMPARE(ticks, 6);
+    QCOMPARE(w_->StatusBar1->Color(), face);
+    QVERIFY(w_->StatusBar1->text().endsWith("snapshot_2.png"));
+}
+
+void TestSnapshotCommand::missingFolderFallsBackToTheDefault()
+{
+    Settings.Path = env_->path() + "/deleted/";
+    w_->ButtonSnapshotClick();
+    QCOMPARE(Settings.Path, Settings.DefaultPath);
+    QCOMPARE(filesIn(Settings.DefaultPath), QStringList{"snapshot_1.png"});
+}
+
+void TestSnapshotCommand::noPictureWritesNothing()
+{
+    w_->ImageEnView1->Clear();
+    QString message;
+    onNextModal([&](QWidget *modal) {
+        message = messageBoxText(modal);
+        modal->close();
+    });
+    w_->ButtonSnapshotClick();
+    QVERIFY(!message.isEmpty());
+    QVERIFY(filesIn(out_).isEmpty());
+    QVERIFY(w_->StatusBar1->text().isEmpty());
+}
+
+void TestSnapshotCommand::cancelledDialogChangesNothing()
+{
+    Settings.SaveMode = true;
+    bool sawDialog = false;
+    onNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        sawDialog = dialog != nullptr;
+        QCOMPARE(QDir(dialog->directory()).absolutePath(), QDir(out_).absolutePath());
+        dialog->reject();
+    });
+    w_->ButtonSnapshotClick();
+    QVERIFY(sawDialog);
+    QCOMPARE(Settings.Path, out_);
+    QVERIFY(filesIn(out_).isEmpty());
+    QVERIFY(w_->StatusBar1->text().isEmpty());
+    QVERIFY(!w_->Timer2->isActive());
+}
+
+void TestSnapshotCommand::manualSaveMovesTheOutputFolder()
+{
+    const QString elsewhere = env_->path() + "/elsewhere/";
+    QVERIFY(QDir().mkpath(elsewhere));
+    Settings.SaveMode = true;
+    onNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        // Typed as a user would; no extension, so the chosen format's is added.
+        auto *nameEdit = dialog->findChild<QLineEdit *>("fileNameEdit");
+        QVERIFY(nameEdit);
+        nameEdit->setText(elsewhere + "frame");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    w_->ButtonSnapshotClick();
+    QCOMPARE(Settings.Path, elsewhere);
+    QCOMPARE(filesIn(elsewhere), QStringList{"frame.jpg"});
+    QVERIFY(!QImage(elsewhere + "frame.jpg").isNull());
+
+    // The next dialog opens there, and automatic mode writes there too.
+    QString openedIn;
+    onNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        openedIn = dialog ? QDir(dialog->directory()).absolutePath() + '/' : QString();
+        modal->close();
+    });
+    w_->ButtonSnapshotClick();
+    QCOMPARE(openedIn, elsewhere);
+    Settings.SaveMode = false;
+    w_->ButtonSnapshotClick();
+    QVERIFY(filesIn(elsewhere).contains("snapshot_1.png"));
+}
+
+void TestSnapshotCommand::failedWriteReportsNothing()
+{
+    // Both the output folder and the default folder are gone.
+    Settings.Path = env_->path() + "/deleted/";
+    QVERIFY(QDir(Settings.DefaultPath).removeRecursively());
+    QString message;
+    onNextModal([&](QWidget *modal) {
+        message = messageBoxText(modal);
+        modal->close();
+    });
+    w_->ButtonSnapshotClick();
+    QVERIFY(!message.isEmpty());
+    QVERIFY(w_->StatusBar1->text().isEmpty());
+    QVERIFY(!w_->Timer2->isActive());
+}
+
+QTEST_MAIN(TestSnapshotCommand)
+#include "tst_snapshotcommand.moc"
