@@ -176,6 +176,7 @@ private:
     void buildControls();
     void buildMenus();
     void layoutClient();
+    void placeOnScreen();
     void connectHandlers();
 
     // The picture SnapShot writes: the view's, or in the fallback player's mode the frame it shows.

@@ -75,6 +75,7 @@ TForm_Tessarine::TForm_Tessarine(QWidget *parent) : QMainWindow(parent)
     buildControls();
     buildMenus();
     connectHandlers();
+    placeOnScreen();
 
     VersionText = QStringLiteral(TESSARINE_FILE_VERSION);
     SetApplicationTitle(QStringLiteral("Tessarine ") + VersionText);
@@ -192,13 +193,18 @@ void TForm_Tessarine::buildControls()
     SkinData1 = new TSkinData(this);
     SkinData1->setObjectName(QStringLiteral("SkinData1"));
 
+    qApp->installEventFilter(this); // key preview: the window sees keys before the focused control
+}
+
+void TForm_Tessarine::placeOnScreen()
+{
+    // The client area below the menu bar is 1022 x 572, the window centred on the screen.
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
     layoutClient();
-    qApp->installEventFilter(this); // key preview: the window sees keys before the focused control
 }
 
 void TForm_Tessarine::buildMenus()

@@ -1,0 +1,170 @@
+// The main window as it starts: layout, captions, menus and its life cycle.
+#include "ModalHelper.h"
+#include "TestEnv.h"
+#include "app/Application.h"
+#include "app/MainWindow.h"
+#include "platform/controls/StatusPanel.h"
+#include "platform/imaging/ImageView.h"
+#include "settings/Settings.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void toolbarLayout_data();
+    void toolbarLayout();
+    void clientAreaLayout();
+    void menus();
+    void startsWithoutAVideo();
+    void captionNamesTheCommandLineFile();
+
+private:
+    TestEnv *env_ = nullptr;
+};
+
+void TestMainWindow::initTestCase()
+{
+    env_ = new TestEnv;
+}
+
+void TestMainWindow::toolbarLayout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("hint");
+
+    QTest::newRow("open") << "ButtonOpen" << QRect(6, 8, 102, 51) << "Open File" << "Open";
+    QTest::newRow("left2") << "ButtonLeft2" << QRect(116, 8, 30, 22) << "<<" << "Left 2";
+    QTest::newRow("left1") << "ButtonLeft1" << QRect(116, 32, 30, 22) << "<" << "Left 1";
+    QTest::newRow("play") << "ButtonPlayPause" << QRect(148, 7, 80, 52) << "Play" << "Play";
+    QTest::newRow("right2") << "ButtonRight2" << QRect(230, 8, 30, 22) << ">>" << "Right 2";
+    QTest::newRow("right1") << "ButtonRight1" << QRect(230, 32, 30, 22) << ">" << "Right 1";
+    QTest::newRow("snapshot") << "ButtonSnapshot" << QRect(272, 8, 106, 50) << "SnapShot" << "SnapShot";
+    QTest::newRow("options") << "ButtonOptions" << QRect(391, 8, 84, 51) << "Options" << "Options";
+    QTest::newRow("fit") << "ButtonFit" << QRect(80, 20, 105, 22) << "Fit" << "Fit";
+    QTest::newRow("dvd") << "ButtonOpenDVD" << QRect(824, 8, 96, 51) << "Open DVD" << "Open";
+    QTest::newRow("zoom box") << "GroupBox1" << QRect(486, 6, 196, 53) << "Zoom, %" << "";
+    QTest::newRow("speed box") << "GroupBox2" << QRect(688, 8, 105, 51) << "Speed, %" << "";
+    QTest::newRow("zoom") << "TrackBarZoom" << QRect(8, 20, 65, 24) << "100" << "";
+    QTest::newRow("speed") << "TrackBarSpeed" << QRect(8, 20, 89, 24) << "100" << "";
+}
+
+void TestMainWindow::toolbarLayout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+    QFETCH(QString, hint);
+
+    TForm_Tessarine w;
+    w.show();
+    auto *control = w.findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), geometry);
+    if (auto *button = qobject_cast<QAbstractButton *>(control))
+        QCOMPARE(button->text(), caption);
+    else if (auto *box = qobject_cast<QGroupBox *>(control))
+        QCOMPARE(box->title(), caption);
+    else if (auto *spin = qobject_cast<QSpinBox *>(control))
+        QCOMPARE(spin->text(), caption);
+    QCOMPARE(control->toolTip(), hint);
+}
+
+void TestMainWindow::clientAreaLayout()
+{
+    TForm_Tessarine w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QWidget *client = w.centralWidget();
+    QCOMPARE(client->size(), QSize(1022, 572));
+    QCOMPARE(w.Panel1->geometry(), QRect(0, 0, 1022, 65));
+    QCOMPARE(w.findChild<QWidget *>("Bevel1")->geometry(), QRect(0, 65, 1022, 9));
+    QCOMPARE(w.findChild<QWidget *>("PaintBox1")->geometry(), QRect(0, 74, 1022, 72));
+    QCOMPARE(w.ImageEnView1->geometry(), QRect(0, 146, 1022, 404));
+    QCOMPARE(w.StatusBar1->geometry(), QRect(0, 550, 1022, 22));
+    QCOMPARE(w.LabelTime->geometry(), QRect(300, 64, 56, 16));
+    QVERIFY(!w.ButtonLang->isVisible());
+    QCOMPARE(w.ButtonLang->text(), QString("LNG"));
+    QVERIFY(w.ButtonSnapshot->font().bold());
+    QCOMPARE(w.TrackBarSpeed->singleStep(), 10);
+    QCOMPARE(w.TrackBarZoom->focusPolicy(), Qt::ClickFocus);
+
+    // The view fills what the bars leave, also after a resize.
+    w.resize(1200, 700 + w.menuBar()->height());
+    QTRY_COMPARE(w.ImageEnView1->geometry(), QRect(0, 146, 1200, 700 - 146 - 22));
+}
+
+void TestMainWindow::menus()
+{
+    TForm_Tessarine w;
+    QStringList captions;
+    for (QAction *a : w.menuBar()->actions())
+        captions << a->text();
+    QCOMPARE(captions, (QStringList{"File", "Mode", "Tools", "", "Help", "", "Language"}));
+    auto items = [](QMenu *m) {
+        QStringList list;
+        for (QAction *a : m->actions())
+            list << a->objectName() + "=" + a->text();
+        return list;
+    };
+    QCOMPARE(items(w.File1), QStringList{"Open1=Open"});
+    QCOMPARE(items(w.Mode1), (QStringList{"Play1=Play/Pause", "Stop1=Stop"}));
+    QCOMPARE(items(w.Tools1), (QStringList{"SetPosition1=Set Position ...", "OpenOutputfolder1=Open Output folder"}));
+    QCOMPARE(items(w.Help1),
+             (QStringList{"Help2=Help ...", "Recommendations1=Recommendations ...", "About1=About"}));
+    for (QMenu *m : {w.File1, w.Mode1, w.Tools1, w.Help1})
+        for (QAction *a : m->actions())
+            QVERIFY(a->shortcut().isEmpty());
+}
+
+void TestMainWindow::startsWithoutAVideo()
+{
+    TForm_Tessarine w;
+    QCOMPARE(w.windowTitle(), QString("Tessarine 1.0.0.0"));
+    QCOMPARE(VersionText, QString("1.0.0.0"));
+    QCOMPARE(w.DurationSec, 1);
+    QVERIFY(!w.VideoOpened);
+    QCOMPARE(w.Timer1->interval(), 1000);
+    QCOMPARE(w.Timer2->interval(), 500);
+    QVERIFY(!w.Timer1->isActive());
+    QVERIFY(!w.Timer2->isActive());
+    Settings.FirstStart = false;
+    w.show();
+    QCOMPARE(w.ButtonPlayPause->text(), QString("Play"));
+    QVERIFY(!w.Playing());
+    QCOMPARE(w.LabelTime->text(), QString("00.00.00"));
+    QVERIFY(w.StatusBar1->text().isEmpty());
+    QVERIFY(!w.VideoOpened);
+    QVERIFY(!w.Timer1->isActive());
+}
+
+void TestMainWindow::captionNamesTheCommandLineFile()
+{
+    // A path that opens in neither player: the caption still names it.
+    const QString path = env_->path() + "/clips/missing video.avi";
+    TForm_Tessarine w;
+    w.CommandLineFile = path;
+    Settings.FirstStart = false;
+    int boxes = 0;
+    onNextModal([&](QWidget *modal) {
+        ++boxes;
+        modal->close();
+    });
+    w.show();
+    QCOMPARE(w.windowTitle(), QString("Tessarine 1.0.0.0 :: missing video.avi"));
+    QTRY_COMPARE(boxes, 1);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
