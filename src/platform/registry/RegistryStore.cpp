@@ -149,8 +149,15 @@ bool Store::Save(QString *error) const
     QSaveFile file(fileName_);
     if (!file.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("%1 could not be written: %2").arg(fileName_, file.errorString()));
-    // A failed write is remembered by QSaveFile: commit then drops the temporary file.
+    // Flushed by hand: Qt 6.4's commit ignores a write that fails while it flushes its buffer
+    // (QTBUG-75077) and renames the truncated file over the old one.
     file.write(ToText().toUtf8());
+    if (!file.flush()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        file.commit(); // drops the temporary file
+        return fail(QStringLiteral("%1 could not be written: %2").arg(fileName_, why));
+    }
     if (!file.commit())
         return fail(QStringLiteral("%1 could not be written: %2").arg(fileName_, file.errorString()));
     return true;
