@@ -80,8 +80,9 @@ public:
 private:
     [[noreturn]] void Refuse(const QString &name, quint32 type) const
     {
-        const QString text = QStringLiteral("The setting \"%1\" in %2 has a type that cannot be read (%3).")
-                                 .arg(name, store_.FileName(), Registry::TypeName(type));
+        const QString text =
+            QStringLiteral("The setting \"%1\" in %2 has a type that cannot be read (%3).")
+                .arg(name, store_.FileName(), Registry::TypeName(type));
         throw SettingsError(text.toStdString());
     }
 
@@ -101,7 +102,10 @@ public:
         store_.Set(key_, name, Registry::TextValue(text));
     }
 
-    void WriteFlag(const QString &name, bool on) { WriteText(name, on ? QStringLiteral("1") : QStringLiteral("0")); }
+    void WriteFlag(const QString &name, bool on)
+    {
+        WriteText(name, on ? QStringLiteral("1") : QStringLiteral("0"));
+    }
 
     // A number the user keeps as text stays text.
     void WriteInteger(const QString &name, qint32 number)
@@ -118,8 +122,9 @@ private:
     QString key_;
 };
 
-// The machine-wide default language. That file belongs to the administrator and cannot be
-// fixed by the user, so anything but a readable text there means "English", without a message.
+// The machine-wide default language, from the HKEY_LOCAL_MACHINE key of the machine-wide file.
+// That file belongs to the administrator and cannot be fixed by the user, so anything but a
+// readable text there means "English", without a message.
 QString MachineLanguage()
 {
     const QString fallback = QStringLiteral("English");
@@ -132,7 +137,8 @@ QString MachineLanguage()
 
 void WarnUnreadable(const Store &store)
 {
-    qWarning("Tessarine: the settings file %s cannot be read; defaults apply and it is left as it is.",
+    qWarning("Tessarine: the settings file %s cannot be read; defaults apply and it is left "
+             "as it is.",
              qPrintable(store.FileName()));
 }
 

@@ -25,6 +25,11 @@ QString Decode(const QByteArray &bytes)
     return QString::fromUtf8(bytes);
 }
 
+QString NotWritten(const QString &fileName, const QString &why)
+{
+    return QStringLiteral("%1 could not be written: %2").arg(fileName, why);
+}
+
 } // namespace
 
 Value TextValue(const QString &text, quint32 type)
@@ -92,8 +97,8 @@ QString UserStoreFile()
 QString MachineStoreFile()
 {
     QString base;
-    const QStringList dirs = qEnvironmentVariable("XDG_CONFIG_DIRS").split(u':', Qt::SkipEmptyParts);
-    for (const QString &dir : dirs) {
+    const QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    for (const QString &dir : dirs.split(u':', Qt::SkipEmptyParts)) {
         if (!QDir::isRelativePath(dir)) {
             base = dir;
             break;
@@ -148,7 +153,7 @@ bool Store::Save(QString *error) const
     // QSaveFile never falls back to writing the file in place unless asked to.
     QSaveFile file(fileName_);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("%1 could not be written: %2").arg(fileName_, file.errorString()));
+        return fail(NotWritten(fileName_, file.errorString()));
     // Flushed by hand: Qt 6.4's commit ignores a write that fails while it flushes its buffer
     // (QTBUG-75077) and renames the truncated file over the old one.
     file.write(ToText().toUtf8());
@@ -156,10 +161,10 @@ bool Store::Save(QString *error) const
         const QString why = file.errorString();
         file.cancelWriting();
         file.commit(); // drops the temporary file
-        return fail(QStringLiteral("%1 could not be written: %2").arg(fileName_, why));
+        return fail(NotWritten(fileName_, why));
     }
     if (!file.commit())
-        return fail(QStringLiteral("%1 could not be written: %2").arg(fileName_, file.errorString()));
+        return fail(NotWritten(fileName_, file.errorString()));
     return true;
 }
 
