@@ -8,6 +8,9 @@
 #include "settings/Settings.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -27,6 +30,8 @@ private slots:
     void menus();
     void startsWithoutAVideo();
     void captionNamesTheCommandLineFile();
+    void firstStartAndClose();
+    void refusedSettingStopsStartUp();
 
 private:
     TestEnv *env_ = nullptr;
@@ -164,6 +169,51 @@ void TestMainWindow::captionNamesTheCommandLineFile()
     w.show();
     QCOMPARE(w.windowTitle(), QString("Tessarine 1.0.0.0 :: missing video.avi"));
     QTRY_COMPARE(boxes, 1);
+}
+
+void TestMainWindow::firstStartAndClose()
+{
+    TestEnv fresh;
+    auto *w = new TForm_Tessarine;
+    QVERIFY(Settings.FirstStart);
+    QVERIFY(QFileInfo(fresh.home() + "/Pictures/Tessarine").isDir());
+    QVERIFY(QFile::exists(fresh.userSettingsFile())); // the per-user key exists at once
+    w->show();
+    QVERIFY(!Settings.FirstStart);
+    w->close();
+    delete w;
+
+    QFile file(fresh.userSettingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const QStringList names{"Language", "FirstStart", "SaveMode", "Extension", "Path", "SaveName", "NeedEdit",
+                            "FlipVert", "FlipHor", "Geometry", "GeomX", "GeomY", "UseSkin"};
+    for (const QString &name : names)
+        QVERIFY2(text.contains('"' + name + "\"="), qPrintable(name));
+    QVERIFY(text.contains("\"FirstStart\"=\"0\""));
+
+    // The next start shows no first-start dialog.
+    TForm_Tessarine again;
+    QVERIFY(!Settings.FirstStart);
+}
+
+void TestMainWindow::refusedSettingStopsStartUp()
+{
+    TestEnv fresh;
+    QDir().mkpath(QFileInfo(fresh.userSettingsFile()).path());
+    QFile file(fresh.userSettingsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Windows Registry Editor Version 5.00\r\n\r\n"
+               "[HKEY_CURRENT_USER\\Software\\Holvenor\\Tessarine\\Options]\r\n"
+               "\"Path\"=dword:00000001\r\n");
+    file.close();
+    try {
+        TForm_Tessarine w;
+        QFAIL("the window was built");
+    } catch (const SettingsError &e) {
+        const QString message = QString::fromUtf8(e.what());
+        QVERIFY2(message.contains("Path") && message.contains(fresh.userSettingsFile()), e.what());
+    }
 }
 
 QTEST_MAIN(TestMainWindow)
