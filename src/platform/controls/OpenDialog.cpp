@@ -12,11 +12,9 @@ QStringList OpenDialog::QtFilters(const QString &filter)
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(';', ' ');
-        QString description = parts[i];
-        // Qt reads the patterns from the last parentheses; keep a description's own pattern
-        // list out of its way.
-        description.replace('(', '[').replace(')', ']');
-        result << description + " (" + patterns + ")";
+        // Qt reads the patterns from the last parentheses and, with the details hidden, shows
+        // the description exactly as given.
+        result << parts[i] + " (" + patterns + ")";
     }
     return result;
 }
@@ -33,7 +31,8 @@ QStringList OpenDialog::FilterPatterns(const QString &filter, int index)
 bool OpenDialog::Execute(QWidget *parent)
 {
     const QString dir = FileName.isEmpty() ? QString() : QFileInfo(FileName).absolutePath();
-    const QString chosen = QFileDialog::getOpenFileName(parent, QString(), dir, QtFilters(Filter).join(";;"));
+    const QString chosen = QFileDialog::getOpenFileName(parent, QString(), dir, QtFilters(Filter).join(";;"),
+                                                        nullptr, QFileDialog::HideNameFilterDetails);
     if (chosen.isEmpty())
         return false;
     FileName = chosen;
