@@ -61,7 +61,7 @@ void TForm_Tessarine::OpenVideo(const QString &path)
         MediaPlayer1->SetFileName(path);
         MediaPlayer1->SetDisplay(ImageEnView1->viewport());
         if (!MediaPlayer1->Open()) {
-            QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(),
+            QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tessarine"),
                             "Error " + QString::number(MediaPlayer1->Error()) + ": " + MediaPlayer1->ErrorMessage(),
                             QMessageBox::Ok, this);
             box.exec();
