@@ -203,7 +203,7 @@ void TFormOptions::buildControls()
     constexpr int itemTop = 22, itemPitch = 34, itemHeight = 24;
     for (int i = 0; i < int(kGeometryItems.size()); ++i) {
         auto *item = new QRadioButton(QString::fromLatin1(kGeometryItems[size_t(i)]), RadioGroupGeom);
-        const int width = i == 4 ? 90 : 247 - 2 * 10;
+        const int width = i == 4 ? 85 : 247 - 2 * 10;
         item->setGeometry(10, itemTop + i * itemPitch, width, itemHeight);
         RadioGroupGeomItems->addButton(item, i);
     }

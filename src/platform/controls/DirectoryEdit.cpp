@@ -6,10 +6,13 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
+
 DirectoryEdit::DirectoryEdit(QWidget *parent) : QLineEdit(parent)
 {
     button_ = new QToolButton(this);
     button_->setFocusPolicy(Qt::NoFocus);
+    button_->setFixedWidth(ButtonWidth);
     button_->setCursor(Qt::ArrowCursor);
     button_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     button_->setToolTip(tr("Browse"));
@@ -45,5 +48,5 @@ void DirectoryEdit::resizeEvent(QResizeEvent *event)
 {
     QLineEdit::resizeEvent(event);
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
-    button_->setGeometry(width() - ButtonWidth - frame, frame, ButtonWidth, height() - 2 * frame);
+    button_->setGeometry(width() - ButtonWidth - frame, frame, ButtonWidth, std::max(0, height() - 2 * frame));
 }
