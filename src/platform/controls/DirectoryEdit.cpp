@@ -15,7 +15,7 @@ DirectoryEdit::DirectoryEdit(QWidget *parent) : QLineEdit(parent)
     button_->setFixedWidth(ButtonWidth);
     button_->setCursor(Qt::ArrowCursor);
     button_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    button_->setToolTip(tr("Browse"));
+    button_->setToolTip(QStringLiteral("Browse"));
     // The button sits inside the field, so the text must stop short of it.
     setTextMargins(0, 0, ButtonWidth, 0);
     connect(button_, &QToolButton::clicked, this, &DirectoryEdit::Browse);
@@ -41,7 +41,6 @@ void DirectoryEdit::Browse()
         return;
     setText(QDir::toNativeSeparators(chosen));
     setModified(true);
-    emit editingFinished();
 }
 
 void DirectoryEdit::resizeEvent(QResizeEvent *event)
