@@ -9,6 +9,7 @@
 #include "platform/skin/SkinData.h"
 #include "platform/video/FallbackPlayer.h"
 #include "platform/video/VideoGraph.h"
+#include "settings/OptionsDialog.h"
 #include "settings/Settings.h"
 #include "snapshot/EditWindow.h"
 #include "snapshot/FrameTransform.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <memory>
 
 void TForm_Tessarine::ImageEnView1DShowNewFrame()
 {
@@ -122,7 +124,14 @@ void TForm_Tessarine::OpenOutputfolder1Click()
 
 void TForm_Tessarine::ButtonOptionsClick()
 {
-    // The Options dialog is opened by the settings module once it exists.
+    {
+        // OK has stored the values by the time exec() returns and Cancel stored nothing, so the
+        // result needs no look.
+        std::unique_ptr<TFormOptions> dialog(new TFormOptions(this));
+        LangChanger1->SetLangFile(LanguageFilePath(Settings.Language));
+        LangChanger1->TranslateForm(dialog.get());
+        dialog->exec();
+    }
     ApplySkinSetting();
 }
 

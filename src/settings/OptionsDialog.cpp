@@ -1,0 +1,335 @@
+#include "settings/OptionsDialog.h"
+
+#include "platform/controls/DirectoryEdit.h"
+#include "platform/controls/SpinEdit.h"
+#include "settings/Settings.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+
+#include <algorithm>
+#include <array>
+
+TFormOptions *FormOptions = nullptr;
+
+namespace {
+
+constexpr int kClientWidth = 717;
+constexpr int kClientHeight = 480;
+
+struct Format {
+    const char *entry;
+    const char *tag;
+};
+
+// The tags are what the entries spell between the parentheses; they are kept here as well so a
+// translated entry that lost its "(...)" still stores a real format.
+constexpr std::array<Format, 19> kFormats{{
+    {"(JPG) JPEG Bitmap", "jpg"},
+    {"(TIF) TIFF Bitmap", "tif"},
+    {"(GIF) CompuServe Bitmap", "gif"},
+    {"(PCX) PaintBrush", "pcx"},
+    {"(PNG) Portable Network Graphics", "png"},
+    {"(BMP) Windows & OS/2 Bitmap", "bmp"},
+    {"(TGA) Targa Bitmap", "tga"},
+    {"(PXM) Portable PixMap", "pxm"},
+    {"(PPM) Portable PixMap", "ppm"},
+    {"(PGM) Portable GreyMap", "pgm"},
+    {"(PBM) Portable Bitmap", "pbm"},
+    {"(JP2) JPEG2000", "jp2"},
+    {"(J2K) JPEG2000 Code Stream", "j2k"},
+    {"(WMF) Windows Metafile", "wmf"},
+    {"(EMF) Enhanced Windows Metafile", "emf"},
+    {"(PDF) Adobe PDF", "pdf"},
+    {"(PS) PostScript Level 2", "ps"},
+    {"(WBMP) Wireless Bitmap", "wbmp"},
+    {"(DCX) Multipage PCX", "dcx"},
+}};
+
+constexpr std::array<const char *, 5> kGeometryItems{"As Is", "4 : 3", "16 : 9", "47 : 20", "X : Y"};
+
+QFont arial(int pixels)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(pixels);
+    return f;
+}
+
+// Lower case for the letters A to Z only; other characters pass unchanged.
+QString asciiLower(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return out;
+}
+
+// The output folder as stored: it ends in the separator so names can be appended to it. An empty
+// text stays empty (snapshots then fall back to the default folder).
+QString normalisedFolder(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+#ifdef Q_OS_WIN
+    const QChar last = text.back();
+    if (last == QLatin1Char(':') || last == QLatin1Char('\\'))
+        return text;
+    const QChar first = text.front();
+    if (text.size() == 1 && ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z')))
+        return text + QStringLiteral(":\\");
+    return text + QLatin1Char('\\');
+#else
+    // No drive letters here: "D" is a folder named D like any other.
+    if (text.endsWith(QLatin1Char('/')))
+        return text;
+    return text + QLatin1Char('/');
+#endif
+}
+
+// A line along the bottom edge of its rectangle, sunk into the surface.
+class BottomBevel : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const int y = height() - 2;
+        p.setPen(palette().color(QPalette::Dark));
+        p.drawLine(0, y, width() - 1, y);
+        p.setPen(palette().color(QPalette::Light));
+        p.drawLine(0, y + 1, width() - 1, y + 1);
+    }
+};
+
+template <typename W>
+W *place(W *widget, const char *name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QLabel *label(QWidget *parent, const char *name, const char *caption, int left, int top)
+{
+    auto *l = new QLabel(QString::fromUtf8(caption), parent);
+    l->setObjectName(QLatin1String(name));
+    l->setFont(arial(16));
+    l->move(left, top);
+    l->adjustSize();
+    return l;
+}
+
+} // namespace
+
+TFormOptions::TFormOptions(QWidget *parent) : QDialog(parent)
+{
+    FormOptions = this;
+    setObjectName(QStringLiteral("FormOptions"));
+    setWindowTitle(QStringLiteral("Options"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+                   | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(arial(13));
+    setFixedSize(kClientWidth, kClientHeight);
+    buildControls();
+    buildTabOrder();
+
+    connect(BtnOk, &QPushButton::clicked, this, [this] {
+        BtnOkClick();
+        accept();
+    });
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(RadioManually, &QRadioButton::clicked, this, &TFormOptions::RadioManuallyClick);
+    connect(RadioAuto, &QRadioButton::clicked, this, &TFormOptions::RadioManuallyClick);
+
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+TFormOptions::~TFormOptions()
+{
+    if (FormOptions == this)
+        FormOptions = nullptr;
+}
+
+void TFormOptions::buildControls()
+{
+    GroupBox2 = place(new QGroupBox(QStringLiteral("View"), this), "GroupBox2", 19, 10, 430, 89);
+    BoxFlipVert = place(new QCheckBox(QStringLiteral("Vertical Flip"), GroupBox2), "BoxFlipVert", 19, 30, 336, 20);
+    BoxFlipHor = place(new QCheckBox(QStringLiteral("Horizontal Flip"), GroupBox2), "BoxFlipHor", 19, 59, 336, 21);
+
+    GroupBox1 = place(new QGroupBox(QStringLiteral("Save"), this), "GroupBox1", 19, 109, 430, 302);
+    RadioManually = place(new QRadioButton(QStringLiteral("Manually (dialog box)"), GroupBox1), "RadioManually",
+                          19, 30, 336, 20);
+    RadioManually->setChecked(true);
+    Bevel1 = place(new BottomBevel(GroupBox1), "Bevel1", 39, 49, 228, 12);
+    RadioAuto = place(new QRadioButton(QStringLiteral("Automatically"), GroupBox1), "RadioAuto", 19, 69, 336, 21);
+    Label3 = label(GroupBox1, "Label3", "Path : ", 39, 109);
+    Label1 = label(GroupBox1, "Label1", "File type: ", 39, 177);
+    ComboBox1 = place(new QComboBox(GroupBox1), "ComboBox1", 39, 197, 244, 24);
+    ComboBox1->setEditable(false);
+    for (const Format &f : kFormats)
+        ComboBox1->addItem(QString::fromLatin1(f.entry));
+    ComboBox1->setCurrentIndex(0);
+    Label2 = label(GroupBox1, "Label2", "File name: ", 39, 237);
+    EditSaveName = place(new QLineEdit(QStringLiteral("snapshot"), GroupBox1), "EditSaveName", 39, 256, 238, 24);
+
+    // The folder edit belongs to the dialog, not the group box, but sits over it just below
+    // "Path : "; created after the group box, it is drawn above it.
+    JvDirectoryEdit1 = place(new DirectoryEdit(this), "JvDirectoryEdit1", 59, 235, 375, 24);
+
+    EditBox = place(new QCheckBox(QStringLiteral("Edit before saving"), this), "EditBox", 461, 19, 247, 22);
+
+    RadioGroupGeom = place(new QGroupBox(QStringLiteral("Geometry"), this), "RadioGroupGeom", 461, 109, 247, 197);
+    RadioGroupGeomItems = new QButtonGroup(RadioGroupGeom);
+    // Items share the group's height evenly below its caption; the last one ends level with the
+    // X and Y fields beside it, so it is kept narrow enough not to run under them.
+    constexpr int itemTop = 22, itemPitch = 34, itemHeight = 24;
+    for (int i = 0; i < int(kGeometryItems.size()); ++i) {
+        auto *item = new QRadioButton(QString::fromLatin1(kGeometryItems[size_t(i)]), RadioGroupGeom);
+        const int width = i == 4 ? 85 : 247 - 2 * 10;
+        item->setGeometry(10, itemTop + i * itemPitch, width, itemHeight);
+        RadioGroupGeomItems->addButton(item, i);
+    }
+    RadioGroupGeomItems->button(0)->setChecked(true);
+
+    EditX = place(new SpinEdit(this), "EditX", 560, 266, 60, 24);
+    EditY = place(new SpinEdit(this), "EditY", 628, 266, 61, 24);
+    for (SpinEdit *e : {EditX, EditY}) {
+        // A field left empty or holding a lone sign reads as 0, also once Enter or a focus change
+        // has made the spin box settle its text (going back to the previous value would store a
+        // number the user had deleted).
+        e->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    }
+    EditX->setValue(3);
+    EditY->setValue(2);
+
+    CheckBoxSkin = place(new QCheckBox(QStringLiteral("Use Skin"), this), "CheckBoxSkin", 462, 389, 247, 22);
+
+    BtnOk = place(new QPushButton(QStringLiteral("OK"), this), "BtnOk", 147, 441, 178, 30);
+    BtnOk->setDefault(true);
+    BtnOk->setAutoDefault(false);
+    BitBtn2 = place(new QPushButton(QStringLiteral("Cancel"), this), "BitBtn2", 422, 441, 129, 30);
+    BitBtn2->setAutoDefault(false);
+    BtnOk->setFocus();
+}
+
+void TFormOptions::buildTabOrder()
+{
+    QList<QWidget *> order{BtnOk, BitBtn2, RadioManually, RadioAuto, ComboBox1, EditSaveName,
+                           BoxFlipVert, BoxFlipHor, EditBox};
+    for (QAbstractButton *item : RadioGroupGeomItems->buttons())
+        order << item;
+    order << EditX << EditY << CheckBoxSkin << JvDirectoryEdit1;
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+}
+
+int TFormOptions::GeomItemIndex() const
+{
+    return RadioGroupGeomItems->checkedId();
+}
+
+void TFormOptions::SetGeomItemIndex(int index)
+{
+    index = std::clamp(index, -1, 4);
+    if (index >= 0) {
+        RadioGroupGeomItems->button(index)->setChecked(true);
+        return;
+    }
+    // An exclusive group never lets the last checked button go by itself.
+    RadioGroupGeomItems->setExclusive(false);
+    for (QAbstractButton *item : RadioGroupGeomItems->buttons())
+        item->setChecked(false);
+    RadioGroupGeomItems->setExclusive(true);
+}
+
+QString TFormOptions::FormatTag(int entry) const
+{
+    const QString text = ComboBox1->itemText(entry);
+    const qsizetype close = text.indexOf(QLatin1Char(')'));
+    if (close >= 1)
+        return asciiLower(text.mid(1, close - 1));
+    if (entry >= 0 && entry < int(kFormats.size()))
+        return QString::fromLatin1(kFormats[size_t(entry)].tag);
+    return asciiLower(text.mid(1));
+}
+
+void TFormOptions::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFormOptions::FormShow()
+{
+    RadioManually->setChecked(Settings.SaveMode);
+    RadioAuto->setChecked(!Settings.SaveMode);
+    enableAutomaticControls(!Settings.SaveMode);
+    JvDirectoryEdit1->setText(Settings.Path);
+
+    Settings.Extension = asciiLower(Settings.Extension);
+    ComboBox1->setCurrentIndex(0);
+    for (int i = 0; i < ComboBox1->count(); ++i) {
+        if (FormatTag(i) == Settings.Extension)
+            ComboBox1->setCurrentIndex(i);
+    }
+
+    EditSaveName->setText(Settings.SaveName);
+    BoxFlipVert->setChecked(Settings.FlipVert);
+    BoxFlipHor->setChecked(Settings.FlipHor);
+    EditBox->setChecked(Settings.NeedEdit);
+    SetGeomItemIndex(Settings.Geometry);
+    EditX->setValue(Settings.GeomX);
+    EditY->setValue(Settings.GeomY);
+    CheckBoxSkin->setChecked(Settings.UseSkin);
+
+    // Labels fit their texts, which a translation may have changed since they were placed.
+    for (QLabel *l : {Label3, Label1, Label2})
+        l->adjustSize();
+}
+
+void TFormOptions::BtnOkClick()
+{
+    Settings.SaveMode = RadioManually->isChecked();
+    Settings.Path = normalisedFolder(JvDirectoryEdit1->text());
+    Settings.Extension = FormatTag(ComboBox1->currentIndex());
+    Settings.SaveName = EditSaveName->text();
+    Settings.FlipVert = BoxFlipVert->isChecked();
+    Settings.FlipHor = BoxFlipHor->isChecked();
+    Settings.NeedEdit = EditBox->isChecked();
+    Settings.Geometry = GeomItemIndex();
+    Settings.GeomX = EditX->TextValue();
+    Settings.GeomY = EditY->TextValue();
+    Settings.UseSkin = CheckBoxSkin->isChecked();
+}
+
+void TFormOptions::RadioManuallyClick()
+{
+    enableAutomaticControls(!RadioManually->isChecked());
+}
+
+void TFormOptions::enableAutomaticControls(bool on)
+{
+    for (QWidget *w : {static_cast<QWidget *>(Label3), static_cast<QWidget *>(JvDirectoryEdit1),
+                       static_cast<QWidget *>(Label1), static_cast<QWidget *>(ComboBox1),
+                       static_cast<QWidget *>(Label2), static_cast<QWidget *>(EditSaveName)})
+        w->setEnabled(on);
+}

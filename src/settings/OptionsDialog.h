@@ -1,0 +1,73 @@
+#pragma once
+#include <QDialog>
+#include <QString>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class DirectoryEdit;
+class SpinEdit;
+
+// The Options dialog: saving, view and skin options. It edits the settings record in memory
+// only: FormShow fills the controls from it, BtnOkClick stores them back (all eleven fields,
+// changed or not). Created for one opening, shown with exec(), then destroyed.
+class TFormOptions : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormOptions(QWidget *parent = nullptr);
+    ~TFormOptions() override;
+
+    QGroupBox *GroupBox2 = nullptr;
+    QCheckBox *BoxFlipVert = nullptr;
+    QCheckBox *BoxFlipHor = nullptr;
+    QGroupBox *GroupBox1 = nullptr;
+    QRadioButton *RadioManually = nullptr;
+    QFrame *Bevel1 = nullptr;
+    QRadioButton *RadioAuto = nullptr;
+    QLabel *Label3 = nullptr;
+    DirectoryEdit *JvDirectoryEdit1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QComboBox *ComboBox1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLineEdit *EditSaveName = nullptr;
+    QCheckBox *EditBox = nullptr;
+    QGroupBox *RadioGroupGeom = nullptr;
+    QButtonGroup *RadioGroupGeomItems = nullptr; // ids 0..4, in item order
+    SpinEdit *EditX = nullptr;
+    SpinEdit *EditY = nullptr;
+    QCheckBox *CheckBoxSkin = nullptr;
+    QPushButton *BtnOk = nullptr;
+    QPushButton *BitBtn2 = nullptr;
+
+    // The checked item of RadioGroupGeom, -1 when none is checked.
+    int GeomItemIndex() const;
+    // Checks item index; below -1 counts as -1 (none checked), above 4 as 4.
+    void SetGeomItemIndex(int index);
+
+    // The format tag of a ComboBox1 entry: its text from the second character up to the first
+    // ")", in lower case ("(JPG) JPEG Bitmap" gives "jpg").
+    QString FormatTag(int entry) const;
+
+    void FormShow();
+    void BtnOkClick();
+    void RadioManuallyClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildControls();
+    void buildTabOrder();
+    // The path, file-type and file-name controls with their labels, used only when saving
+    // automatically.
+    void enableAutomaticControls(bool on);
+};
+
+// The Options dialog while it exists.
+extern TFormOptions *FormOptions;
