@@ -211,12 +211,6 @@ void TFormOptions::buildControls()
 
     EditX = place(new SpinEdit(this), "EditX", 560, 266, 60, 24);
     EditY = place(new SpinEdit(this), "EditY", 628, 266, 61, 24);
-    for (SpinEdit *e : {EditX, EditY}) {
-        // A field left empty or holding a lone sign reads as 0, also once Enter or a focus change
-        // has made the spin box settle its text (going back to the previous value would store a
-        // number the user had deleted).
-        e->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-    }
     EditX->setValue(3);
     EditY->setValue(2);
 

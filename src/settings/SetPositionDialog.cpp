@@ -75,9 +75,6 @@ TFormSetPosition::TFormSetPosition(QWidget *parent) : QDialog(parent)
     PosEdit1 = new SpinEdit(this);
     PosEdit1->setObjectName(QStringLiteral("PosEdit1"));
     PosEdit1->setGeometry(20, 20, 149, 24);
-    // An emptied field reads as 0, also after Enter or the click on "Ok" has made the spin box
-    // settle its text (it would otherwise bring back the number the user deleted).
-    PosEdit1->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     PosEdit1->setContextMenuPolicy(Qt::NoContextMenu);
     QLineEdit *field = PosEdit1->findChild<QLineEdit *>();
     field->setContextMenuPolicy(Qt::NoContextMenu);

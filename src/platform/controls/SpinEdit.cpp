@@ -5,7 +5,8 @@
 SpinEdit::SpinEdit(QWidget *parent) : QSpinBox(parent)
 {
     setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    // An emptied field reads 0 once editing ends, not the number it held before.
+    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
 }
 
 QValidator::State SpinEdit::validate(QString &input, int &) const
