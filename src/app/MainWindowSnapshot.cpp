@@ -3,6 +3,7 @@
 
 #include "app/Application.h"
 #include "lang/LangChanger.h"
+#include "platform/controls/PaintBox.h"
 #include "platform/controls/StatusPanel.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/shell/Shell.h"
@@ -150,4 +151,8 @@ void TForm_Tessarine::SkinData1SkinChanged()
     ImageEnView1->SetBackground(Settings.UseSkin ? SkinData1->ButtonFaceColor()
                                                  : QApplication::palette().color(QPalette::Button));
     SkinData1->UpdateSkinControl(this);
+    // The timeline is painted in the window's colour, which the skin has just changed.
+    PaintBox1->SetFillColor(palette().color(QPalette::Button));
+    if (VideoOpened)
+        DrawTimeline();
 }

@@ -33,7 +33,10 @@ void PaintBox::EnsureCanvas(int w, int h)
 
 void PaintBox::SetFillColor(const QColor &color)
 {
+    // A new colour starts a clean canvas: whatever was drawn on the old one is gone.
     fill_ = color;
+    canvas_.fill(fill_);
+    update();
 }
 
 void PaintBox::paintEvent(QPaintEvent *event)

@@ -16,6 +16,7 @@ public:
     void EnsureCanvas(int width, int height);
     void Invalidate() { update(); }
     QColor FillColor() const { return fill_; }
+    // Sets the background colour and clears the canvas to it.
     void SetFillColor(const QColor &color);
 
 signals:
