@@ -102,8 +102,6 @@ void TForm_Tessarine::buildControls()
     setWindowTitle(QStringLiteral("Tessarine"));
     setWindowIcon(Glyphs::ApplicationIcon());
     setFont(arial(14));
-    QPalette pal = palette();
-    setPalette(pal);
 
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("ClientArea"));
