@@ -152,7 +152,6 @@ void TForm_Tessarine::SkinData1SkinChanged()
                                                  : QApplication::palette().color(QPalette::Button));
     SkinData1->UpdateSkinControl(this);
     // The timeline is painted in the window's colour, which the skin has just changed.
-    PaintBox1->SetFillColor(palette().color(QPalette::Button));
     if (VideoOpened)
         DrawTimeline();
 }

@@ -39,6 +39,13 @@ void PaintBox::SetFillColor(const QColor &color)
     update();
 }
 
+void PaintBox::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        SetFillColor(palette().color(QPalette::Button));
+    QWidget::changeEvent(event);
+}
+
 void PaintBox::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);

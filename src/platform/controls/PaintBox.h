@@ -4,7 +4,7 @@
 
 // A painting surface that keeps what is drawn on it: routines draw on Canvas() at any time and
 // call Invalidate(); the widget shows the canvas. The canvas grows with the widget and keeps its
-// pixels; new areas take the fill colour.
+// pixels; new areas take the fill colour (the palette's button colour).
 class PaintBox : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +26,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // A new palette (a skin switched on or off) clears the canvas to its button colour.
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
