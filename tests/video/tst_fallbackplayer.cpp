@@ -8,12 +8,32 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMediaDevices>
+#include <QMediaPlayer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QVideoWidget>
 #include <QtTest>
 
 namespace {
+
+// 640x480 at 25 frames a second, 0.6 s: blue with the top-left quarter red; a white 40x40 square
+// at x = 40 + 40 * frame number, y = 360 tells which frame a picture is.
+const char *const kClipGraph =
+    "color=c=blue:s=640x480:r=25:d=0.6,drawbox=x=0:y=0:w=320:h=240:color=red:t=fill[bg];"
+    "color=c=white:s=40x40:r=25:d=0.6[sq];[bg][sq]overlay=x=40+1000*t:y=360[out0]";
+
+// The frame number a picture of the clip shows, -1 when no square is found.
+int frameNumber(const QImage &picture)
+{
+    if (picture.size() != QSize(640, 480))
+        return -1;
+    for (int n = 0; n < 15; ++n) {
+        const QRgb pixel = picture.pixel(60 + 40 * n, 380);
+        if (qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) > 200)
+            return n;
+    }
+    return -1;
+}
 
 bool runFfmpeg(const QStringList &args)
 {
@@ -38,6 +58,29 @@ bool processHoldsFile(const QString &path)
     return false;
 }
 
+// Where a paused or stopped player rests: its position once two readings in a row agree.
+qint64 restingPosition(const FallbackPlayer &player)
+{
+    qint64 last = player.Position();
+    for (int i = 0; i < 40; ++i) {
+        QTest::qWait(50);
+        const qint64 now = player.Position();
+        if (now == last)
+            return now;
+        last = now;
+    }
+    return -1;
+}
+
+QVideoWidget *visiblePicture(const QWidget &display)
+{
+    for (QVideoWidget *picture : display.findChildren<QVideoWidget *>()) {
+        if (picture->isVisible())
+            return picture;
+    }
+    return nullptr;
+}
+
 bool near(QRgb pixel, QColor expected)
 {
     const int tolerance = 40; // MPEG-4 at high quality; a swapped channel or a flip is far off
@@ -51,7 +94,7 @@ class TestFallbackPlayer : public QObject {
     Q_OBJECT
     TestEnv env_;
     QTemporaryDir dir_;
-    QString clip_;      // 640x480, 0.6 s, with sound: blue, the top-left quarter red
+    QString clip_;      // kClipGraph with sound
     QString notVideo_;  // a text file named .avi
     QString soundOnly_; // plays, but has no picture
 
@@ -66,14 +109,16 @@ private slots:
         notVideo_ = dir_.filePath("notvideo.avi");
         soundOnly_ = dir_.filePath("sound.wav");
         QVERIFY(runFfmpeg({"-f", "lavfi", "-i",
-                           "color=c=blue:s=640x480:r=25:d=0.6,drawbox=x=0:y=0:w=320:h=240:color=red:t=fill", "-f",
-                           "lavfi", "-i", "sine=f=440:d=0.6", "-c:v", "mpeg4", "-q:v", "2", "-c:a", "pcm_s16le",
+                           kClipGraph, "-f", "lavfi", "-i", "sine=f=440:d=0.6", "-c:v", "mpeg4", "-q:v", "2", "-c:a", "pcm_s16le",
                            "-shortest", clip_}));
         QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "sine=f=440:d=0.6", soundOnly_}));
         QFile text(notVideo_);
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("This is a text file, not a video.\n");
         text.close();
+        // Qt Multimedia starts its backend (GStreamer scans its plugins into a fresh registry under
+        // the test's home) with the first player; keep that one-time cost out of the timed opens.
+        delete new QMediaPlayer;
         if (QMediaDevices::audioOutputs().isEmpty())
             qInfo("No audio device: the player runs without sound output.");
     }
@@ -96,6 +141,9 @@ private slots:
         QCOMPARE(player.Error(), 0);
         QVERIFY(std::abs(player.TrackLength() - 600) <= 50);
         QCOMPARE(player.DisplayRect(), QRect(0, 0, 640, 480));
+        // Opened, it shows the first frame before it plays.
+        QCOMPARE(player.CurrentFrame().size(), QSize(640, 480));
+        QCOMPARE(player.Position(), 0);
 
         // The picture is a child of the display, at the rectangle set.
         const QList<QVideoWidget *> pictures = display.findChildren<QVideoWidget *>();
@@ -112,13 +160,15 @@ private slots:
         QVERIFY(!player.IsOpen());
         QCOMPARE(player.TrackLength(), 0);
         QVERIFY(player.CurrentFrame().isNull());
-        QTRY_VERIFY(display.findChildren<QVideoWidget *>().isEmpty() || !picture->isVisible());
+        QVERIFY(!visiblePicture(display));
         QVERIFY(!processHoldsFile(clip_));
         player.Close(); // nothing open: harmless
 
         // A second open of the same player starts afresh, at the native size again.
         QVERIFY(player.Open());
         QCOMPARE(player.DisplayRect(), QRect(0, 0, 640, 480));
+        QVERIFY(visiblePicture(display));
+        QCOMPARE(visiblePicture(display)->geometry(), QRect(0, 0, 640, 480));
     }
 
     void playPauseStopAndPosition()
@@ -131,9 +181,10 @@ private slots:
         player.Play();
         QTRY_VERIFY_WITH_TIMEOUT(player.Position() > 0, 3000);
         player.Pause();
-        QTest::qWait(100); // let the pause settle before reading where it stopped
-        const qint64 paused = player.Position();
-        QTest::qWait(300);
+        const qint64 paused = restingPosition(player);
+        QVERIFY(paused > 0);
+        QVERIFY(paused < player.TrackLength() - 100); // it did not just run to the end
+        QTest::qWait(200);
         QCOMPARE(player.Position(), paused);
 
         player.SetPosition(300);
@@ -149,15 +200,18 @@ private slots:
         player.Play();
         QTRY_VERIFY(player.Position() > 200);
         player.Stop();
-        QTest::qWait(100);
-        const qint64 stopped = player.Position();
+        const qint64 stopped = restingPosition(player);
         QVERIFY(stopped > 200);
-        QTest::qWait(300);
-        QCOMPARE(player.Position(), stopped);
+        QVERIFY(stopped < player.TrackLength() - 40);
         player.Play();
-        // At the end of the file it simply stops.
-        QTRY_VERIFY_WITH_TIMEOUT(player.Position() >= player.TrackLength() - 80, 3000);
-        player.Stop(); // after the end: harmless
+        QTRY_VERIFY(player.Position() > stopped);
+        // At the end of the file it simply stops there.
+        const qint64 end = restingPosition(player);
+        QVERIFY(end >= player.TrackLength() - 80);
+        // Pause and Stop after the end leave it there.
+        player.Pause();
+        player.Stop();
+        QCOMPARE(restingPosition(player), end);
     }
 
     void currentFrameIsThePictureShown()
@@ -169,18 +223,32 @@ private slots:
         player.SetDisplay(&display);
         player.SetFileName(clip_);
         QVERIFY(player.Open());
-        player.Play();
-        QTest::qWait(200);
-        player.Pause();
-        QImage frame;
-        QTRY_VERIFY_WITH_TIMEOUT(!(frame = player.CurrentFrame()).isNull(), 3000);
-        QCOMPARE(frame.format(), QImage::Format_RGB888);
-        QCOMPARE(frame.size(), QSize(640, 480));
+
+        const QImage first = player.CurrentFrame();
+        QCOMPARE(first.format(), QImage::Format_RGB888);
+        QCOMPARE(first.size(), QSize(640, 480));
+        QCOMPARE(frameNumber(first), 0);
         // Right way up, not mirrored, channels in order.
-        QVERIFY(near(frame.pixel(100, 100), Qt::red));
-        QVERIFY(near(frame.pixel(500, 100), Qt::blue));
-        QVERIFY(near(frame.pixel(100, 400), Qt::blue));
-        QVERIFY(near(frame.pixel(500, 400), Qt::blue));
+        QVERIFY(near(first.pixel(100, 100), Qt::red));
+        QVERIFY(near(first.pixel(500, 100), Qt::blue));
+        QVERIFY(near(first.pixel(100, 300), Qt::blue));
+        QVERIFY(near(first.pixel(500, 300), Qt::blue));
+
+        // Moved while paused: the frame at the new position.
+        player.SetPosition(400);
+        QTRY_COMPARE(frameNumber(player.CurrentFrame()), 10);
+
+        // Played a little and paused: the frame where it rests.
+        player.SetPosition(0);
+        QTRY_COMPARE(frameNumber(player.CurrentFrame()), 0);
+        player.Play();
+        QTRY_VERIFY(player.Position() >= 160);
+        player.Pause();
+        const qint64 paused = restingPosition(player);
+        QVERIFY(paused >= 160);
+        const int shown = frameNumber(player.CurrentFrame());
+        QVERIFY2(std::abs(shown - int(paused / 40)) <= 1,
+                 qPrintable(QString("frame %1 shown at %2 ms").arg(shown).arg(paused)));
     }
 
     void failures_data()
@@ -223,7 +291,7 @@ private slots:
         QCOMPARE(player.TrackLength(), 0);
         QCOMPARE(player.DisplayRect().size(), QSize(0, 0));
         QVERIFY(player.CurrentFrame().isNull());
-        QTRY_VERIFY(display.findChildren<QVideoWidget *>().isEmpty());
+        QVERIFY(!visiblePicture(display));
         QVERIFY(!processHoldsFile(clip_));
 
         // Calls on a player that failed to open do nothing and do not crash.

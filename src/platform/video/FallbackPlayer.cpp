@@ -22,8 +22,9 @@ namespace {
 
 // Longest wait for the media to load; a broken file or a stuck pipeline must not freeze the window.
 constexpr int kOpenTimeoutMs = 5000;
-// Once picture and size are known, how long to wait for a length some containers report late.
-constexpr int kDurationGraceMs = 500;
+// Once the media is loaded, how long to wait for its first frame and for a length some
+// containers report late; without them the open still succeeds when the picture size is known.
+constexpr int kSettleMs = 1000;
 
 QString sentence(QString text)
 {
@@ -79,6 +80,8 @@ public:
     // The player renders into this sink; frames are passed on to the picture widget from here, so
     // the player never holds on to a widget that its parent may destroy.
     QVideoSink *sink = nullptr;
+    // Kept from one file to the next: setting up its drawing surface stalls the UI thread (for
+    // most of a second with software OpenGL), which would cost the first frames of every file.
     QPointer<QVideoWidget> widget;
 
     QVideoFrame lastFrame;
@@ -114,9 +117,9 @@ public:
         }
         if (widget) {
             widget->hide();
-            widget->deleteLater();
+            // No frame of this file may flash up when the widget shows the next one.
+            widget->videoSink()->setVideoFrame(QVideoFrame());
         }
-        widget = nullptr;
         lastFrame = QVideoFrame();
         nativeSize = QSize(0, 0);
         rect = QRect();
@@ -125,6 +128,22 @@ public:
     }
 
     QRect currentRect() const { return rectSet ? rect : QRect(QPoint(0, 0), nativeSize); }
+
+    void showPicture()
+    {
+        if (!display)
+            return;
+        if (!widget) {
+            widget = new QVideoWidget(display);
+            // Like the original player, the picture fills whatever rectangle it is given.
+            widget->setAspectRatioMode(Qt::IgnoreAspectRatio);
+            widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        widget->setGeometry(currentRect());
+        if (lastFrame.isValid())
+            widget->videoSink()->setVideoFrame(lastFrame);
+        widget->show();
+    }
 };
 
 FallbackPlayer::FallbackPlayer(QObject *parent) : QObject(parent), d(std::make_unique<FallbackPlayerPrivate>()) {}
@@ -132,6 +151,7 @@ FallbackPlayer::FallbackPlayer(QObject *parent) : QObject(parent), d(std::make_u
 FallbackPlayer::~FallbackPlayer()
 {
     d->release();
+    delete d->widget;
 }
 
 void FallbackPlayer::Close()
@@ -154,17 +174,9 @@ void FallbackPlayer::SetDisplay(QWidget *display)
     if (d->display == display)
         return;
     d->display = display;
-    if (!d->widget)
-        return;
-    if (display) {
-        d->widget->setParent(display);
-        d->widget->setGeometry(d->currentRect());
-        d->widget->show();
-    } else {
-        d->widget->hide();
-        d->widget->deleteLater();
-        d->widget = nullptr;
-    }
+    delete d->widget; // it belongs to the old display; the next picture is made for the new one
+    if (d->open)
+        d->showPicture();
 }
 
 bool FallbackPlayer::Open()
@@ -196,20 +208,23 @@ bool FallbackPlayer::Open()
     d->sink = new QVideoSink(this);
     d->player->setVideoSink(d->sink);
     connect(d->sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+        // At the end of the stream an empty frame comes; the picture keeps the last one, as it
+        // stays on the screen.
         if (!frame.isValid())
             return;
         d->lastFrame = frame;
-        if (d->widget)
+        if (d->widget && d->open)
             d->widget->videoSink()->setVideoFrame(frame);
     });
 
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
-    QTimer durationGrace;
-    durationGrace.setSingleShot(true);
+    QTimer settle;
+    settle.setSingleShot(true);
     bool timedOut = false;
-    bool graceOver = false;
+    bool settled = false;
+    bool pauseRequested = false;
     bool done = false;
     bool success = false;
 
@@ -243,6 +258,15 @@ bool FallbackPlayer::Open()
             d->fail(FallbackError::NoVideo);
             return finish(false);
         }
+        if (!pauseRequested) {
+            // Paused, the player decodes the first frame and shows it, as a freshly opened
+            // device does; that frame is also what a snapshot takes before playing.
+            pauseRequested = true;
+            settle.start(kSettleMs);
+            player->pause();
+            if (done)
+                return;
+        }
         if (d->nativeSize.isEmpty()) {
             d->nativeSize = videoTrackResolution(player);
             if (d->nativeSize.isEmpty() && d->lastFrame.isValid())
@@ -255,10 +279,8 @@ bool FallbackPlayer::Open()
             }
             return;
         }
-        if (player->duration() > 0 || graceOver || timedOut)
+        if ((d->lastFrame.isValid() && player->duration() > 0) || settled || timedOut)
             return finish(true);
-        if (!durationGrace.isActive())
-            durationGrace.start(kDurationGraceMs);
     };
 
     connect(d->player, &QMediaPlayer::mediaStatusChanged, &loop, decide);
@@ -272,8 +294,8 @@ bool FallbackPlayer::Open()
         timedOut = true;
         decide();
     });
-    connect(&durationGrace, &QTimer::timeout, &loop, [&] {
-        graceOver = true;
+    connect(&settle, &QTimer::timeout, &loop, [&] {
+        settled = true;
         decide();
     });
 
@@ -293,18 +315,8 @@ bool FallbackPlayer::Open()
         d->errorMessage = message;
         return false;
     }
-
     d->open = true;
-    if (d->display) {
-        d->widget = new QVideoWidget(d->display);
-        // Like the original player, the picture fills whatever rectangle it is given.
-        d->widget->setAspectRatioMode(Qt::IgnoreAspectRatio);
-        d->widget->setAttribute(Qt::WA_TransparentForMouseEvents);
-        d->widget->setGeometry(d->currentRect());
-        if (d->lastFrame.isValid())
-            d->widget->videoSink()->setVideoFrame(d->lastFrame);
-        d->widget->show();
-    }
+    d->showPicture();
     return true;
 }
 
@@ -337,7 +349,7 @@ void FallbackPlayer::SetDisplayRect(const QRect &rect)
 {
     d->rect = rect;
     d->rectSet = true;
-    if (d->widget)
+    if (d->widget && d->open)
         d->widget->setGeometry(rect);
 }
 
@@ -349,16 +361,17 @@ void FallbackPlayer::Play()
 
 void FallbackPlayer::Pause()
 {
-    if (d->open)
+    // Only a playing player pauses: Qt's pause() after the end of the media would rewind to the
+    // start, where the original player stays at the end.
+    if (d->open && d->player->playbackState() == QMediaPlayer::PlayingState)
         d->player->pause();
 }
 
 void FallbackPlayer::Stop()
 {
     // The original player's stop keeps the position, so Play continues from there; Qt's stop()
-    // would rewind. A player that ran to the end is stopped already and stays where it is.
-    if (d->open && d->player->playbackState() == QMediaPlayer::PlayingState)
-        d->player->pause();
+    // would rewind.
+    Pause();
 }
 
 qint64 FallbackPlayer::Position() const
