@@ -174,7 +174,7 @@ private slots:
         // Native size, centred; taller than the view, so it starts at the top.
         QCOMPARE(window_->MediaPlayer1->DisplayRect(), QRect(191, 0, 640, 480));
         QVERIFY(picture());
-        QCOMPARE(picture()->geometry(), QRect(191, 0, 640, 480));
+        QCOMPARE(picture()->geometry(), QRect(191, 0, 640, 404)); // cut off at the view's bottom
         QTRY_VERIFY_WITH_TIMEOUT(window_->MediaPlayer1->Position() > 0, 3000);
     }
 

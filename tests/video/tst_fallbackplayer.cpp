@@ -11,6 +11,8 @@
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QVideoWidget>
 #include <QtTest>
 
@@ -145,14 +147,41 @@ private slots:
         QCOMPARE(player.CurrentFrame().size(), QSize(640, 480));
         QCOMPARE(player.Position(), 0);
 
-        // The picture is a child of the display, at the rectangle set.
+        // The picture is a child of the display, at the rectangle set, cut off at the display's
+        // bottom edge: the 404 top rows of the first frame at their own size.
         const QList<QVideoWidget *> pictures = display.findChildren<QVideoWidget *>();
         QCOMPARE(pictures.size(), 1);
         QVideoWidget *picture = pictures.first();
         QVERIFY(picture->isVisible());
-        QCOMPARE(picture->geometry(), QRect(0, 0, 640, 480));
+        QCOMPARE(picture->geometry(), QRect(0, 0, 640, 404));
+        QImage part = picture->videoSink()->videoFrame().toImage();
+        QCOMPARE(part.size(), QSize(640, 404));
+        QVERIFY(near(part.pixel(100, 100), Qt::red));
+        QVERIFY(near(part.pixel(60, 380), Qt::white)); // frame 0's square, unscaled
+        QVERIFY(near(part.pixel(100, 380), Qt::blue));
         player.SetDisplayRect(QRect(351, 82, 320, 240));
         QCOMPARE(player.DisplayRect(), QRect(351, 82, 320, 240));
+        QCOMPARE(picture->geometry(), QRect(351, 82, 320, 240));
+
+        // Larger than the display, the picture keeps to the display and shows the part of the
+        // frame that falls inside it.
+        player.SetDisplayRect(QRect(0, 0, 1280, 960)); // 200 %
+        QCOMPARE(player.DisplayRect(), QRect(0, 0, 1280, 960));
+        QCOMPARE(picture->geometry(), QRect(0, 0, 1022, 404));
+        part = picture->videoSink()->videoFrame().toImage();
+        QCOMPARE(part.size(), QSize(1022, 404));
+        QVERIFY(near(part.pixel(600, 100), Qt::red)); // frame pixel (300, 50)
+        QVERIFY(near(part.pixel(680, 100), Qt::blue)); // frame pixel (340, 50)
+        // 10000 %: a surface that size would not fit in memory or in an X11 window.
+        player.SetDisplayRect(QRect(0, 0, 64000, 48000));
+        QCOMPARE(picture->geometry(), QRect(0, 0, 1022, 404));
+        part = picture->videoSink()->videoFrame().toImage();
+        QVERIFY(near(part.pixel(1000, 390), Qt::red)); // frame pixel (10, 3)
+        // A negative size (a negative zoom) shows nothing.
+        player.SetDisplayRect(QRect(0, 0, -64, -48));
+        QVERIFY(!picture->isVisible());
+        player.SetDisplayRect(QRect(351, 82, 320, 240));
+        QVERIFY(picture->isVisible());
         QCOMPARE(picture->geometry(), QRect(351, 82, 320, 240));
 
         QVERIFY(processHoldsFile(clip_));
@@ -168,7 +197,7 @@ private slots:
         QVERIFY(player.Open());
         QCOMPARE(player.DisplayRect(), QRect(0, 0, 640, 480));
         QVERIFY(visiblePicture(display));
-        QCOMPARE(visiblePicture(display)->geometry(), QRect(0, 0, 640, 480));
+        QCOMPARE(visiblePicture(display)->geometry(), QRect(0, 0, 640, 404));
     }
 
     void playPauseStopAndPosition()

@@ -10,13 +10,16 @@
 #include <QMediaDevices>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QVideoFrame>
+#include <QVideoFrameFormat>
 #include <QVideoSink>
 #include <QVideoWidget>
 #include <QWidget>
+#include <cstring>
 
 namespace {
 
@@ -83,6 +86,8 @@ public:
     // Kept from one file to the next: setting up its drawing surface stalls the UI thread (for
     // most of a second with software OpenGL), which would cost the first frames of every file.
     QPointer<QVideoWidget> widget;
+    bool cropping = false;  // the widget shows only part of the rectangle
+    QSize placedIn;         // display size the widget was placed for
 
     QVideoFrame lastFrame;
     QSize nativeSize{0, 0};
@@ -124,14 +129,20 @@ public:
         nativeSize = QSize(0, 0);
         rect = QRect();
         rectSet = false;
+        cropping = false;
         open = false;
     }
 
     QRect currentRect() const { return rectSet ? rect : QRect(QPoint(0, 0), nativeSize); }
 
-    void showPicture()
+    // Puts the picture widget over the part of the display rectangle that lies inside the
+    // display. A zoomed picture can be far larger than the display (the zoom has no upper bound);
+    // a widget that size would need a drawing surface of gigabytes, and X11 aborts on windows
+    // over 32767 pixels. So the widget never leaves the display and, when the rectangle sticks
+    // out, shows the matching part of the frame, scaled here.
+    void placePicture()
     {
-        if (!display)
+        if (!display || !open)
             return;
         if (!widget) {
             widget = new QVideoWidget(display);
@@ -139,10 +150,50 @@ public:
             widget->setAspectRatioMode(Qt::IgnoreAspectRatio);
             widget->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
-        widget->setGeometry(currentRect());
+        placedIn = display->size();
+        const QRect target = currentRect();
+        const QRect shown = target.intersected(display->rect());
+        if (shown.isEmpty()) {
+            widget->hide();
+            return;
+        }
+        cropping = shown != target;
+        widget->setGeometry(shown);
         if (lastFrame.isValid())
-            widget->videoSink()->setVideoFrame(lastFrame);
+            present(lastFrame);
         widget->show();
+    }
+
+    void present(const QVideoFrame &frame)
+    {
+        if (!widget || !open)
+            return;
+        if (!cropping) {
+            widget->videoSink()->setVideoFrame(frame);
+            return;
+        }
+        const QImage image = frame.toImage();
+        if (image.isNull())
+            return;
+        const QRect target = currentRect();
+        const QRect shown = widget->geometry();
+        const double sx = double(image.width()) / target.width();
+        const double sy = double(image.height()) / target.height();
+        const QRectF source((shown.x() - target.x()) * sx, (shown.y() - target.y()) * sy, shown.width() * sx,
+                            shown.height() * sy);
+        QImage part(shown.size(), QImage::Format_RGBX8888);
+        QPainter painter(&part);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(part.rect()), image, source);
+        painter.end();
+
+        QVideoFrame out(QVideoFrameFormat(part.size(), QVideoFrameFormat::Format_RGBX8888));
+        if (!out.map(QVideoFrame::WriteOnly))
+            return;
+        for (int y = 0; y < part.height(); ++y)
+            memcpy(out.bits(0) + qsizetype(y) * out.bytesPerLine(0), part.constScanLine(y), size_t(part.width()) * 4);
+        out.unmap();
+        widget->videoSink()->setVideoFrame(out);
     }
 };
 
@@ -175,8 +226,7 @@ void FallbackPlayer::SetDisplay(QWidget *display)
         return;
     d->display = display;
     delete d->widget; // it belongs to the old display; the next picture is made for the new one
-    if (d->open)
-        d->showPicture();
+    d->placePicture();
 }
 
 bool FallbackPlayer::Open()
@@ -213,8 +263,10 @@ bool FallbackPlayer::Open()
         if (!frame.isValid())
             return;
         d->lastFrame = frame;
-        if (d->widget && d->open)
-            d->widget->videoSink()->setVideoFrame(frame);
+        if (d->display && d->display->size() != d->placedIn)
+            d->placePicture();
+        else
+            d->present(frame);
     });
 
     QEventLoop loop;
@@ -316,7 +368,7 @@ bool FallbackPlayer::Open()
         return false;
     }
     d->open = true;
-    d->showPicture();
+    d->placePicture();
     return true;
 }
 
@@ -349,8 +401,7 @@ void FallbackPlayer::SetDisplayRect(const QRect &rect)
 {
     d->rect = rect;
     d->rectSet = true;
-    if (d->widget && d->open)
-        d->widget->setGeometry(rect);
+    d->placePicture();
 }
 
 void FallbackPlayer::Play()
