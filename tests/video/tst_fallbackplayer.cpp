@@ -15,6 +15,7 @@
 #include <QVideoSink>
 #include <QVideoWidget>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -99,6 +100,7 @@ class TestFallbackPlayer : public QObject {
     QString clip_;      // kClipGraph with sound
     QString notVideo_;  // a text file named .avi
     QString soundOnly_; // plays, but has no picture
+    QString pipe_;      // a named pipe called .avi: opening it for reading blocks
 
     // The open must end within its own timeout plus slack, success or not.
     static constexpr int kOpenLimitMs = 8000;
@@ -114,6 +116,8 @@ private slots:
                            kClipGraph, "-f", "lavfi", "-i", "sine=f=440:d=0.6", "-c:v", "mpeg4", "-q:v", "2", "-c:a", "pcm_s16le",
                            "-shortest", clip_}));
         QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "sine=f=440:d=0.6", soundOnly_}));
+        pipe_ = dir_.filePath("pipe.avi");
+        QVERIFY(mkfifo(QFile::encodeName(pipe_).constData(), 0600) == 0);
         QFile text(notVideo_);
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("This is a text file, not a video.\n");
@@ -287,7 +291,8 @@ private slots:
         QTest::newRow("text file named .avi") << notVideo_ << 0;
         QTest::newRow("sound without picture") << soundOnly_ << int(FallbackError::NoVideo);
         QTest::newRow("missing file") << dir_.filePath("missing.avi") << int(FallbackError::FileNotFound);
-        QTest::newRow("folder") << dir_.path() << int(FallbackError::FileNotFound);
+        QTest::newRow("folder") << dir_.path() << int(FallbackError::NotAFile);
+        QTest::newRow("named pipe with no writer") << pipe_ << int(FallbackError::NotAFile);
         QTest::newRow("no name") << QString() << int(FallbackError::NoFileName);
     }
 

@@ -14,5 +14,6 @@ enum : int {
     FileNotFound = 102,
     NoVideo = 103,
     TimedOut = 104,
+    NotAFile = 105, // a folder, a named pipe, a device
 };
 } // namespace FallbackError

@@ -4,7 +4,6 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMediaDevices>
@@ -19,6 +18,7 @@
 #include <QVideoSink>
 #include <QVideoWidget>
 #include <QWidget>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -51,6 +51,7 @@ QString defaultMessage(int code)
     case FallbackError::FileNotFound: return QStringLiteral("The file cannot be found.");
     case FallbackError::NoVideo: return QStringLiteral("The file holds no video picture.");
     case FallbackError::TimedOut: return QStringLiteral("The file could not be opened in time.");
+    case FallbackError::NotAFile: return QStringLiteral("The name does not refer to an ordinary file.");
     default: return QStringLiteral("The file could not be opened.");
     }
 }
@@ -240,8 +241,14 @@ bool FallbackPlayer::Open()
         return false;
     }
     const QFileInfo info(d->fileName);
-    if (!info.exists() || info.isDir()) {
+    if (!info.exists()) {
         d->fail(FallbackError::FileNotFound);
+        return false;
+    }
+    // Only regular files: opening a named pipe blocks until something writes to it, and the
+    // backend would open it on this thread.
+    if (!info.isFile()) {
+        d->fail(FallbackError::NotAFile);
         return false;
     }
     if (!info.isReadable()) {
@@ -289,6 +296,10 @@ bool FallbackPlayer::Open()
             success = ok;
             loop.quit();
         };
+        if (!player) { // closed from a timer while waiting
+            d->fail(FallbackError::Resource);
+            return finish(false);
+        }
         if (player->error() != QMediaPlayer::NoError) {
             d->fail(int(player->error()), player->errorString());
             return finish(false);
