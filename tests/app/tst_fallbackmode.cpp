@@ -136,9 +136,8 @@ private slots:
         QVERIFY(dir_.isValid());
         clip_ = dir_.filePath("short.avi");
         notVideo_ = dir_.filePath("notvideo.avi");
-        QVERIFY(runFfmpeg({"-f", "lavfi", "-i",
-                           kClipGraph, "-f", "lavfi", "-i", "sine=f=440:d=0.6", "-c:v", "mpeg4", "-q:v", "2", "-c:a", "pcm_s16le",
-                           "-shortest", clip_}));
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", kClipGraph, "-f", "lavfi", "-i", "sine=f=440:d=0.6", "-c:v", "mpeg4",
+                           "-q:v", "2", "-c:a", "pcm_s16le", "-shortest", clip_}));
         QFile text(notVideo_);
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("This is a text file, not a video.\n");
@@ -183,6 +182,14 @@ private slots:
         window_->TrackBarZoom->setValue(50);
         QCOMPARE(window_->MediaPlayer1->DisplayRect(), QRect(351, 82, 320, 240));
         QCOMPARE(picture()->geometry(), QRect(351, 82, 320, 240));
+
+        // The spin edit has no bounds: a huge zoom keeps the picture to the view, a negative one
+        // hides it.
+        window_->TrackBarZoom->setValue(10000);
+        QCOMPARE(window_->MediaPlayer1->DisplayRect(), QRect(0, 0, 64000, 48000));
+        QCOMPARE(picture()->geometry(), QRect(0, 0, 1022, 404));
+        window_->TrackBarZoom->setValue(-50);
+        QVERIFY(!picture());
 
         window_->ButtonFit->click();
         QCOMPARE(window_->MediaPlayer1->DisplayRect(), QRect(242, 0, 538, 404));

@@ -112,9 +112,8 @@ private slots:
         clip_ = dir_.filePath("short.avi");
         notVideo_ = dir_.filePath("notvideo.avi");
         soundOnly_ = dir_.filePath("sound.wav");
-        QVERIFY(runFfmpeg({"-f", "lavfi", "-i",
-                           kClipGraph, "-f", "lavfi", "-i", "sine=f=440:d=0.6", "-c:v", "mpeg4", "-q:v", "2", "-c:a", "pcm_s16le",
-                           "-shortest", clip_}));
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", kClipGraph, "-f", "lavfi", "-i", "sine=f=440:d=0.6", "-c:v", "mpeg4",
+                           "-q:v", "2", "-c:a", "pcm_s16le", "-shortest", clip_}));
         QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "sine=f=440:d=0.6", soundOnly_}));
         pipe_ = dir_.filePath("pipe.avi");
         QVERIFY(mkfifo(QFile::encodeName(pipe_).constData(), 0600) == 0);
@@ -182,7 +181,7 @@ private slots:
         part = picture->videoSink()->videoFrame().toImage();
         QVERIFY(near(part.pixel(1000, 390), Qt::red)); // frame pixel (10, 3)
         // A negative size (a negative zoom) shows nothing.
-        player.SetDisplayRect(QRect(0, 0, -64, -48));
+        player.SetDisplayRect(QRect(671, 322, -320, -240));
         QVERIFY(!picture->isVisible());
         player.SetDisplayRect(QRect(351, 82, 320, 240));
         QVERIFY(picture->isVisible());

@@ -153,7 +153,8 @@ public:
         }
         placedIn = display->size();
         const QRect target = currentRect();
-        const QRect shown = target.intersected(display->rect());
+        // QRect would turn a negative size (a negative zoom) around; there is nothing to show.
+        const QRect shown = target.isValid() ? target.intersected(display->rect()) : QRect();
         if (shown.isEmpty()) {
             widget->hide();
             return;
