@@ -147,7 +147,7 @@ public:
             return;
         if (!widget) {
             widget = new QVideoWidget(display);
-            // Like the original player, the picture fills whatever rectangle it is given.
+            // The picture fills whatever rectangle it is given; the zoom and Fit rectangles keep its shape.
             widget->setAspectRatioMode(Qt::IgnoreAspectRatio);
             widget->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
@@ -425,14 +425,14 @@ void FallbackPlayer::Play()
 void FallbackPlayer::Pause()
 {
     // Only a playing player pauses: Qt's pause() after the end of the media would rewind to the
-    // start, where the original player stays at the end.
+    // start; a player that ran to the end stays there.
     if (d->open && d->player->playbackState() == QMediaPlayer::PlayingState)
         d->player->pause();
 }
 
 void FallbackPlayer::Stop()
 {
-    // The original player's stop keeps the position, so Play continues from there; Qt's stop()
+    // Stop keeps the position, so Play continues from there; Qt's stop()
     // would rewind.
     Pause();
 }
