@@ -13,9 +13,19 @@
 #include <QPainter>
 #include <QSpinBox>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// The zoom spin edit has no bounds: keep picture sides far inside int's range so the sums
+// below cannot overflow.
+constexpr double kLargestSide = 1 << 24;
+
+int scaledSide(int percent, int side)
+{
+    return int(std::clamp(percent * double(side) * 0.01, -kLargestSide, kLargestSide));
+}
 
 // Centred rectangle of a picture of width x height in a view, never starting left of or above it.
 QRect centredRect(const QSize &view, int width, int height)
@@ -166,8 +176,8 @@ void TForm_Tessarine::TrackBarZoomChange()
         return;
     }
     const int value = TrackBarZoom->value();
-    const int width = int(value * double(VideoWidth) * 0.01);
-    const int height = int(value * double(VideoHeight) * 0.01);
+    const int width = scaledSide(value, VideoWidth);
+    const int height = scaledSide(value, VideoHeight);
     MediaPlayer1->SetDisplayRect(centredRect(ImageEnView1->viewport()->size(), width, height));
 }
 
