@@ -644,6 +644,7 @@ void TstImageWriter::unwritableTargets_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing folder") << "missing" << "does not exist";
     QTest::newRow("read-only folder") << "readonly" << "is not writable";
+    QTest::newRow("read-only file") << "readonlyfile" << "the existing file is read-only";
     QTest::newRow("a folder has the name") << "folder" << "a folder of that name exists";
     QTest::newRow("a file where the folder should be") << "file" << "is not a folder";
 }
@@ -660,6 +661,14 @@ void TstImageWriter::unwritableTargets()
         QVERIFY(QFile::setPermissions(out("locked"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
                                                          | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
         target = out("locked/shot.jpg");
+    } else if (kind == "readonlyfile") {
+        QFile existing(out("kept.jpg"));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("protected");
+        existing.close();
+        QVERIFY(::chmod(QFile::encodeName(existing.fileName()).constData(), 0444) == 0);
+        QVERIFY(::chmod(QFile::encodeName(dir_).constData(), 0777) == 0);
+        target = existing.fileName();
     } else if (kind == "folder") {
         QVERIFY(QDir().mkpath(out("shot.jpg")));
         target = out("shot.jpg");
@@ -671,7 +680,7 @@ void TstImageWriter::unwritableTargets()
     }
 
     // Permissions do not stop root: check them as an ordinary user for this one call.
-    const bool dropRights = kind == "readonly" && geteuid() == 0;
+    const bool dropRights = kind.startsWith("readonly") && geteuid() == 0;
     if (dropRights) {
         QVERIFY(::chmod(QFile::encodeName(env_.path()).constData(), 0755) == 0);
         setfsuid(65534);
@@ -688,8 +697,12 @@ void TstImageWriter::unwritableTargets()
         QCOMPARE(QDir(out("locked")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     if (kind == "folder")
         QVERIFY(QFileInfo(target).isDir());
+    else if (kind == "readonlyfile")
+        QCOMPARE(readAll(target), QByteArray("protected"));
     else
         QVERIFY(!QFileInfo::exists(target));
+    if (kind == "readonlyfile")
+        QCOMPARE(leftovers(), QStringList{"kept.jpg"});
     QFile::setPermissions(out("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 

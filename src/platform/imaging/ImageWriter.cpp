@@ -7,6 +7,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ImageWriter {
 
@@ -60,6 +62,10 @@ QString whyNotWritten(const QString &fileName, int error, const QString &systemT
         return QStringLiteral("a folder of that name exists");
     case EACCES:
     case EPERM:
+        if (::faccessat(AT_FDCWD, QFile::encodeName(target.absolutePath()).constData(), W_OK,
+                        AT_EACCESS) == 0
+            && target.exists())
+            return QStringLiteral("the existing file is read-only");
         return QStringLiteral("the folder \"%1\" is not writable").arg(folder);
     case EROFS:
         return QStringLiteral("the folder \"%1\" is on a read-only disk").arg(folder);

@@ -50,6 +50,10 @@ bool ImageWriterFile::create()
     const bool exists = ::stat(QFile::encodeName(target_).constData(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         return fail(EISDIR);
+    // A rename would replace a read-only file as easily as any other; keep its protection.
+    // (AT_EACCESS: checked with the rights this thread writes with.)
+    if (exists && ::faccessat(AT_FDCWD, QFile::encodeName(target_).constData(), W_OK, AT_EACCESS) != 0)
+        return fail(errno);
     const QString folder = QFileInfo(target_).absolutePath();
     fd_ = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd_ < 0) {

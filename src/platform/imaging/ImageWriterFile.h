@@ -21,7 +21,8 @@ public:
     ~ImageWriterFile() override; // discards what was written unless committed
 
     // Creates the temporary file and opens the device for writing; false with errorCode()
-    // when the folder does not allow it.
+    // when the folder does not allow it, the target is a folder (EISDIR) or a file this thread
+    // may not write (EACCES: a read-only file is not replaced).
     bool create();
     // Puts the file under the target's name. Replacing an existing file first forces the data
     // to disk, so a crash cannot leave a damaged file where a good one was; a new file is not
