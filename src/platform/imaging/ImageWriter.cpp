@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <new>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -103,7 +104,13 @@ Result SaveToFile(const QImage &picture, const QString &fileName)
         return failure(fileName, whyNotWritten(fileName, file.errorCode(), file.errorString()));
 
     QString reason;
-    if (!encoderFor(fileName)(rgb, file, reason)) {
+    bool encoded = false;
+    try {
+        encoded = encoderFor(fileName)(rgb, file, reason);
+    } catch (const std::bad_alloc &) {
+        reason = QStringLiteral("there is not enough memory to encode the picture");
+    }
+    if (!encoded) {
         // The device's error (a full disk) explains a failed encoder better than the encoder.
         if (file.errorCode() != 0)
             reason = whyNotWritten(fileName, file.errorCode(), file.errorString());

@@ -154,6 +154,11 @@ bool emf(const QImage &rgb, QIODevice &out, QString &reason)
 {
     const int width = rgb.width();
     const int height = rgb.height();
+    // Record and file sizes are 32-bit.
+    if ((uint64_t(width) * 3 + 3) / 4 * 4 * uint64_t(height) > UINT32_MAX - 4096) {
+        reason = QStringLiteral("the picture is too large for an enhanced metafile");
+        return false;
+    }
     uint32_t stride = 0;
     std::vector<char> bits = toDib(rgb, stride);
     const uint32_t bitsSize = uint32_t(bits.size());
