@@ -13,7 +13,7 @@ packages=(
   libopencv-imgproc-dev libgraphicsmagick++1-dev libopenjp2-7-dev libuemf-dev
   # tests: fixture makers, independent decoders and a display for end-to-end checks
   ffmpeg xvfb xauth openbox xdotool imagemagick ghostscript poppler-utils netpbm libopenjp2-tools
-  libwmf-bin fonts-dejavu-core fonts-liberation
+  libwmf-bin emf2svg fonts-dejavu-core fonts-liberation
 )
 
 missing=()

@@ -1,15 +1,124 @@
 #include "platform/imaging/ImageWriter.h"
 
-#include <QImageWriter>
+#include "platform/imaging/ImageWriterEncoders.h"
+#include "platform/imaging/ImageWriterFile.h"
 
-// Placeholder until every encoder is in: Qt's writer for what it knows.
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <new>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace ImageWriter {
+
+namespace {
+
+struct Format {
+    const char *extension;
+    Encoders::Encode encode;
+};
+
+// The one place that says which encoder writes which extension.
+constexpr Format kFormats[] = {
+    {"jpg", Encoders::jpeg},     {"jpeg", Encoders::jpeg}, {"tif", Encoders::tiff},
+    {"tiff", Encoders::tiff},    {"gif", Encoders::gif},   {"pcx", Encoders::pcx},
+    {"png", Encoders::png},      {"bmp", Encoders::bmp},   {"tga", Encoders::tga},
+    {"pxm", Encoders::netpbm},   {"ppm", Encoders::netpbm}, {"pgm", Encoders::netpbm},
+    {"pbm", Encoders::netpbm},   {"jp2", Encoders::jp2},   {"j2k", Encoders::j2k},
+    {"wmf", Encoders::wmf},      {"emf", Encoders::emf},   {"pdf", Encoders::pdf},
+    {"ps", Encoders::postScript}, {"wbmp", Encoders::wbmp}, {"dcx", Encoders::dcx},
+    {"webp", Encoders::webp},
+};
+
+Encoders::Encode encoderFor(const QString &fileName)
+{
+    const QString extension = QFileInfo(fileName).suffix().toLower();
+    for (const Format &format : kFormats) {
+        if (extension == QLatin1String(format.extension))
+            return format.encode;
+    }
+    return Encoders::png;
+}
+
+Result failure(const QString &fileName, const QString &reason)
+{
+    return {false, QStringLiteral("Could not write the picture to \"%1\": %2.")
+                       .arg(QDir::toNativeSeparators(fileName), reason)};
+}
+
+// Says why the file could not be created or written, in terms a user can act on; the system's
+// own text when nothing more specific fits.
+QString whyNotWritten(const QString &fileName, int error, const QString &systemText)
+{
+    const QFileInfo target(fileName);
+    const QString folder = QDir::toNativeSeparators(target.absolutePath());
+    switch (error) {
+    case ENOENT:
+        return QStringLiteral("the folder \"%1\" does not exist").arg(folder);
+    case ENOTDIR:
+        return QStringLiteral("\"%1\" is not a folder").arg(folder);
+    case EISDIR:
+        return QStringLiteral("a folder of that name exists");
+    case EACCES:
+    case EPERM:
+        if (::faccessat(AT_FDCWD, QFile::encodeName(target.absolutePath()).constData(), W_OK,
+                        AT_EACCESS) == 0
+            && target.exists())
+            return QStringLiteral("the existing file is read-only");
+        return QStringLiteral("the folder \"%1\" is not writable").arg(folder);
+    case EROFS:
+        return QStringLiteral("the folder \"%1\" is on a read-only disk").arg(folder);
+    case ENOSPC:
+        return QStringLiteral("the disk is full");
+    case EDQUOT:
+        return QStringLiteral("the disk quota is used up");
+    case EFBIG:
+        return QStringLiteral("the file would be larger than the system allows");
+    case ENAMETOOLONG:
+        return QStringLiteral("the file name is too long");
+    default:
+        return systemText.isEmpty() ? QStringLiteral("the file could not be written") : systemText;
+    }
+}
+
+} // namespace
 
 Result SaveToFile(const QImage &picture, const QString &fileName)
 {
-    QImageWriter writer(fileName);
-    if (!writer.write(picture))
-        return {false, writer.errorString()};
+    if (fileName.isEmpty())
+        return {false, QStringLiteral("Could not write the picture: no file name was given.")};
+    if (picture.isNull())
+        return failure(fileName, QStringLiteral("there is no picture to write"));
+
+    // A shallow copy when the picture is RGB888 already, which the frame path delivers.
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    if (rgb.isNull())
+        return failure(fileName, QStringLiteral("there is not enough memory to convert the picture"));
+
+    // Written beside the target and renamed over it when complete: a failure leaves neither a
+    // partial file nor a temporary one, and an existing file of that name untouched.
+    ImageWriterFile file(fileName);
+    if (!file.create())
+        return failure(fileName, whyNotWritten(fileName, file.errorCode(), file.errorString()));
+
+    QString reason;
+    bool encoded = false;
+    try {
+        encoded = encoderFor(fileName)(rgb, file, reason);
+    } catch (const std::bad_alloc &) {
+        reason = QStringLiteral("there is not enough memory to encode the picture");
+    }
+    if (!encoded) {
+        // The device's error (a full disk) explains a failed encoder better than the encoder.
+        if (file.errorCode() != 0)
+            reason = whyNotWritten(fileName, file.errorCode(), file.errorString());
+        file.discard();
+        return failure(fileName, reason);
+    }
+    if (!file.commit())
+        return failure(fileName, whyNotWritten(fileName, file.errorCode(), file.errorString()));
     return {true, {}};
 }
 

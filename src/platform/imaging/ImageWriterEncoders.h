@@ -1,0 +1,43 @@
+#pragma once
+#include <QImage>
+#include <QIODevice>
+#include <QString>
+
+// The encoders behind ImageWriter's extension table. Each takes a picture in
+// QImage::Format_RGB888 (not null) and writes one whole file into `out`, an open, seekable,
+// write-only device positioned at 0. On failure it returns false and puts a short lower-case
+// reason in `reason` ("the JPEG encoder failed: ..."); what it wrote is then discarded by the
+// caller. Blocking; safe to call from several threads at once.
+namespace ImageWriter::Encoders {
+
+using Encode = bool (*)(const QImage &rgb, QIODevice &out, QString &reason);
+
+// Qt's own writers (ImageWriterQt.cpp).
+bool jpeg(const QImage &rgb, QIODevice &out, QString &reason); // quality 90
+bool png(const QImage &rgb, QIODevice &out, QString &reason);
+bool bmp(const QImage &rgb, QIODevice &out, QString &reason);
+bool tiff(const QImage &rgb, QIODevice &out, QString &reason); // LZW
+bool netpbm(const QImage &rgb, QIODevice &out, QString &reason); // always raw P6, maxval 255
+bool webp(const QImage &rgb, QIODevice &out, QString &reason);
+
+// GraphicsMagick (ImageWriterMagick.cpp).
+bool gif(const QImage &rgb, QIODevice &out, QString &reason); // adaptive palette, no dither
+bool pcx(const QImage &rgb, QIODevice &out, QString &reason);
+bool dcx(const QImage &rgb, QIODevice &out, QString &reason); // one page
+bool tga(const QImage &rgb, QIODevice &out, QString &reason);
+bool wbmp(const QImage &rgb, QIODevice &out, QString &reason); // 1 bit per pixel, dithered
+bool pdf(const QImage &rgb, QIODevice &out, QString &reason); // one page at 72 dpi, lossless
+bool postScript(const QImage &rgb, QIODevice &out, QString &reason); // Level 2, as PDF
+
+// OpenJPEG, lossless (ImageWriterJpeg2000.cpp).
+bool jp2(const QImage &rgb, QIODevice &out, QString &reason); // JP2 box format
+bool j2k(const QImage &rgb, QIODevice &out, QString &reason); // raw codestream
+
+// Metafiles through libuemf holding the picture as a 24-bit DIB (ImageWriterMetafile.cpp).
+bool wmf(const QImage &rgb, QIODevice &out, QString &reason); // sides up to 32 767 pixels
+bool emf(const QImage &rgb, QIODevice &out, QString &reason);
+
+// Writes all of `bytes` to `out`; false with a reason when the device refuses part of it.
+bool writeAll(QIODevice &out, const char *bytes, qint64 size, QString &reason);
+
+} // namespace ImageWriter::Encoders

@@ -1,0 +1,207 @@
+#include "platform/imaging/ImageWriterFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace ImageWriter {
+
+namespace {
+
+// Encoders hand over 4 KiB at a time; one system call per 64 KiB costs a third of one per
+// 16 KiB (QFile's block) on a 300 KiB JPEG.
+constexpr qsizetype kBlockSize = 64 * 1024;
+constexpr int kNameAttempts = 100;
+
+// Hidden and short, so that a long target name cannot push it past the file system's limit.
+QByteArray temporaryName(const QString &folder)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray suffix(10, '\0');
+    for (char &c : suffix)
+        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return QFile::encodeName(folder) + "/.imagewriter-" + suffix + ".tmp";
+}
+
+} // namespace
+
+ImageWriterFile::ImageWriterFile(const QString &target)
+{
+    // Like QSaveFile, write through a symbolic link rather than replace the link itself.
+    const QFileInfo info(target);
+    target_ = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
+}
+
+ImageWriterFile::~ImageWriterFile()
+{
+    discard();
+}
+
+bool ImageWriterFile::create()
+{
+    struct stat existing {};
+    const bool exists = ::stat(QFile::encodeName(target_).constData(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode))
+        return fail(EISDIR);
+    // A rename would replace a read-only file as easily as any other; keep its protection.
+    // (AT_EACCESS: checked with the rights this thread writes with.)
+    if (exists && ::faccessat(AT_FDCWD, QFile::encodeName(target_).constData(), W_OK, AT_EACCESS) != 0)
+        return fail(errno);
+    const QString folder = QFileInfo(target_).absolutePath();
+    fd_ = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        // Only a file system (or kernel) without unnamed files falls back to a named one.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return fail(errno);
+        for (int attempt = 0; fd_ < 0 && attempt < kNameAttempts; ++attempt) {
+            const QByteArray name = temporaryName(folder);
+            fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0)
+                tempName_ = QFile::decodeName(name);
+            else if (errno != EEXIST)
+                return fail(errno);
+        }
+        if (fd_ < 0)
+            return fail(EEXIST);
+    }
+    if (exists && S_ISREG(existing.st_mode))
+        (void)::fchmod(fd_, existing.st_mode & 07777);
+    block_.reserve(kBlockSize);
+    return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+qint64 ImageWriterFile::size() const
+{
+    return std::max(end_, blockStart_ + block_.size());
+}
+
+qint64 ImageWriterFile::readData(char *, qint64)
+{
+    return -1;
+}
+
+qint64 ImageWriterFile::writeData(const char *data, qint64 size)
+{
+    if (error_ != 0)
+        return -1;
+    const qint64 at = pos();
+    if (at != blockStart_ + block_.size() || block_.size() + size > kBlockSize) {
+        if (!flushBlock())
+            return -1;
+        blockStart_ = at;
+    }
+    if (size >= kBlockSize) {
+        if (!writeAt(data, size, at))
+            return -1;
+        blockStart_ = at + size;
+        return size;
+    }
+    block_.append(data, size);
+    return size;
+}
+
+bool ImageWriterFile::flushBlock()
+{
+    if (block_.isEmpty())
+        return true;
+    if (!writeAt(block_.constData(), block_.size(), blockStart_))
+        return false;
+    blockStart_ += block_.size();
+    block_.clear();
+    return true;
+}
+
+bool ImageWriterFile::writeAt(const char *data, qint64 size, qint64 offset)
+{
+    while (size > 0) {
+        const ssize_t written = ::pwrite(fd_, data, size_t(size), off_t(offset));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            error_ = written < 0 ? errno : ENOSPC;
+            setErrorString(QString::fromStdString(std::generic_category().message(error_)));
+            return false;
+        }
+        data += written;
+        size -= written;
+        offset += written;
+    }
+    end_ = std::max(end_, offset);
+    return true;
+}
+
+bool ImageWriterFile::commit()
+{
+    if (fd_ < 0 || !isOpen())
+        return fail(error_ != 0 ? error_ : EBADF);
+    if (error_ != 0 || !flushBlock())
+        return fail(error_);
+    QIODevice::close();
+
+    const QByteArray target = QFile::encodeName(target_);
+    struct stat existing {};
+    if (::stat(target.constData(), &existing) == 0 && ::fdatasync(fd_) != 0)
+        return fail(errno);
+
+    if (tempName_.isEmpty()) {
+        // An unnamed file gets a name by a link; linkat cannot replace, so it is a temporary
+        // one that the rename below moves over the target.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+        const QString folder = QFileInfo(target_).absolutePath();
+        for (int attempt = 0; tempName_.isEmpty() && attempt < kNameAttempts; ++attempt) {
+            const QByteArray name = temporaryName(folder);
+            int linked = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(),
+                                  AT_SYMLINK_FOLLOW);
+            if (linked != 0 && errno == ENOENT) // no /proc: needs the right to do it directly
+                linked = ::linkat(fd_, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH);
+            if (linked == 0)
+                tempName_ = QFile::decodeName(name);
+            else if (errno != EEXIST)
+                return fail(errno);
+        }
+        if (tempName_.isEmpty())
+            return fail(EEXIST);
+    }
+
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) // network file systems report late write errors here
+        return fail(errno);
+    if (::rename(QFile::encodeName(tempName_).constData(), target.constData()) != 0)
+        return fail(errno);
+    tempName_.clear();
+    return true;
+}
+
+void ImageWriterFile::discard()
+{
+    if (isOpen())
+        QIODevice::close();
+    block_.clear();
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!tempName_.isEmpty()) {
+        ::unlink(QFile::encodeName(tempName_).constData());
+        tempName_.clear();
+    }
+}
+
+bool ImageWriterFile::fail(int error)
+{
+    if (error_ == 0)
+        error_ = error;
+    setErrorString(QString::fromStdString(std::generic_category().message(error_)));
+    discard();
+    return false;
+}
+
+} // namespace ImageWriter

@@ -1,0 +1,57 @@
+#pragma once
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+namespace ImageWriter {
+
+// A file written beside its target and renamed over it only when complete. Until commit() the
+// data lives in an unnamed file in the target's folder (or, where the file system cannot make
+// one, a hidden temporary name), so a failed or abandoned write leaves neither a partial file
+// nor a temporary one, and an existing file of the target's name intact. A new file gets the
+// permissions of any newly created file; a replaced file keeps its own.
+//
+// The device is seekable (TIFF needs it) and collects writes into 64 KiB blocks. Unlike QFile
+// it keeps the system's error number of a failure, so the caller can tell a full disk from a
+// folder it may not write to. Not thread-safe per object; separate objects may be used from
+// any threads.
+class ImageWriterFile : public QIODevice {
+public:
+    explicit ImageWriterFile(const QString &target);
+    ~ImageWriterFile() override; // discards what was written unless committed
+
+    // Creates the temporary file and opens the device for writing; false with errorCode()
+    // when the folder does not allow it, the target is a folder (EISDIR) or a file this thread
+    // may not write (EACCES: a read-only file is not replaced).
+    bool create();
+    // Puts the file under the target's name. Replacing an existing file first forces the data
+    // to disk, so a crash cannot leave a damaged file where a good one was; a new file is not
+    // synced (that costs more than encoding a JPEG). False with errorCode() on any failure,
+    // after which nothing is left behind.
+    bool commit();
+    void discard();
+    // The system's error number (errno) of the first failure, 0 while there is none.
+    int errorCode() const { return error_; }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    bool flushBlock();
+    bool writeAt(const char *data, qint64 size, qint64 offset);
+    bool fail(int error);
+
+    QString target_;
+    QString tempName_; // the named temporary file, when there is one
+    int fd_ = -1;
+    int error_ = 0;
+    QByteArray block_;       // data not yet written, to go at blockStart_
+    qint64 blockStart_ = 0;
+    qint64 end_ = 0;         // end of what is on disk
+};
+
+} // namespace ImageWriter
