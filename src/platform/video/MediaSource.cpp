@@ -229,6 +229,8 @@ void MediaSource::probeEnd()
 
     int64_t lastStart = AV_NOPTS_VALUE;
     int64_t end = AV_NOPTS_VALUE;
+    int64_t ptsEnd = AV_NOPTS_VALUE; // the same, from packets that carry a presentation time
+    bool lastHasPts = true;
     auto scan = [&] {
         const int64_t startPos = avio_tell(fmt_->pb);
         while (!(abort_ && abort_->load())) {
@@ -236,10 +238,13 @@ void MediaSource::probeEnd()
                 break;
             if (pkt_->stream_index == videoIndex_) {
                 const int64_t t = packetTime(pkt_);
+                lastHasPts = pkt_->pts != AV_NOPTS_VALUE;
                 if (t != AV_NOPTS_VALUE) {
                     const int64_t dur = pkt_->duration > 0 ? pkt_->duration : frameDurationTs_;
                     lastStart = lastStart == AV_NOPTS_VALUE ? t : std::max(lastStart, t);
                     end = end == AV_NOPTS_VALUE ? t + dur : std::max(end, t + dur);
+                    if (pkt_->pts != AV_NOPTS_VALUE)
+                        ptsEnd = ptsEnd == AV_NOPTS_VALUE ? t + dur : std::max(ptsEnd, t + dur);
                 }
             }
             av_packet_unref(pkt_);
@@ -271,6 +276,21 @@ void MediaSource::probeEnd()
     }
     lastFrameRel_ = std::max<int64_t>(0, tsToRel(lastStart));
     durationRel_ = std::max<int64_t>(lastFrameRel_ + 1, tsToRel(end));
+
+    if (!lastHasPts || ptsEnd == AV_NOPTS_VALUE || ptsEnd + packetToFrameOffset_ < end) {
+        // The last packets carry decoding times only (MPEG program streams, AVI with B-frames),
+        // which say little about when the last picture shows: decode the end to know.
+        std::unique_ptr<AVFrame, AVFrameDeleter> answer(av_frame_alloc());
+        std::unique_ptr<AVFrame, AVFrameDeleter> next(av_frame_alloc());
+        const int64_t estimateRel = durationRel_;
+        durationRel_ = INT64_MAX / 4;
+        if (seek(estimateRel + kUnitsPerSecond, answer.get(), next.get())) {
+            lastFrameRel_ = std::max<int64_t>(0, tsToRel(answer->pts));
+            durationRel_ = lastFrameRel_ + frameDurationRel(answer.get());
+        } else {
+            durationRel_ = estimateRel;
+        }
+    }
 }
 
 void MediaSource::readRotation()
