@@ -1,9 +1,15 @@
 // The FFmpeg video graph against the generated test videos, whose frames carry their own index.
 #include "support/FrameIndex.h"
 #include "support/TestEnv.h"
+#include "platform/video/AudioPipe.h"
 #include "platform/video/VideoGraph.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -76,6 +82,8 @@ private slots:
     void badFilesNeitherCrashNorHang_data();
     void badFilesNeitherCrashNorHang();
     void teardownWhilePlayingIsSafe();
+    void soundKeepsItsPitchAtOtherRates_data();
+    void soundKeepsItsPitchAtOtherRates();
 
 private:
     TestEnv env_;
@@ -373,6 +381,68 @@ void TestVideoGraph::teardownWhilePlayingIsSafe()
     graph.Disconnect();
     QVERIFY(!graph.GraphCreated());
     QCOMPARE(graph.GetPosition(), 0);
+}
+
+void TestVideoGraph::soundKeepsItsPitchAtOtherRates_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::newRow("normal") << 1.0;
+    QTest::newRow("double") << 2.0;
+    QTest::newRow("half") << 0.5;
+    QTest::newRow("quarter, a chain of atempo") << 0.25;
+}
+
+void TestVideoGraph::soundKeepsItsPitchAtOtherRates()
+{
+    // The sound path without a device: the 440 Hz tone of clip.mp4 (AAC, 44.1 kHz) through the
+    // pipe at another rate must last 1/rate as long and still be a 440 Hz tone.
+    QFETCH(double, rate);
+    AVFormatContext *fmt = nullptr;
+    QVERIFY(avformat_open_input(&fmt, QFile::encodeName(fixturePath("clip.mp4")).constData(), nullptr, nullptr) == 0);
+    QVERIFY(avformat_find_stream_info(fmt, nullptr) >= 0);
+    const int index = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    QVERIFY(index >= 0);
+
+    QAudioFormat format;
+    format.setSampleRate(48000); // resampled too
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    AudioPipe pipe;
+    QVERIFY(pipe.open(fmt->streams[index], 0, format));
+    pipe.setSuspended(false);
+    pipe.setRate(rate);
+
+    std::vector<int16_t> sound;
+    std::vector<char> buffer;
+    AVPacket *packet = av_packet_alloc();
+    double mediaSeconds = 0;
+    while (mediaSeconds < 4.0 && av_read_frame(fmt, packet) >= 0) {
+        if (packet->stream_index == index) {
+            mediaSeconds = packet->pts * av_q2d(fmt->streams[index]->time_base);
+            pipe.decode(packet);
+            const qint64 bytes = pipe.buffered();
+            buffer.resize(size_t(bytes));
+            pipe.read(buffer.data(), bytes);
+            const auto *samples = reinterpret_cast<const int16_t *>(buffer.data());
+            sound.insert(sound.end(), samples, samples + bytes / 2);
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&fmt);
+
+    const double seconds = double(sound.size()) / 48000;
+    QVERIFY2(std::abs(seconds * rate - mediaSeconds) < 0.25,
+             qPrintable(QString("%1 s of sound for %2 s of media").arg(seconds).arg(mediaSeconds)));
+    // Count rising zero crossings past the first half second (the encoder's start-up).
+    int crossings = 0;
+    const size_t from = 24000;
+    for (size_t i = from + 1; i < sound.size(); ++i) {
+        if (sound[i - 1] < 0 && sound[i] >= 0)
+            ++crossings;
+    }
+    const double hertz = crossings / (double(sound.size() - from) / 48000);
+    QVERIFY2(std::abs(hertz - 440) < 10, qPrintable(QString("%1 Hz").arg(hertz)));
 }
 
 QTEST_MAIN(TestVideoGraph)
