@@ -16,11 +16,17 @@ constexpr AVRational kRelBase{1, int(MediaSource::kUnitsPerSecond)};
 constexpr int64_t kHairRel = 10'000;
 // How far the end-of-file scan reads before giving up (a wildly wrong duration estimate).
 constexpr int64_t kEndScanMaxBytes = 64 << 20;
+constexpr int64_t kFirstFrameMaxBytes = 32 << 20;
 
 int interruptCallback(void *opaque)
 {
     const auto *abort = static_cast<const std::atomic<bool> *>(opaque);
     return abort && abort->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+int64_t bytePos(const AVFormatContext *fmt)
+{
+    return fmt->pb ? avio_tell(fmt->pb) : 0;
 }
 
 int64_t packetTime(const AVPacket *p)
@@ -177,8 +183,10 @@ bool MediaSource::probeStart()
     // and frame timestamps (AVI with B-frames stamps the first picture one frame late).
     int64_t firstPacketTs = AV_NOPTS_VALUE;
     std::unique_ptr<AVFrame, AVFrameDeleter> frame(av_frame_alloc());
-    for (int packets = 0;; ++packets) {
-        if (abort_ && abort_->load())
+    const int64_t startPos = bytePos(fmt_);
+    for (;;) {
+        // A video stream that yields no picture in its first megabytes is taken as none.
+        if ((abort_ && abort_->load()) || bytePos(fmt_) - startPos > kFirstFrameMaxBytes)
             return false;
         int r = avcodec_receive_frame(vdec_, frame.get());
         if (r == 0)
@@ -232,7 +240,7 @@ void MediaSource::probeEnd()
     int64_t ptsEnd = AV_NOPTS_VALUE; // the same, from packets that carry a presentation time
     bool lastHasPts = true;
     auto scan = [&] {
-        const int64_t startPos = avio_tell(fmt_->pb);
+        const int64_t startPos = bytePos(fmt_);
         while (!(abort_ && abort_->load())) {
             if (av_read_frame(fmt_, pkt_) < 0)
                 break;
@@ -248,7 +256,7 @@ void MediaSource::probeEnd()
                 }
             }
             av_packet_unref(pkt_);
-            if (avio_tell(fmt_->pb) - startPos > kEndScanMaxBytes)
+            if (bytePos(fmt_) - startPos > kEndScanMaxBytes)
                 break;
         }
     };
@@ -413,7 +421,7 @@ bool MediaSource::seek(int64_t targetRel, AVFrame *answer, AVFrame *next)
     targetRel = std::clamp<int64_t>(targetRel, 0, std::max<int64_t>(0, durationRel_ - 1));
     const int64_t tgt = originTs_ + av_rescale_q_rnd(targetRel + hair, kRelBase, timeBase_, AV_ROUND_DOWN);
 
-    const int64_t second = av_rescale_q(1, AVRational{1, 1}, timeBase_);
+    const int64_t second = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, 1}, timeBase_));
     for (int64_t back = 0;; back = back ? back * 2 : second) {
         const int64_t ts = tgt - back;
         if (ts <= originTs_)

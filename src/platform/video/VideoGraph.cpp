@@ -60,6 +60,7 @@ public:
 
     // The graph; created and torn down on the UI thread while no worker runs.
     std::atomic<bool> abort{false};
+    bool announceFrames = true; // EnableSampleGrabber as it was at Connect
     std::unique_ptr<MediaSource> source;
     std::unique_ptr<AudioOutput> audio;
     bool created = false;
@@ -129,7 +130,7 @@ public:
     void post(QEvent::Type type) { QCoreApplication::postEvent(q, new GraphNotification(type, generation.load())); }
     void notifyNewFrame()
     {
-        if (grabber && !newFramePending.exchange(true))
+        if (announceFrames && !newFramePending.exchange(true))
             post(kNewFrameEvent);
     }
     // Caller holds m.
@@ -372,6 +373,7 @@ void VideoGraph::Connect()
         if (audio->open(st, d->source->originRel()))
             d->audio = std::move(audio);
     }
+    d->announceFrames = d->grabber;
     d->duration = d->source->durationRel();
     d->turns = d->source->rotation();
     d->size = d->turns % 2 ? QSize(d->source->height(), d->source->width())
@@ -529,6 +531,12 @@ bool VideoGraph::GetSample(QImage &bitmap, bool)
 QSize VideoGraph::VideoSize() const
 {
     return d->created ? d->size : QSize();
+}
+
+VideoGraph::FrameCounts VideoGraph::FrameStatistics() const
+{
+    std::lock_guard lock(d->m);
+    return {d->framesPresented, d->framesDropped};
 }
 
 void VideoGraph::customEvent(QEvent *event)

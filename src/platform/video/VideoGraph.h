@@ -67,6 +67,13 @@ public:
     // Frame size and rate of the open video (0 without a graph).
     QSize VideoSize() const;
 
+    // Frames shown and frames dropped as late since Connect; for benchmarks and diagnostics.
+    struct FrameCounts {
+        quint64 presented = 0;
+        quint64 dropped = 0;
+    };
+    FrameCounts FrameStatistics() const;
+
 signals:
     // A new frame was grabbed. Delivered through the event queue; while one is pending or being
     // handled no further one is posted, so frames that arrive meanwhile are skipped.
