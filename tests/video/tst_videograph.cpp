@@ -339,15 +339,25 @@ void TestVideoGraph::badFilesNeitherCrashNorHang()
         return;
     }
     const qint64 duration = graph->GetDuration();
-    QVERIFY(duration > 0 && duration <= 8 * kSecond);
+    // What is left of the file, measured from its packets: over half of the 8 s.
+    QVERIFY2(duration > 4 * kSecond && duration <= 8 * kSecond, qPrintable(QString::number(duration)));
     // Seeks over the whole length, then play the rest at high speed: frames that decode are
     // readable, the end is reported.
-    for (qint64 t = 0; t < duration; t += duration / 7) {
+    int exact = 0;
+    int seeks = 0;
+    // (The very last picture of the cut file is itself cut, so it may show anything.)
+    for (qint64 t = 0; t < duration - kFrame; t += duration / 9) {
         QElapsedTimer timer;
         timer.start();
         graph->SetPosition(t);
         QVERIFY(timer.elapsed() < 5000);
+        // Where pictures are missing the last good one before shows; never a later one.
+        const int index = sampleIndex(*graph);
+        QVERIFY2(index <= expectedFrame(t, 200), qPrintable(QString("at %1: frame %2").arg(t).arg(index)));
+        exact += index == expectedFrame(t, 200);
+        ++seeks;
     }
+    QVERIFY2(exact >= seeks / 2, qPrintable(QString("%1 of %2 seeks exact").arg(exact).arg(seeks)));
     graph->SetPosition(duration / 2);
     QSignalSpy events(graph.get(), &VideoGraph::GraphEvent);
     graph->SetRate(4.0);

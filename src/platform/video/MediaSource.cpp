@@ -135,8 +135,12 @@ int64_t MediaSource::frameTs(const AVFrame *frame)
     int64_t ts = frame->best_effort_timestamp;
     if (ts == AV_NOPTS_VALUE)
         ts = frame->pts;
+    if (ts == AV_NOPTS_VALUE && nextGuessTs_ != AV_NOPTS_VALUE)
+        ts = nextGuessTs_;
+    if (ts == AV_NOPTS_VALUE && firstPacketTs_ != AV_NOPTS_VALUE)
+        ts = firstPacketTs_ + packetToFrameOffset_; // the first picture after a seek: its packet's time
     if (ts == AV_NOPTS_VALUE)
-        ts = nextGuessTs_ != AV_NOPTS_VALUE ? nextGuessTs_ : originTs_;
+        ts = originTs_;
     nextGuessTs_ = ts + (frame->pkt_duration > 0 ? frame->pkt_duration : frameDurationTs_);
     return ts;
 }
@@ -168,6 +172,10 @@ bool MediaSource::nextFrame(AVFrame *out, const AudioPacketFn &onAudio)
         }
         if (pkt_->stream_index == videoIndex_) {
             const int64_t t = packetTime(pkt_);
+            if (!sentSinceSeek_) {
+                firstPacketTs_ = t;
+                sentSinceSeek_ = true;
+            }
             vdec_->skip_frame = t != AV_NOPTS_VALUE && t < skipNonRefBefore_ ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             avcodec_send_packet(vdec_, pkt_); // a damaged packet is skipped
         } else if (pkt_->stream_index == audioIndex_ && onAudio) {
@@ -273,8 +281,10 @@ void MediaSource::probeEnd()
                 break;
         }
     }
-    if (end == AV_NOPTS_VALUE && !fromStart && positionAt(originTs_, 1))
-        scan();
+    for (int level = 1; end == AV_NOPTS_VALUE && level <= 3; ++level) {
+        if (positionAt(originTs_, level))
+            scan();
+    }
     if (end == AV_NOPTS_VALUE) {
         lastStart = originTs_;
         end = originTs_ + frameDurationTs_;
@@ -333,7 +343,8 @@ bool MediaSource::positionAt(int64_t ts, int level)
 {
     draining_ = false;
     drained_ = false;
-    nextGuessTs_ = AV_NOPTS_VALUE;
+    sentSinceSeek_ = false;
+    firstPacketTs_ = AV_NOPTS_VALUE;
     int r = -1;
     switch (level) {
     case 0:

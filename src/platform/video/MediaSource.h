@@ -98,6 +98,8 @@ private:
     int64_t durationRel_ = 0;
     int64_t lastFrameRel_ = 0;
     int64_t nextGuessTs_ = AV_NOPTS_VALUE;
+    int64_t firstPacketTs_ = AV_NOPTS_VALUE; // of the first video packet read since the last seek
+    bool sentSinceSeek_ = false;
     int width_ = 0;
     int height_ = 0;
     int rotation_ = 0;
