@@ -71,6 +71,7 @@ private slots:
     void initTestCase();
     void seeksLandOnTheFrame_data();
     void seeksLandOnTheFrame();
+    void steppingByATenthMovesOn_data();
     void steppingByATenthMovesOn();
     void rotationIsApplied();
     void tenBitConvertsColoursRight();
@@ -146,23 +147,38 @@ void TestVideoGraph::seeksLandOnTheFrame()
     QCOMPARE(graph->State(), VideoGraph::gsStopped);
 }
 
+void TestVideoGraph::steppingByATenthMovesOn_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("vob") << "clip.vob";
+    QTest::newRow("avi b-frames") << "clip.avi";
+    QTest::newRow("mp4 b-frames") << "clip.mp4";
+    QTest::newRow("wmv") << "clip.wmv";
+}
+
 void TestVideoGraph::steppingByATenthMovesOn()
 {
-    // The main window steps from the reported position through single-precision seconds.
-    auto graph = openGraph("clip.vob");
+    // The main window steps from the reported position through single-precision seconds, as
+    // its step buttons do: forward steps decode on, backward ones seek back.
+    QFETCH(QString, file);
+    auto graph = openGraph(file);
     graph->Pause();
     float seconds = 0;
     int previous = -1;
-    for (int i = 0; i < 30; ++i) {
-        graph->SetPosition(qint64(seconds * 10000000.0L));
+    for (int i = 0; i < 40; ++i) {
+        const bool back = i > 30; // 30 steps forward, then back
+        const qint64 target = qint64(seconds * 10000000.0L);
+        graph->SetPosition(target);
         const int index = sampleIndex(*graph);
-        QCOMPARE(index, expectedFrame(qint64(seconds * 10000000.0L), 200));
-        QVERIFY(index > previous);
+        QVERIFY2(index == expectedFrame(target, 200),
+                 qPrintable(QString("step %1 to %2: frame %3").arg(i).arg(target).arg(index)));
+        QVERIFY(back ? index < previous : index > previous);
         previous = index;
         seconds = float(graph->GetPosition() * 0.0000001L);
-        seconds = float(seconds + 0.1L);
+        seconds = float(seconds + (i >= 30 ? -0.1L : 0.1L));
     }
-    QVERIFY(previous >= 70);
+    QVERIFY(previous >= 45);
+    QCOMPARE(graph->State(), VideoGraph::gsPaused);
 }
 
 void TestVideoGraph::rotationIsApplied()

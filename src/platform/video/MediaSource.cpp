@@ -425,12 +425,20 @@ int MediaSource::seekTry(int64_t tgt, bool fromStart, bool acceptAny, AVFrame *a
     return result;
 }
 
+int64_t MediaSource::clampTarget(int64_t targetRel) const
+{
+    return std::clamp<int64_t>(targetRel, 0, std::max<int64_t>(0, durationRel_ - 1));
+}
+
+int64_t MediaSource::hairRel() const
+{
+    return std::min<int64_t>(kHairRel, std::max<int64_t>(1, frameDurationRel() / 4));
+}
+
 bool MediaSource::seek(int64_t targetRel, AVFrame *answer, AVFrame *next)
 {
     seekAttempts_ = 0;
-    const int64_t hair = std::min<int64_t>(kHairRel, std::max<int64_t>(1, frameDurationRel() / 4));
-    targetRel = std::clamp<int64_t>(targetRel, 0, std::max<int64_t>(0, durationRel_ - 1));
-    const int64_t tgt = originTs_ + av_rescale_q_rnd(targetRel + hair, kRelBase, timeBase_, AV_ROUND_DOWN);
+    const int64_t tgt = originTs_ + av_rescale_q_rnd(clampTarget(targetRel) + hairRel(), kRelBase, timeBase_, AV_ROUND_DOWN);
 
     const int64_t second = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, 1}, timeBase_));
     for (int64_t back = 0;; back = back ? back * 2 : second) {

@@ -69,6 +69,11 @@ public:
     // False only when nothing at all can be decoded or when aborted.
     bool seek(int64_t targetRel, AVFrame *answer, AVFrame *next);
 
+    // What seek() makes of a target: clamped to the video, and how far before a frame's start
+    // a target still means that frame.
+    int64_t clampTarget(int64_t targetRel) const;
+    int64_t hairRel() const;
+
     // Statistics of the last seek, for benchmarks.
     int lastSeekAttempts() const { return seekAttempts_; }
 

@@ -27,6 +27,8 @@ using SteadyClock = std::chrono::steady_clock;
 // Decoded frames waiting to be shown. Small: a frame of 1080p is 3 MB.
 constexpr size_t kQueueFrames = 6;
 constexpr auto kSeekTimeout = std::chrono::seconds(10);
+// How far ahead of the frames decoded a seek decodes on instead of going back to a keyframe.
+constexpr qint64 kForwardReach = 10'000'000;
 
 const QEvent::Type kNewFrameEvent = QEvent::Type(QEvent::registerEventType());
 const QEvent::Type kGraphEvent = QEvent::Type(QEvent::registerEventType());
@@ -88,6 +90,11 @@ public:
     std::vector<AVFrame *> spare;
     bool endOfStream = false; // every frame up to the end is queued or shown
     AVFrame *current = nullptr;
+    qint64 currentStart = 0;
+    // The frames queued follow on from the one shown, as decoded, except that frames dropped
+    // as late may lie between (gapAfterCurrent).
+    bool contiguous = false;
+    bool gapAfterCurrent = false;
     qint64 position = 0;
     qint64 currentEnd = 0;
     bool completeSent = false;
@@ -138,6 +145,8 @@ public:
     {
         recycle(current);
         current = f;
+        currentStart = start;
+        gapAfterCurrent = false;
         position = start;
         currentEnd = end;
         ++framesPresented;
@@ -146,6 +155,10 @@ public:
 
     void runDecoder();
     void runPresenter();
+    void seekFully(std::unique_lock<std::mutex> &lock, quint64 serial, qint64 target, bool presents, AVFrame *answer);
+    bool seekForward(std::unique_lock<std::mutex> &lock, quint64 serial, qint64 target);
+    void finishSeek(quint64 serial);
+    qint64 reportedPosition(qint64 target, qint64 frameStart) const;
     void requestSeek(qint64 target, bool presents);
     void teardown();
 };
@@ -155,12 +168,123 @@ void VideoGraphPrivate::requestSeek(qint64 target, bool presents)
     seekTarget = target;
     seekPresents = presents;
     ++seekRequested;
-    clearQueue();
-    endOfStream = false;
     if (audio)
         audio->interrupt();
     cvWorker.notify_all();
     cvPresenter.notify_all();
+}
+
+void VideoGraphPrivate::finishSeek(quint64 serial)
+{
+    clock.reset(position);
+    completeSent = false;
+    seekDone = serial;
+    cvUi.notify_all();
+    cvPresenter.notify_all();
+}
+
+qint64 VideoGraphPrivate::reportedPosition(qint64 target, qint64 frameStart) const
+{
+    // Where the target lies inside the frame shown, it is the position: stepping on from it by
+    // less than a frame must not land on the same frame again. A target past the end reports
+    // the last frame's start.
+    if (target >= duration)
+        return frameStart;
+    return std::max<qint64>(frameStart, std::max<qint64>(0, target));
+}
+
+bool VideoGraphPrivate::seekForward(std::unique_lock<std::mutex> &lock, quint64 serial, qint64 target)
+{
+    // A target a little ahead of the frames decoded already is reached by decoding on, without
+    // going back to a keyframe: what makes stepping through long GOPs quick.
+    const qint64 reach = source->clampTarget(target) + source->hairRel();
+    if (!contiguous || (current == nullptr && queue.empty()))
+        return false;
+    const qint64 first = gapAfterCurrent || !current ? (queue.empty() ? INT64_MAX : queue.front().start) : currentStart;
+    const qint64 decoded = queue.empty() ? currentStart : queue.back().start;
+    if (reach < first || reach > decoded + kForwardReach)
+        return false;
+
+    QueuedFrame answer{};
+    while (!queue.empty() && queue.front().start <= reach) {
+        recycle(answer.frame);
+        answer = queue.front();
+        queue.pop_front();
+    }
+    while (queue.empty() && !endOfStream) {
+        AVFrame *f = takeSpare();
+        lock.unlock();
+        const bool got = source->nextFrame(f, {});
+        lock.lock();
+        if (quit || seekRequested != serial) {
+            // Superseded halfway: what is held no longer follows on from what is shown.
+            recycle(f);
+            recycle(answer.frame);
+            contiguous = false;
+            return true;
+        }
+        if (!got) {
+            recycle(f);
+            endOfStream = true;
+            break;
+        }
+        const QueuedFrame qf = describe(f);
+        if (qf.start <= reach) {
+            recycle(answer.frame);
+            answer = qf;
+        } else {
+            queue.push_back(qf);
+        }
+    }
+    if (answer.frame)
+        show(answer.frame, answer.start, answer.end);
+    position = reportedPosition(target, currentStart);
+    if (audio)
+        audio->flush(currentStart);
+    finishSeek(serial);
+    return true;
+}
+
+void VideoGraphPrivate::seekFully(std::unique_lock<std::mutex> &lock, quint64 serial, qint64 target, bool presents,
+                                  AVFrame *answer)
+{
+    clearQueue();
+    endOfStream = false;
+    contiguous = false;
+    AVFrame *next = takeSpare();
+    lock.unlock();
+    const bool found = source->seek(target, answer, next);
+    if (audio)
+        audio->flush(found ? source->frameRel(answer) : target);
+    lock.lock();
+    if (seekRequested != serial || quit) {
+        av_frame_unref(answer);
+        recycle(next);
+        return;
+    }
+    if (found) {
+        const QueuedFrame shown = describe(answer);
+        AVFrame *f = takeSpare();
+        av_frame_move_ref(f, answer);
+        if (presents) {
+            show(f, shown.start, shown.end);
+        } else {
+            queue.push_back({f, shown.start, shown.end});
+            currentEnd = shown.start;
+        }
+        position = reportedPosition(target, shown.start);
+        if (next->buf[0]) {
+            queue.push_back(describe(next));
+        } else {
+            recycle(next);
+            endOfStream = true;
+        }
+        contiguous = presents;
+    } else {
+        recycle(next);
+        endOfStream = true;
+    }
+    finishSeek(serial);
 }
 
 void VideoGraphPrivate::runDecoder()
@@ -182,50 +306,8 @@ void VideoGraphPrivate::runDecoder()
             const qint64 target = seekTarget;
             const bool presents = seekPresents;
             seekStarted = serial;
-            clearQueue();
-            endOfStream = false;
-            AVFrame *next = takeSpare();
-            lock.unlock();
-            const bool found = source->seek(target, answer, next);
-            if (audio)
-                audio->flush(found ? source->frameRel(answer) : target);
-            lock.lock();
-            if (seekRequested != serial || quit) {
-                av_frame_unref(answer);
-                recycle(next);
-                continue;
-            }
-            if (found) {
-                const QueuedFrame shown = describe(answer);
-                // Where the target lies inside the frame shown, it is the position: stepping on
-                // from it by less than a frame must not land on the same frame again.
-                qint64 reported = shown.start;
-                if (target < duration)
-                    reported = std::max<qint64>(shown.start, std::max<qint64>(0, target));
-                AVFrame *f = takeSpare();
-                av_frame_move_ref(f, answer);
-                if (presents) {
-                    show(f, shown.start, shown.end);
-                } else {
-                    queue.push_back({f, shown.start, shown.end});
-                    currentEnd = shown.start;
-                }
-                position = reported;
-                if (next->buf[0])
-                    queue.push_back(describe(next));
-                else {
-                    recycle(next);
-                    endOfStream = true;
-                }
-            } else {
-                recycle(next);
-                endOfStream = true;
-            }
-            clock.reset(position);
-            completeSent = false;
-            seekDone = serial;
-            cvUi.notify_all();
-            cvPresenter.notify_all();
+            if (!presents || !seekForward(lock, serial, target))
+                seekFully(lock, serial, target, presents, answer);
             continue;
         }
 
@@ -233,10 +315,7 @@ void VideoGraphPrivate::runDecoder()
         lock.unlock();
         const bool got = source->nextFrame(f, onAudio);
         lock.lock();
-        if (seekRequested != seekStarted || quit) {
-            recycle(f);
-            continue;
-        }
+        // Queued even when a seek came meanwhile: it may be reached by decoding on.
         if (!got) {
             recycle(f);
             endOfStream = true;
@@ -279,6 +358,7 @@ void VideoGraphPrivate::runPresenter()
             // Late: its successor is due already. Dropped before it is converted.
             queue.pop_front();
             recycle(head.frame);
+            gapAfterCurrent = true;
             ++framesDropped;
             cvWorker.notify_one();
             continue;
@@ -318,6 +398,7 @@ void VideoGraphPrivate::teardown()
     clearQueue();
     recycle(current);
     current = nullptr;
+    contiguous = false;
     for (AVFrame *f : spare)
         av_frame_free(&f);
     spare.clear();
