@@ -75,6 +75,29 @@ void benchSeeks()
     }
 }
 
+// Steps of +0.1 s from a paused position, the way the step button moves.
+void benchSteps(const QString &path)
+{
+    VideoGraph graph;
+    graph.FileInput(path);
+    graph.Connect();
+    if (!graph.GraphCreated())
+        return;
+    graph.Pause();
+    graph.SetPosition(graph.GetDuration() / 3);
+    std::vector<double> times;
+    QImage image;
+    for (int i = 0; i < 30; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        graph.SetPosition(graph.GetPosition() + kSecond / 10);
+        graph.GetSample(image);
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("30 steps of +0.1 s: median %.1f ms, max %.1f ms\n", median(times),
+                *std::max_element(times.begin(), times.end()));
+}
+
 bool make1080p(const QString &path)
 {
     if (QFile::exists(path))
@@ -137,6 +160,8 @@ int main(int argc, char **argv)
         std::printf("could not make the 1080p clip\n");
     std::printf("== seek (SetPosition + GetSample), 40 random targets per file\n");
     benchSeeks();
+    std::printf("== 1080p60 H.264 (GOP 2 s, 3 B-frames), paused\n");
+    benchSteps(big);
     std::printf("== 1080p60 H.264 playback (%d s)\n", seconds);
     benchPlayback(big, 1.0, seconds);
     std::printf("== 1080p60 H.264 as fast as it decodes (rate 8)\n");

@@ -37,7 +37,7 @@ public:
     // Decoder thread: drops everything buffered; sound before startRel is skipped.
     void flush(qint64 startRel);
 
-    // Any thread: makes a decode() waiting for room in the buffer return at once.
+    // Any thread: makes decode() return at once (dropping sound) until the next flush().
     void interrupt();
 
     // UI thread.

@@ -116,6 +116,7 @@ void AudioPipe::flush(qint64 startRel)
     nextStart_ = startRel;
     std::lock_guard lock(m_);
     clearLocked();
+    yield_ = false;
 }
 
 qint64 AudioPipe::read(char *data, qint64 maxlen)
@@ -163,7 +164,7 @@ void AudioPipe::setSuspended(bool on)
 void AudioPipe::interrupt()
 {
     std::lock_guard lock(m_);
-    ++interrupts_;
+    yield_ = true;
     space_.notify_all();
 }
 
@@ -289,15 +290,16 @@ void AudioPipe::write(const uint8_t *data, size_t bytes, qint64 start, double ra
         readMedia_ = double(start);
         ringRate_ = rate;
     }
-    const quint64 interruptsAtStart = interrupts_;
     while (bytes > 0) {
+        if (yield_)
+            return; // a seek or teardown is waiting for the decoder thread; this sound is stale
         if (size_ == ring_.size()) {
             // Full: wait for the device; while it plays, not for long (a stuck device must
             // not stop the pictures), while paused until something happens.
             const bool woke = space_.wait_for(lock, std::chrono::milliseconds(100), [&] {
-                return size_ < ring_.size() || interrupts_ != interruptsAtStart;
+                return size_ < ring_.size() || yield_;
             });
-            if (interrupts_ != interruptsAtStart)
+            if (yield_)
                 return;
             if (!woke) {
                 if (suspended_)

@@ -49,7 +49,8 @@ public:
     // Media time (100-nanosecond units) being heard at now; none unless sound flows.
     std::optional<qint64> clockAt(TimePoint now) const;
     void setSuspended(bool on);
-    // Makes a decode() waiting for room return at once.
+    // Makes decode() return at once, dropping its sound, until the next flush(): for a seek or
+    // teardown that waits for the decoding thread.
     void interrupt();
     // Takes effect with the next decoded sound; sound already buffered for another rate is dropped.
     void setRate(double rate) { requestedRate_ = rate; }
@@ -101,7 +102,7 @@ private:
     double ringRate_ = 1.0;
     double latencySeconds_ = 0;
     bool suspended_ = true;
-    quint64 interrupts_ = 0;
+    bool yield_ = false; // set by interrupt(), cleared by flush()
     bool heardValid_ = false;
     qint64 heardMedia_ = 0;
     TimePoint heardWall_;
