@@ -277,6 +277,14 @@ void TestVideoGraph::newFrameHasAtMostOnePending()
 void TestVideoGraph::pauseHoldsAndStopRewinds()
 {
     auto graph = openGraph("clip.wmv");
+    // A new graph is stopped at the start and holds no frame yet: the bitmap stays as it is.
+    QImage untouched(8, 8, QImage::Format_RGB888);
+    untouched.fill(Qt::red);
+    QVERIFY(!graph->GetSample(untouched));
+    QCOMPARE(untouched.size(), QSize(8, 8));
+    QCOMPARE(untouched.pixel(0, 0), qRgb(255, 0, 0));
+    QCOMPARE(graph->State(), VideoGraph::gsStopped);
+    QCOMPARE(graph->GetPosition(), 0);
     graph->Run();
     QCOMPARE(graph->State(), VideoGraph::gsRunning);
     QTest::qWait(600);
