@@ -58,17 +58,23 @@ public:
     }
     double rate() const { return rate_; }
     bool running() const { return running_; }
-    // Takes the sound device's media time when it has drifted by more than a frame's worth.
+    // Pulls the clock towards the sound device's media time: the device reports in bursts, so
+    // small differences are evened out over several frames, large ones (a new position) taken
+    // at once.
     void follow(std::optional<qint64> audioMedia, TimePoint now)
     {
         if (!audioMedia || !running_)
             return;
-        if (std::llabs(*audioMedia - at(now)) > kFollowThreshold)
+        const qint64 diff = *audioMedia - at(now);
+        if (std::llabs(diff) > kJumpThreshold)
             reset(*audioMedia, now);
+        else if (std::llabs(diff) > kDriftThreshold)
+            base_ += diff / 8;
     }
 
 private:
-    static constexpr qint64 kFollowThreshold = 400'000; // 40 ms
+    static constexpr qint64 kDriftThreshold = 200'000; // 20 ms
+    static constexpr qint64 kJumpThreshold = 2'000'000;
     qint64 base_ = 0;
     TimePoint wall_ = std::chrono::steady_clock::now();
     double rate_ = 1.0;
