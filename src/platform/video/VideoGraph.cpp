@@ -1,25 +1,638 @@
 #include "platform/video/VideoGraph.h"
 
-// Placeholder: a graph that never opens anything.
-class VideoGraphPrivate {};
+#include "platform/video/AudioOutput.h"
+#include "platform/video/FrameConverter.h"
+#include "platform/video/MediaSource.h"
+#include "platform/video/PlaybackClock.h"
 
-VideoGraph::VideoGraph(QObject *parent) : QObject(parent), d(std::make_unique<VideoGraphPrivate>()) {}
-VideoGraph::~VideoGraph() = default;
-void VideoGraph::FileInput(const QString &) {}
-void VideoGraph::EnableSampleGrabber(bool) {}
-void VideoGraph::RenderAudio(bool) {}
-void VideoGraph::Connect() {}
-bool VideoGraph::GraphCreated() const { return false; }
-qint64 VideoGraph::GetDuration() const { return 0; }
-qint64 VideoGraph::GetPosition() const { return 0; }
-void VideoGraph::SetPosition(qint64) {}
-void VideoGraph::Run() {}
-void VideoGraph::Pause() {}
-void VideoGraph::Stop() {}
-VideoGraph::GraphState VideoGraph::State() const { return gsStopped; }
-void VideoGraph::SetRate(double) {}
-bool VideoGraph::GetEventCode(int &) { return false; }
-void VideoGraph::Disconnect() {}
-bool VideoGraph::GetSample(QImage &, bool) { return false; }
-QSize VideoGraph::VideoSize() const { return {}; }
-void VideoGraph::customEvent(QEvent *) {}
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Decoded frames waiting to be shown. Small: a frame of 1080p is 3 MB.
+constexpr size_t kQueueFrames = 6;
+constexpr auto kSeekTimeout = std::chrono::seconds(10);
+// How far ahead of the frames decoded a seek decodes on instead of going back to a keyframe.
+constexpr qint64 kForwardReach = 10'000'000;
+
+const QEvent::Type kNewFrameEvent = QEvent::Type(QEvent::registerEventType());
+const QEvent::Type kGraphEvent = QEvent::Type(QEvent::registerEventType());
+
+// Carries the graph's generation so that notifications of a graph already torn down are dropped.
+class GraphNotification : public QEvent {
+public:
+    GraphNotification(QEvent::Type type, quint64 generation) : QEvent(type), generation(generation) {}
+    const quint64 generation;
+};
+
+struct QueuedFrame {
+    AVFrame *frame = nullptr;
+    int64_t start = 0; // relative units
+    int64_t end = 0;
+};
+
+} // namespace
+
+class VideoGraphPrivate {
+public:
+    explicit VideoGraphPrivate(VideoGraph *q) : q(q), sampleRef(av_frame_alloc()) {}
+    ~VideoGraphPrivate() { av_frame_free(&sampleRef); }
+
+    VideoGraph *const q;
+
+    // Settings for the next Connect (UI thread).
+    QString path;
+    bool grabber = true;
+    bool renderAudio = true;
+
+    // The graph; created and torn down on the UI thread while no worker runs.
+    std::atomic<bool> abort{false};
+    bool announceFrames = true; // EnableSampleGrabber as it was at Connect
+    std::unique_ptr<MediaSource> source;
+    std::unique_ptr<AudioOutput> audio;
+    bool created = false;
+    qint64 duration = 0;
+    QSize size;
+    int turns = 0;
+    std::thread worker;
+    std::thread presenter;
+    std::atomic<quint64> generation{0};
+    std::atomic<bool> newFramePending{false};
+
+    // Shared with the workers, guarded by m.
+    std::mutex m;
+    std::condition_variable cvWorker;    // the decoder thread: room in the queue, a seek, quit
+    std::condition_variable cvPresenter; // the presenter: frames, state, time
+    std::condition_variable cvUi;        // SetPosition: its seek is done
+    bool quit = false;
+    VideoGraph::GraphState state = VideoGraph::gsStopped;
+    quint64 seekRequested = 0;
+    quint64 seekStarted = 0;
+    quint64 seekDone = 0;
+    qint64 seekTarget = 0;
+    bool seekPresents = true;
+    std::deque<QueuedFrame> queue;
+    std::vector<AVFrame *> spare;
+    bool endOfStream = false; // every frame up to the end is queued or shown
+    AVFrame *current = nullptr;
+    qint64 currentStart = 0;
+    // The frames queued follow on from the one shown, as decoded, except that frames dropped
+    // as late may lie between (gapAfterCurrent).
+    bool contiguous = false;
+    bool gapAfterCurrent = false;
+    qint64 position = 0;
+    qint64 currentEnd = 0;
+    bool completeSent = false;
+    PlaybackClock clock;
+    std::deque<int> events;
+    quint64 framesPresented = 0;
+    quint64 framesDropped = 0;
+
+    // UI thread only.
+    AVFrame *sampleRef = nullptr;
+    FrameConverter converter;
+
+    AVFrame *takeSpare()
+    {
+        if (spare.empty())
+            return av_frame_alloc();
+        AVFrame *f = spare.back();
+        spare.pop_back();
+        return f;
+    }
+    void recycle(AVFrame *f)
+    {
+        if (!f)
+            return;
+        av_frame_unref(f);
+        spare.push_back(f);
+    }
+    void clearQueue()
+    {
+        for (QueuedFrame &qf : queue)
+            recycle(qf.frame);
+        queue.clear();
+    }
+    QueuedFrame describe(AVFrame *f) const
+    {
+        const int64_t start = source->frameRel(f);
+        return {f, start, start + source->frameDurationRel(f)};
+    }
+
+    void post(QEvent::Type type) { QCoreApplication::postEvent(q, new GraphNotification(type, generation.load())); }
+    void notifyNewFrame()
+    {
+        if (announceFrames && !newFramePending.exchange(true))
+            post(kNewFrameEvent);
+    }
+    // Caller holds m.
+    void show(AVFrame *f, qint64 start, qint64 end)
+    {
+        recycle(current);
+        current = f;
+        currentStart = start;
+        gapAfterCurrent = false;
+        position = start;
+        currentEnd = end;
+        ++framesPresented;
+        notifyNewFrame();
+    }
+
+    void runDecoder();
+    void runPresenter();
+    void seekFully(std::unique_lock<std::mutex> &lock, quint64 serial, qint64 target, bool presents, AVFrame *answer);
+    bool seekForward(std::unique_lock<std::mutex> &lock, quint64 serial, qint64 target);
+    void finishSeek(quint64 serial);
+    qint64 reportedPosition(qint64 target, qint64 frameStart) const;
+    void requestSeek(qint64 target, bool presents);
+    void teardown();
+};
+
+void VideoGraphPrivate::requestSeek(qint64 target, bool presents)
+{
+    seekTarget = target;
+    seekPresents = presents;
+    ++seekRequested;
+    if (audio)
+        audio->interrupt();
+    cvWorker.notify_all();
+    cvPresenter.notify_all();
+}
+
+void VideoGraphPrivate::finishSeek(quint64 serial)
+{
+    clock.reset(position);
+    completeSent = false;
+    seekDone = serial;
+    cvUi.notify_all();
+    cvPresenter.notify_all();
+}
+
+qint64 VideoGraphPrivate::reportedPosition(qint64 target, qint64 frameStart) const
+{
+    // Where the target lies inside the frame shown, it is the position: stepping on from it by
+    // less than a frame must not land on the same frame again. A target past the end reports
+    // the last frame's start.
+    if (target >= duration)
+        return frameStart;
+    return std::max<qint64>(frameStart, std::max<qint64>(0, target));
+}
+
+bool VideoGraphPrivate::seekForward(std::unique_lock<std::mutex> &lock, quint64 serial, qint64 target)
+{
+    // A target a little ahead of the frames decoded already is reached by decoding on, without
+    // going back to a keyframe: what makes stepping through long GOPs quick.
+    const qint64 reach = source->clampTarget(target) + source->hairRel();
+    if (!contiguous || (current == nullptr && queue.empty()))
+        return false;
+    const qint64 first = gapAfterCurrent || !current ? (queue.empty() ? INT64_MAX : queue.front().start) : currentStart;
+    const qint64 decoded = queue.empty() ? currentStart : queue.back().start;
+    if (reach < first || reach > decoded + kForwardReach)
+        return false;
+
+    QueuedFrame answer{};
+    while (!queue.empty() && queue.front().start <= reach) {
+        recycle(answer.frame);
+        answer = queue.front();
+        queue.pop_front();
+    }
+    while (queue.empty() && !endOfStream) {
+        AVFrame *f = takeSpare();
+        lock.unlock();
+        const bool got = source->nextFrame(f, {});
+        lock.lock();
+        if (quit || seekRequested != serial) {
+            // Superseded halfway: what is held no longer follows on from what is shown.
+            recycle(f);
+            recycle(answer.frame);
+            contiguous = false;
+            return true;
+        }
+        if (!got) {
+            recycle(f);
+            endOfStream = true;
+            break;
+        }
+        const QueuedFrame qf = describe(f);
+        if (qf.start <= reach) {
+            recycle(answer.frame);
+            answer = qf;
+        } else {
+            queue.push_back(qf);
+        }
+    }
+    if (answer.frame)
+        show(answer.frame, answer.start, answer.end);
+    position = reportedPosition(target, currentStart);
+    if (audio)
+        audio->flush(currentStart);
+    finishSeek(serial);
+    return true;
+}
+
+void VideoGraphPrivate::seekFully(std::unique_lock<std::mutex> &lock, quint64 serial, qint64 target, bool presents,
+                                  AVFrame *answer)
+{
+    clearQueue();
+    endOfStream = false;
+    contiguous = false;
+    AVFrame *next = takeSpare();
+    lock.unlock();
+    const bool found = source->seek(target, answer, next);
+    if (audio)
+        audio->flush(found ? source->frameRel(answer) : target);
+    lock.lock();
+    if (seekRequested != serial || quit) {
+        av_frame_unref(answer);
+        recycle(next);
+        return;
+    }
+    if (found) {
+        const QueuedFrame shown = describe(answer);
+        AVFrame *f = takeSpare();
+        av_frame_move_ref(f, answer);
+        if (presents) {
+            show(f, shown.start, shown.end);
+        } else {
+            queue.push_back({f, shown.start, shown.end});
+            currentEnd = shown.start;
+        }
+        position = reportedPosition(target, shown.start);
+        if (next->buf[0]) {
+            queue.push_back(describe(next));
+        } else {
+            recycle(next);
+            endOfStream = true;
+        }
+        contiguous = presents;
+    } else {
+        recycle(next);
+        endOfStream = true;
+    }
+    finishSeek(serial);
+}
+
+void VideoGraphPrivate::runDecoder()
+{
+    AVFrame *answer = av_frame_alloc();
+    const MediaSource::AudioPacketFn onAudio = audio ? MediaSource::AudioPacketFn([this](AVPacket *p) {
+        audio->decode(p);
+    })
+                                                     : MediaSource::AudioPacketFn();
+    std::unique_lock lock(m);
+    for (;;) {
+        cvWorker.wait(lock, [&] {
+            return quit || seekRequested != seekStarted || (!endOfStream && queue.size() < kQueueFrames);
+        });
+        if (quit)
+            break;
+        if (seekRequested != seekStarted) {
+            const quint64 serial = seekRequested;
+            const qint64 target = seekTarget;
+            const bool presents = seekPresents;
+            seekStarted = serial;
+            if (!presents || !seekForward(lock, serial, target))
+                seekFully(lock, serial, target, presents, answer);
+            continue;
+        }
+
+        AVFrame *f = takeSpare();
+        lock.unlock();
+        const bool got = source->nextFrame(f, onAudio);
+        lock.lock();
+        // Queued even when a seek came meanwhile: it may be reached by decoding on.
+        if (!got) {
+            recycle(f);
+            endOfStream = true;
+        } else {
+            queue.push_back(describe(f));
+        }
+        cvPresenter.notify_all();
+    }
+    av_frame_free(&answer);
+}
+
+void VideoGraphPrivate::runPresenter()
+{
+    std::unique_lock lock(m);
+    while (!quit) {
+        if (state != VideoGraph::gsRunning || seekDone != seekRequested) {
+            cvPresenter.wait(lock);
+            continue;
+        }
+        const auto now = SteadyClock::now();
+        if (audio)
+            clock.follow(audio->clockAt(now), now);
+        const qint64 media = clock.at(now);
+        if (queue.empty()) {
+            if (endOfStream && !completeSent) {
+                if (media >= currentEnd) {
+                    completeSent = true;
+                    events.push_back(VideoGraph::EC_COMPLETE);
+                    post(kGraphEvent);
+                } else {
+                    cvPresenter.wait_until(lock, clock.wallAt(currentEnd));
+                }
+                continue;
+            }
+            cvPresenter.wait(lock);
+            continue;
+        }
+        const QueuedFrame head = queue.front();
+        if (queue.size() > 1 && media >= queue[1].start) {
+            // Late: its successor is due already. Dropped before it is converted.
+            queue.pop_front();
+            recycle(head.frame);
+            gapAfterCurrent = true;
+            ++framesDropped;
+            cvWorker.notify_one();
+            continue;
+        }
+        if (media < head.start) {
+            cvPresenter.wait_until(lock, clock.wallAt(head.start));
+            continue;
+        }
+        queue.pop_front();
+        show(head.frame, head.start, head.end);
+        cvWorker.notify_one();
+    }
+}
+
+void VideoGraphPrivate::teardown()
+{
+    if (!created)
+        return;
+    {
+        std::lock_guard lock(m);
+        quit = true;
+    }
+    abort = true;
+    if (audio)
+        audio->interrupt();
+    cvWorker.notify_all();
+    cvPresenter.notify_all();
+    cvUi.notify_all();
+    if (worker.joinable())
+        worker.join();
+    if (presenter.joinable())
+        presenter.join();
+    audio.reset();
+    source.reset();
+
+    std::lock_guard lock(m);
+    clearQueue();
+    recycle(current);
+    current = nullptr;
+    contiguous = false;
+    for (AVFrame *f : spare)
+        av_frame_free(&f);
+    spare.clear();
+    events.clear();
+    state = VideoGraph::gsStopped;
+    position = 0;
+    created = false;
+    duration = 0;
+    size = QSize();
+    ++generation;
+}
+
+VideoGraph::VideoGraph(QObject *parent) : QObject(parent), d(std::make_unique<VideoGraphPrivate>(this))
+{
+    // Damaged files make libav talk a lot; the graph reports what matters through its calls.
+    if (qEnvironmentVariableIsEmpty("TESSARINE_AV_LOG"))
+        av_log_set_level(AV_LOG_FATAL);
+}
+
+VideoGraph::~VideoGraph()
+{
+    d->teardown();
+}
+
+void VideoGraph::FileInput(const QString &path)
+{
+    d->path = path;
+}
+
+void VideoGraph::EnableSampleGrabber(bool on)
+{
+    d->grabber = on;
+}
+
+void VideoGraph::RenderAudio(bool on)
+{
+    d->renderAudio = on;
+}
+
+void VideoGraph::Connect()
+{
+    d->teardown();
+    if (d->path.isEmpty())
+        return;
+    d->abort = false;
+    auto source = std::make_unique<MediaSource>(&d->abort);
+    const bool wantAudio = d->renderAudio && AudioOutput::deviceAvailable();
+    if (!source->open(QFile::encodeName(d->path).toStdString(), wantAudio))
+        return;
+    d->source = std::move(source);
+    if (AVStream *st = d->source->audioStream()) {
+        auto audio = std::make_unique<AudioOutput>();
+        if (audio->open(st, d->source->originRel()))
+            d->audio = std::move(audio);
+    }
+    d->announceFrames = d->grabber;
+    d->duration = d->source->durationRel();
+    d->turns = d->source->rotation();
+    d->size = d->turns % 2 ? QSize(d->source->height(), d->source->width())
+                           : QSize(d->source->width(), d->source->height());
+    ++d->generation;
+    d->newFramePending = false;
+    {
+        std::lock_guard lock(d->m);
+        d->quit = false;
+        d->state = gsStopped;
+        d->events.clear();
+        d->position = 0;
+        d->currentEnd = 0;
+        d->completeSent = false;
+        d->framesPresented = 0;
+        d->framesDropped = 0;
+        d->clock = PlaybackClock();
+        d->seekRequested = d->seekStarted = d->seekDone = 0;
+        // Start at the first frame, queued rather than shown: a new graph shows nothing yet.
+        d->requestSeek(0, false);
+    }
+    d->created = true;
+    d->worker = std::thread([this] { d->runDecoder(); });
+    d->presenter = std::thread([this] { d->runPresenter(); });
+}
+
+bool VideoGraph::GraphCreated() const
+{
+    return d->created;
+}
+
+qint64 VideoGraph::GetDuration() const
+{
+    return d->created ? d->duration : 0;
+}
+
+qint64 VideoGraph::GetPosition() const
+{
+    if (!d->created)
+        return 0;
+    std::lock_guard lock(d->m);
+    return d->position;
+}
+
+void VideoGraph::SetPosition(qint64 position)
+{
+    if (!d->created)
+        return;
+    std::unique_lock lock(d->m);
+    d->requestSeek(position, true);
+    const quint64 serial = d->seekRequested;
+    d->cvUi.wait_for(lock, kSeekTimeout, [&] { return d->seekDone >= serial || d->quit; });
+}
+
+void VideoGraph::Run()
+{
+    if (!d->created)
+        return;
+    {
+        std::lock_guard lock(d->m);
+        if (d->state == gsRunning)
+            return;
+        d->state = gsRunning;
+        d->clock.start(SteadyClock::now());
+        d->cvPresenter.notify_all();
+    }
+    if (d->audio)
+        d->audio->resume();
+}
+
+void VideoGraph::Pause()
+{
+    if (!d->created)
+        return;
+    {
+        std::lock_guard lock(d->m);
+        d->state = gsPaused;
+        d->clock.stop(SteadyClock::now());
+        d->cvPresenter.notify_all();
+    }
+    if (d->audio)
+        d->audio->suspend();
+}
+
+void VideoGraph::Stop()
+{
+    if (!d->created)
+        return;
+    {
+        std::lock_guard lock(d->m);
+        d->state = gsStopped;
+        d->clock.stop(SteadyClock::now());
+        d->position = 0;
+        d->clock.reset(0);
+        // The rewind runs on the decoder thread; a Disconnect right after need not wait for it.
+        d->requestSeek(0, true);
+    }
+    if (d->audio)
+        d->audio->suspend();
+}
+
+VideoGraph::GraphState VideoGraph::State() const
+{
+    if (!d->created)
+        return gsStopped;
+    std::lock_guard lock(d->m);
+    return d->state;
+}
+
+void VideoGraph::SetRate(double rate)
+{
+    if (!d->created || !(rate > 0) || !std::isfinite(rate))
+        return;
+    {
+        std::lock_guard lock(d->m);
+        d->clock.setRate(rate, SteadyClock::now());
+        d->cvPresenter.notify_all();
+    }
+    if (d->audio)
+        d->audio->setRate(rate);
+}
+
+bool VideoGraph::GetEventCode(int &code)
+{
+    if (!d->created)
+        return false;
+    std::lock_guard lock(d->m);
+    if (d->events.empty())
+        return false;
+    code = d->events.front();
+    d->events.pop_front();
+    return true;
+}
+
+void VideoGraph::Disconnect()
+{
+    d->teardown();
+}
+
+bool VideoGraph::GetSample(QImage &bitmap, bool)
+{
+    if (!d->created)
+        return false;
+    {
+        std::lock_guard lock(d->m);
+        if (!d->current || av_frame_ref(d->sampleRef, d->current) < 0)
+            return false;
+    }
+    // Converted outside the lock: the presenter never waits for the UI thread.
+    const bool ok = d->converter.convert(d->sampleRef, d->turns, bitmap);
+    av_frame_unref(d->sampleRef);
+    return ok;
+}
+
+QSize VideoGraph::VideoSize() const
+{
+    return d->created ? d->size : QSize();
+}
+
+VideoGraph::FrameCounts VideoGraph::FrameStatistics() const
+{
+    std::lock_guard lock(d->m);
+    return {d->framesPresented, d->framesDropped};
+}
+
+void VideoGraph::customEvent(QEvent *event)
+{
+    if (event->type() != kNewFrameEvent && event->type() != kGraphEvent)
+        return QObject::customEvent(event);
+    if (static_cast<GraphNotification *>(event)->generation != d->generation.load())
+        return; // from a graph torn down since
+    if (event->type() == kGraphEvent) {
+        emit GraphEvent();
+        return;
+    }
+    const quint64 generation = d->generation.load();
+    emit NewFrame();
+    // Only now may the next frame be announced: frames shown while the handler ran are skipped.
+    if (generation == d->generation.load())
+        d->newFramePending = false;
+}

@@ -11,8 +11,8 @@ class VideoGraphPrivate;
 // frame for GetSample.
 //
 // Every public call is made from the UI thread; notifications arrive there too. Times are 64-bit
-// counts of 100-nanosecond units, measured from the start of the file (the first timestamp of
-// the container is position 0).
+// counts of 100-nanosecond units, measured from the start of the video (the first video frame is
+// at position 0, whatever timestamp the container gives it).
 class VideoGraph : public QObject {
     Q_OBJECT
 public:
@@ -66,6 +66,13 @@ public:
 
     // Frame size and rate of the open video (0 without a graph).
     QSize VideoSize() const;
+
+    // Frames shown and frames dropped as late since Connect; for benchmarks and diagnostics.
+    struct FrameCounts {
+        quint64 presented = 0;
+        quint64 dropped = 0;
+    };
+    FrameCounts FrameStatistics() const;
 
 signals:
     // A new frame was grabbed. Delivered through the event queue; while one is pending or being

@@ -1,0 +1,126 @@
+#include "platform/video/FrameConverter.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+FrameConverter::~FrameConverter()
+{
+    sws_freeContext(sws_);
+}
+
+namespace {
+
+bool isFullRange(const AVFrame *frame)
+{
+    if (frame->color_range == AVCOL_RANGE_JPEG)
+        return true;
+    switch (frame->format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int swsColorspace(const AVFrame *frame)
+{
+    switch (frame->colorspace) {
+    case AVCOL_SPC_BT709:
+        return SWS_CS_ITU709;
+    case AVCOL_SPC_FCC:
+        return SWS_CS_FCC;
+    case AVCOL_SPC_SMPTE240M:
+        return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+        return SWS_CS_BT2020;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+        return SWS_CS_ITU601;
+    default:
+        // Untagged: what players assume, BT.709 for HD and BT.601 below.
+        return frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    }
+}
+
+// Copies a w x h RGB24 picture turned clockwise by quarterTurns into dst.
+void turn(const uint8_t *src, int w, int h, int quarterTurns, QImage &dst)
+{
+    const qsizetype srcStride = qsizetype(w) * 3;
+    for (int y = 0; y < dst.height(); ++y) {
+        uint8_t *out = dst.scanLine(y);
+        for (int x = 0; x < dst.width(); ++x) {
+            int sx = 0, sy = 0;
+            switch (quarterTurns) {
+            case 1: // clockwise: the left column becomes the top row
+                sx = y;
+                sy = h - 1 - x;
+                break;
+            case 2:
+                sx = w - 1 - x;
+                sy = h - 1 - y;
+                break;
+            default: // counter-clockwise
+                sx = w - 1 - y;
+                sy = x;
+                break;
+            }
+            const uint8_t *p = src + sy * srcStride + sx * 3;
+            out[3 * x] = p[0];
+            out[3 * x + 1] = p[1];
+            out[3 * x + 2] = p[2];
+        }
+    }
+}
+
+} // namespace
+
+bool FrameConverter::convert(const AVFrame *frame, int quarterTurns, QImage &image)
+{
+    const int w = frame->width;
+    const int h = frame->height;
+    if (w <= 0 || h <= 0 || frame->format < 0)
+        return false;
+    quarterTurns &= 3;
+    const int fullRange = isFullRange(frame) ? 1 : 0;
+    const int colorspace = swsColorspace(frame);
+    SwsContext *ctx = sws_getCachedContext(sws_, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_RGB24,
+                                           SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!ctx)
+        return false;
+    if (ctx != sws_ || lastFormat_ != frame->format || lastColorspace_ != colorspace || lastFullRange_ != fullRange) {
+        sws_ = ctx;
+        const int *coefficients = sws_getCoefficients(colorspace);
+        sws_setColorspaceDetails(sws_, coefficients, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
+                                 1 << 16);
+        lastFormat_ = frame->format;
+        lastColorspace_ = colorspace;
+        lastFullRange_ = fullRange;
+    }
+
+    const QSize size = quarterTurns % 2 ? QSize(h, w) : QSize(w, h);
+    if (image.size() != size || image.format() != QImage::Format_RGB888 || image.isDetached() == false)
+        image = QImage(size, QImage::Format_RGB888);
+    if (image.isNull())
+        return false;
+
+    if (quarterTurns == 0) {
+        uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+        return sws_scale(sws_, frame->data, frame->linesize, 0, h, dst, dstStride) == h;
+    }
+    upright_.resize(size_t(w) * h * 3);
+    uint8_t *dst[4] = {upright_.data(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {w * 3, 0, 0, 0};
+    if (sws_scale(sws_, frame->data, frame->linesize, 0, h, dst, dstStride) != h)
+        return false;
+    turn(upright_.data(), w, h, quarterTurns, image);
+    return true;
+}

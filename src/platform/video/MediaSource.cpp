@@ -1,0 +1,465 @@
+#include "platform/video/MediaSource.h"
+
+extern "C" {
+#include <libavutil/display.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+namespace {
+
+constexpr AVRational kRelBase{1, int(MediaSource::kUnitsPerSecond)};
+// A target this close before a frame's start means that frame: positions pass through
+// single-precision seconds and truncation on their way here.
+constexpr int64_t kHairRel = 10'000;
+// How far the end-of-file scan reads before giving up (a wildly wrong duration estimate).
+constexpr int64_t kEndScanMaxBytes = 64 << 20;
+constexpr int64_t kFirstFrameMaxBytes = 32 << 20;
+
+int interruptCallback(void *opaque)
+{
+    const auto *abort = static_cast<const std::atomic<bool> *>(opaque);
+    return abort && abort->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+int64_t bytePos(const AVFormatContext *fmt)
+{
+    return fmt->pb ? avio_tell(fmt->pb) : 0;
+}
+
+int64_t packetTime(const AVPacket *p)
+{
+    return p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+}
+
+} // namespace
+
+MediaSource::MediaSource(const std::atomic<bool> *abort) : abort_(abort), pkt_(av_packet_alloc()) {}
+
+MediaSource::~MediaSource()
+{
+    avcodec_free_context(&vdec_);
+    avformat_close_input(&fmt_);
+    av_packet_free(&pkt_);
+}
+
+int64_t MediaSource::rescaleToRel(int64_t ts) const
+{
+    return av_rescale_q(ts, timeBase_, kRelBase);
+}
+
+int64_t MediaSource::tsToRel(int64_t ts) const
+{
+    return rescaleToRel(ts - originTs_);
+}
+
+int64_t MediaSource::frameRel(const AVFrame *frame)
+{
+    return tsToRel(frame->pts);
+}
+
+int64_t MediaSource::frameDurationRel(const AVFrame *frame) const
+{
+    return rescaleToRel(frame->pkt_duration > 0 ? frame->pkt_duration : frameDurationTs_);
+}
+
+bool MediaSource::openInput()
+{
+    fmt_ = avformat_alloc_context();
+    if (!fmt_)
+        return false;
+    fmt_->interrupt_callback.callback = interruptCallback;
+    fmt_->interrupt_callback.opaque = const_cast<std::atomic<bool> *>(abort_);
+    if (avformat_open_input(&fmt_, path_.c_str(), nullptr, nullptr) < 0)
+        return false; // fmt_ is freed and nulled on failure
+    if (avformat_find_stream_info(fmt_, nullptr) < 0)
+        return false;
+
+    const int wanted = videoIndex_;
+    videoIndex_ = -1;
+    if (wanted >= 0) {
+        // Reopening: the same stream again.
+        if (wanted < int(fmt_->nb_streams) && fmt_->streams[wanted]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            videoIndex_ = wanted;
+    } else {
+        int best = av_find_best_stream(fmt_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (best >= 0 && (fmt_->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            best = -1;
+        for (unsigned i = 0; best < 0 && i < fmt_->nb_streams; ++i) {
+            const AVStream *st = fmt_->streams[i];
+            if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+                best = int(i);
+        }
+        videoIndex_ = best;
+        if (wantAudio_)
+            audioIndex_ = av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, best, nullptr, 0);
+        if (audioIndex_ < 0)
+            audioIndex_ = -1;
+    }
+    if (videoIndex_ < 0)
+        return false;
+    for (unsigned i = 0; i < fmt_->nb_streams; ++i) {
+        if (int(i) != videoIndex_ && int(i) != audioIndex_)
+            fmt_->streams[i]->discard = AVDISCARD_ALL;
+    }
+    return true;
+}
+
+bool MediaSource::openVideoDecoder()
+{
+    AVStream *st = fmt_->streams[videoIndex_];
+    const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec)
+        return false;
+    vdec_ = avcodec_alloc_context3(codec);
+    if (!vdec_ || avcodec_parameters_to_context(vdec_, st->codecpar) < 0)
+        return false;
+    vdec_->pkt_timebase = st->time_base;
+    vdec_->thread_count = 0; // one per core
+    vdec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (avcodec_open2(vdec_, codec, nullptr) < 0)
+        return false;
+
+    timeBase_ = st->time_base;
+    frameRate_ = av_guess_frame_rate(fmt_, st, nullptr);
+    if (frameRate_.num <= 0 || frameRate_.den <= 0 || av_q2d(frameRate_) > 1000)
+        frameRate_ = AVRational{25, 1};
+    frameDurationTs_ = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(frameRate_), timeBase_));
+    return true;
+}
+
+int64_t MediaSource::frameTs(const AVFrame *frame)
+{
+    int64_t ts = frame->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE)
+        ts = frame->pts;
+    if (ts == AV_NOPTS_VALUE && nextGuessTs_ != AV_NOPTS_VALUE)
+        ts = nextGuessTs_;
+    if (ts == AV_NOPTS_VALUE && firstPacketTs_ != AV_NOPTS_VALUE)
+        ts = firstPacketTs_ + packetToFrameOffset_; // the first picture after a seek: its packet's time
+    if (ts == AV_NOPTS_VALUE)
+        ts = originTs_;
+    nextGuessTs_ = ts + (frame->pkt_duration > 0 ? frame->pkt_duration : frameDurationTs_);
+    return ts;
+}
+
+bool MediaSource::nextFrame(AVFrame *out, const AudioPacketFn &onAudio)
+{
+    if (drained_)
+        return false;
+    for (;;) {
+        if (abort_ && abort_->load(std::memory_order_relaxed))
+            return false;
+        const int r = avcodec_receive_frame(vdec_, out);
+        if (r == 0) {
+            out->pts = frameTs(out);
+            return true;
+        }
+        if (r == AVERROR_EOF || draining_) {
+            drained_ = true;
+            return false;
+        }
+        const int rr = av_read_frame(fmt_, pkt_);
+        if (rr == AVERROR(EAGAIN))
+            continue;
+        if (rr < 0) {
+            // The end, or a read error that ends the stream all the same: drain the decoder.
+            draining_ = true;
+            avcodec_send_packet(vdec_, nullptr);
+            continue;
+        }
+        if (pkt_->stream_index == videoIndex_) {
+            const int64_t t = packetTime(pkt_);
+            if (!sentSinceSeek_) {
+                firstPacketTs_ = t;
+                sentSinceSeek_ = true;
+            }
+            vdec_->skip_frame = t != AV_NOPTS_VALUE && t < skipNonRefBefore_ ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+            avcodec_send_packet(vdec_, pkt_); // a damaged packet is skipped
+        } else if (pkt_->stream_index == audioIndex_ && onAudio) {
+            onAudio(pkt_);
+        }
+        av_packet_unref(pkt_);
+    }
+}
+
+bool MediaSource::probeStart()
+{
+    // The first frame fixes position 0. Packets read on the way give the offset between packet
+    // and frame timestamps (AVI with B-frames stamps the first picture one frame late).
+    int64_t firstPacketTs = AV_NOPTS_VALUE;
+    std::unique_ptr<AVFrame, AVFrameDeleter> frame(av_frame_alloc());
+    const int64_t startPos = bytePos(fmt_);
+    for (;;) {
+        // A video stream that yields no picture in its first megabytes is taken as none.
+        if ((abort_ && abort_->load()) || bytePos(fmt_) - startPos > kFirstFrameMaxBytes)
+            return false;
+        int r = avcodec_receive_frame(vdec_, frame.get());
+        if (r == 0)
+            break;
+        if (r == AVERROR_EOF || draining_)
+            return false;
+        r = av_read_frame(fmt_, pkt_);
+        if (r == AVERROR(EAGAIN))
+            continue;
+        if (r < 0) {
+            draining_ = true;
+            avcodec_send_packet(vdec_, nullptr);
+            continue;
+        }
+        if (pkt_->stream_index == videoIndex_) {
+            const int64_t t = packetTime(pkt_);
+            if (t != AV_NOPTS_VALUE && (firstPacketTs == AV_NOPTS_VALUE || t < firstPacketTs))
+                firstPacketTs = t;
+            avcodec_send_packet(vdec_, pkt_);
+        }
+        av_packet_unref(pkt_);
+    }
+    originTs_ = 0;
+    nextGuessTs_ = AV_NOPTS_VALUE;
+    int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    if (ts == AV_NOPTS_VALUE) {
+        const AVStream *st = fmt_->streams[videoIndex_];
+        ts = st->start_time != AV_NOPTS_VALUE ? st->start_time : (firstPacketTs != AV_NOPTS_VALUE ? firstPacketTs : 0);
+    }
+    originTs_ = ts;
+    packetToFrameOffset_ = firstPacketTs != AV_NOPTS_VALUE ? ts - firstPacketTs : 0;
+    width_ = frame->width;
+    height_ = frame->height;
+    return width_ > 0 && height_ > 0;
+}
+
+void MediaSource::probeEnd()
+{
+    // Containers without an index (MPEG program streams) only estimate their duration, so the
+    // end is read from the timestamps of the last packets.
+    const AVStream *st = fmt_->streams[videoIndex_];
+    int64_t estimate = AV_NOPTS_VALUE;
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        estimate = (st->start_time != AV_NOPTS_VALUE ? st->start_time : originTs_) + st->duration;
+    else if (fmt_->duration != AV_NOPTS_VALUE && fmt_->duration > 0)
+        estimate = av_rescale_q(fmt_->duration + (fmt_->start_time != AV_NOPTS_VALUE ? fmt_->start_time : 0),
+                                AV_TIME_BASE_Q, timeBase_);
+
+    int64_t lastStart = AV_NOPTS_VALUE;
+    int64_t end = AV_NOPTS_VALUE;
+    int64_t ptsEnd = AV_NOPTS_VALUE; // the same, from packets that carry a presentation time
+    bool lastHasPts = true;
+    auto scan = [&] {
+        const int64_t startPos = bytePos(fmt_);
+        while (!(abort_ && abort_->load())) {
+            if (av_read_frame(fmt_, pkt_) < 0)
+                break;
+            if (pkt_->stream_index == videoIndex_) {
+                const int64_t t = packetTime(pkt_);
+                lastHasPts = pkt_->pts != AV_NOPTS_VALUE;
+                if (t != AV_NOPTS_VALUE) {
+                    const int64_t dur = pkt_->duration > 0 ? pkt_->duration : frameDurationTs_;
+                    lastStart = lastStart == AV_NOPTS_VALUE ? t : std::max(lastStart, t);
+                    end = end == AV_NOPTS_VALUE ? t + dur : std::max(end, t + dur);
+                    if (pkt_->pts != AV_NOPTS_VALUE)
+                        ptsEnd = ptsEnd == AV_NOPTS_VALUE ? t + dur : std::max(ptsEnd, t + dur);
+                }
+            }
+            av_packet_unref(pkt_);
+            if (bytePos(fmt_) - startPos > kEndScanMaxBytes)
+                break;
+        }
+    };
+    const int64_t second = av_rescale_q(1, AVRational{1, 1}, timeBase_);
+    bool fromStart = false;
+    if (estimate != AV_NOPTS_VALUE) {
+        for (int64_t back : {2 * second, 10 * second, 60 * second}) {
+            const int64_t ts = estimate - back;
+            fromStart = ts <= originTs_;
+            if (!positionAt(fromStart ? originTs_ : ts, fromStart ? 1 : 0))
+                continue;
+            scan();
+            if (end != AV_NOPTS_VALUE || fromStart)
+                break;
+        }
+    }
+    for (int level = 1; end == AV_NOPTS_VALUE && level <= 3; ++level) {
+        if (positionAt(originTs_, level))
+            scan();
+    }
+    if (end == AV_NOPTS_VALUE) {
+        lastStart = originTs_;
+        end = originTs_ + frameDurationTs_;
+    } else {
+        lastStart += packetToFrameOffset_;
+        end += packetToFrameOffset_;
+    }
+    lastFrameRel_ = std::max<int64_t>(0, tsToRel(lastStart));
+    durationRel_ = std::max<int64_t>(lastFrameRel_ + 1, tsToRel(end));
+
+    if (!lastHasPts || ptsEnd == AV_NOPTS_VALUE || ptsEnd + packetToFrameOffset_ < end) {
+        // The last packets carry decoding times only (MPEG program streams, AVI with B-frames),
+        // which say little about when the last picture shows: decode the end to know.
+        std::unique_ptr<AVFrame, AVFrameDeleter> answer(av_frame_alloc());
+        std::unique_ptr<AVFrame, AVFrameDeleter> next(av_frame_alloc());
+        const int64_t estimateRel = durationRel_;
+        durationRel_ = INT64_MAX / 4;
+        if (seek(estimateRel + kUnitsPerSecond, answer.get(), next.get())) {
+            lastFrameRel_ = std::max<int64_t>(0, tsToRel(answer->pts));
+            durationRel_ = lastFrameRel_ + frameDurationRel(answer.get());
+        } else {
+            durationRel_ = estimateRel;
+        }
+    }
+}
+
+void MediaSource::readRotation()
+{
+    const AVStream *st = fmt_->streams[videoIndex_];
+    double theta = 0;
+    size_t size = 0;
+    if (const uint8_t *matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+        matrix && size >= 9 * sizeof(int32_t)) {
+        const double r = av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
+        if (!std::isnan(r))
+            theta = -r;
+    } else if (const AVDictionaryEntry *tag = av_dict_get(st->metadata, "rotate", nullptr, 0)) {
+        theta = std::atof(tag->value);
+    }
+    const int quarters = int(std::lround(theta / 90.0)) % 4;
+    rotation_ = (quarters + 4) % 4;
+}
+
+bool MediaSource::open(const std::string &path, bool wantAudio)
+{
+    path_ = path;
+    wantAudio_ = wantAudio;
+    if (!openInput() || !openVideoDecoder() || !probeStart())
+        return false;
+    readRotation();
+    probeEnd();
+    return true;
+}
+
+bool MediaSource::positionAt(int64_t ts, int level)
+{
+    draining_ = false;
+    drained_ = false;
+    sentSinceSeek_ = false;
+    firstPacketTs_ = AV_NOPTS_VALUE;
+    int r = -1;
+    switch (level) {
+    case 0:
+        r = av_seek_frame(fmt_, videoIndex_, ts, AVSEEK_FLAG_BACKWARD);
+        break;
+    case 1: {
+        const AVStream *st = fmt_->streams[videoIndex_];
+        const int64_t start = st->start_time != AV_NOPTS_VALUE ? std::min(st->start_time, originTs_) : originTs_;
+        r = av_seek_frame(fmt_, videoIndex_, start, AVSEEK_FLAG_BACKWARD);
+        break;
+    }
+    case 2:
+        if (!(fmt_->iformat->flags & AVFMT_NO_BYTE_SEEK))
+            r = av_seek_frame(fmt_, -1, 0, AVSEEK_FLAG_BYTE);
+        break;
+    default:
+        // Some demuxers cannot go back to their very start by seeking: open the file again.
+        avformat_close_input(&fmt_);
+        r = openInput() ? 0 : -1;
+        break;
+    }
+    if (vdec_)
+        avcodec_flush_buffers(vdec_);
+    nextGuessTs_ = level > 0 ? originTs_ : AV_NOPTS_VALUE;
+    return r >= 0 && fmt_;
+}
+
+int MediaSource::seekTry(int64_t tgt, bool fromStart, bool acceptAny, AVFrame *answer, AVFrame *next)
+{
+    ++seekAttempts_;
+    // Frames well before the target only have to be decoded when others refer to them.
+    skipNonRefBefore_ = tgt - std::max(av_rescale_q(1, AVRational{1, 2}, timeBase_), 8 * frameDurationTs_);
+    const bool intraOnly = vdec_->codec_descriptor && (vdec_->codec_descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
+    bool haveStart = false;
+    bool haveAnswer = false;
+    int64_t startTs = 0;
+    int discarded = 0;
+    av_frame_unref(answer);
+    av_frame_unref(next);
+    AVFrame *cur = next;
+    int result = -1;
+    while (nextFrame(cur, nullptr)) {
+        const int64_t ts = cur->pts;
+        if (!haveStart) {
+            const bool key = cur->key_frame || cur->pict_type == AV_PICTURE_TYPE_I || intraOnly || fromStart;
+            if (!key && ++discarded < 300) {
+                av_frame_unref(cur);
+                continue;
+            }
+            if (ts > tgt && !acceptAny) {
+                // Landed after the target: the caller starts earlier.
+                av_frame_unref(cur);
+                result = 0;
+                break;
+            }
+            haveStart = true;
+            startTs = ts;
+        } else if (ts < startTs) {
+            // Leading pictures of an open GOP, predicted from a frame before the seek point.
+            av_frame_unref(cur);
+            continue;
+        }
+        if (ts <= tgt || !haveAnswer) {
+            av_frame_unref(answer);
+            av_frame_move_ref(answer, cur);
+            haveAnswer = true;
+            continue;
+        }
+        result = 1; // cur (== next) holds the frame after the answer
+        break;
+    }
+    skipNonRefBefore_ = INT64_MIN;
+    vdec_->skip_frame = AVDISCARD_DEFAULT;
+    if (result < 0 && haveAnswer)
+        result = 1; // the end of the stream: the answer is the last frame, nothing follows
+    if (result != 1)
+        av_frame_unref(answer);
+    return result;
+}
+
+int64_t MediaSource::clampTarget(int64_t targetRel) const
+{
+    return std::clamp<int64_t>(targetRel, 0, std::max<int64_t>(0, durationRel_ - 1));
+}
+
+int64_t MediaSource::hairRel() const
+{
+    return std::min<int64_t>(kHairRel, std::max<int64_t>(1, frameDurationRel() / 4));
+}
+
+bool MediaSource::seek(int64_t targetRel, AVFrame *answer, AVFrame *next)
+{
+    seekAttempts_ = 0;
+    const int64_t tgt = originTs_ + av_rescale_q_rnd(clampTarget(targetRel) + hairRel(), kRelBase, timeBase_, AV_ROUND_DOWN);
+
+    const int64_t second = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, 1}, timeBase_));
+    for (int64_t back = 0;; back = back ? back * 2 : second) {
+        const int64_t ts = tgt - back;
+        if (ts <= originTs_)
+            break;
+        if (!positionAt(ts, 0))
+            continue;
+        const int r = seekTry(tgt, false, false, answer, next);
+        if (r == 1)
+            return true;
+        if (abort_ && abort_->load())
+            return false;
+    }
+    for (int level = 1; level <= 3; ++level) {
+        if (!positionAt(originTs_, level))
+            continue;
+        if (seekTry(tgt, true, level == 3, answer, next) == 1)
+            return true;
+        if (abort_ && abort_->load())
+            return false;
+    }
+    return false;
+}

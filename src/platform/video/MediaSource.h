@@ -1,0 +1,116 @@
+#pragma once
+// Demuxing and video decoding of one file, with frame-accurate seeking. Used by one thread at a
+// time (the UI thread while probing in open(), the graph's decoder thread afterwards).
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct AVFrameDeleter {
+    void operator()(AVFrame *f) const { av_frame_free(&f); }
+};
+struct AVPacketDeleter {
+    void operator()(AVPacket *p) const { av_packet_free(&p); }
+};
+
+class MediaSource {
+public:
+    // Units: "rel" times are 100-nanosecond units counted from the first video frame; stream
+    // timestamps ("ts") are in the video stream's time base.
+    static constexpr int64_t kUnitsPerSecond = 10'000'000;
+
+    // abort is polled inside blocking libav calls and loops; setting it makes them end soon.
+    explicit MediaSource(const std::atomic<bool> *abort);
+    ~MediaSource();
+    MediaSource(const MediaSource &) = delete;
+    MediaSource &operator=(const MediaSource &) = delete;
+
+    // Opens the file, its best video stream (and, when wanted, its best audio stream), decodes
+    // the first frame and finds the exact end of the video. False when there is no decodable
+    // video. Blocks; may read a few megabytes.
+    bool open(const std::string &path, bool wantAudio);
+
+    int width() const { return width_; }   // as stored, before rotation
+    int height() const { return height_; }
+    int rotation() const { return rotation_; } // clockwise quarter turns needed to show it upright: 0..3
+    int64_t durationRel() const { return durationRel_; }
+    int64_t lastFrameRel() const { return lastFrameRel_; }
+    int64_t frameDurationRel() const { return rescaleToRel(frameDurationTs_); }
+    AVRational frameRate() const { return frameRate_; }
+
+    AVStream *audioStream() const { return audioIndex_ >= 0 ? fmt_->streams[audioIndex_] : nullptr; }
+    AVRational videoTimeBase() const { return timeBase_; }
+
+    int64_t tsToRel(int64_t ts) const;
+    // Stream time of position 0 in 100-nanosecond units (for the other streams' timestamps).
+    int64_t originRel() const { return rescaleToRel(originTs_); }
+    // Start time of a decoded frame, relative (frames without a timestamp get one by counting).
+    int64_t frameRel(const AVFrame *frame);
+    // Duration of a decoded frame in relative units (the nominal one when the frame has none).
+    int64_t frameDurationRel(const AVFrame *frame) const;
+
+    // Called for every audio packet read while playing; null to drop them.
+    using AudioPacketFn = std::function<void(AVPacket *)>;
+
+    // Decodes the next video frame in presentation order into out. False at the end of the
+    // stream (or on a read error, treated as the end) and when aborted.
+    bool nextFrame(AVFrame *out, const AudioPacketFn &onAudio);
+
+    // Decodes the frame shown at target (the last one starting at or before it, a target up to a
+    // millisecond before a frame's start counting as that frame) into answer and the one after it
+    // into next (next is left empty at the end of the stream). target is clamped to the video.
+    // False only when nothing at all can be decoded or when aborted.
+    bool seek(int64_t targetRel, AVFrame *answer, AVFrame *next);
+
+    // What seek() makes of a target: clamped to the video, and how far before a frame's start
+    // a target still means that frame.
+    int64_t clampTarget(int64_t targetRel) const;
+    int64_t hairRel() const;
+
+    // Statistics of the last seek, for benchmarks.
+    int lastSeekAttempts() const { return seekAttempts_; }
+
+private:
+    bool openInput();
+    bool openVideoDecoder();
+    bool probeStart();
+    void probeEnd();
+    void readRotation();
+    bool positionAt(int64_t ts, int level);
+    int seekTry(int64_t tgt, bool fromStart, bool acceptAny, AVFrame *answer, AVFrame *next);
+    int64_t rescaleToRel(int64_t ts) const;
+    int64_t frameTs(const AVFrame *frame);
+
+    const std::atomic<bool> *abort_;
+    std::string path_;
+    bool wantAudio_ = false;
+    AVFormatContext *fmt_ = nullptr;
+    AVCodecContext *vdec_ = nullptr;
+    int videoIndex_ = -1;
+    int audioIndex_ = -1;
+    AVRational timeBase_{1, 1};
+    AVRational frameRate_{25, 1};
+    int64_t frameDurationTs_ = 1;
+    int64_t originTs_ = 0;
+    int64_t packetToFrameOffset_ = 0;
+    int64_t durationRel_ = 0;
+    int64_t lastFrameRel_ = 0;
+    int64_t nextGuessTs_ = AV_NOPTS_VALUE;
+    int64_t firstPacketTs_ = AV_NOPTS_VALUE; // of the first video packet read since the last seek
+    bool sentSinceSeek_ = false;
+    int width_ = 0;
+    int height_ = 0;
+    int rotation_ = 0;
+    int64_t skipNonRefBefore_ = INT64_MIN;
+    bool draining_ = false;
+    bool drained_ = false;
+    int seekAttempts_ = 0;
+    AVPacket *pkt_ = nullptr;
+};

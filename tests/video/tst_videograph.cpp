@@ -1,0 +1,483 @@
+// The FFmpeg video graph against the generated test videos, whose frames carry their own index.
+#include "support/FrameIndex.h"
+#include "support/TestEnv.h"
+#include "platform/video/AudioPipe.h"
+#include "platform/video/VideoGraph.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr qint64 kSecond = 10'000'000;
+constexpr qint64 kFrame = kSecond / 25; // every clip runs at 25 fps
+
+std::unique_ptr<VideoGraph> openGraph(const QString &name)
+{
+    auto graph = std::make_unique<VideoGraph>();
+    graph->FileInput(fixturePath(name));
+    graph->EnableSampleGrabber(true);
+    graph->RenderAudio(true);
+    graph->Connect();
+    return graph;
+}
+
+// The frame shown at target: the last one starting at or before it, a target up to a
+// millisecond before a frame's start counting as that frame.
+int expectedFrame(qint64 target, int frames)
+{
+    if (target < 0)
+        return 0;
+    return int(std::min<qint64>((target + 10'000) / kFrame, frames - 1));
+}
+
+int sampleIndex(VideoGraph &graph)
+{
+    QImage image;
+    if (!graph.GetSample(image))
+        return -2;
+    return readFrameIndex(image);
+}
+
+// Waits (running the event loop) until pred holds or timeoutMs passes.
+template <typename Pred>
+bool waitFor(Pred pred, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+} // namespace
+
+class TestVideoGraph : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void seeksLandOnTheFrame_data();
+    void seeksLandOnTheFrame();
+    void steppingByATenthMovesOn_data();
+    void steppingByATenthMovesOn();
+    void rotationIsApplied();
+    void tenBitConvertsColoursRight();
+    void shortClipIsUnderOneSecond();
+    void playsToTheEndAndReportsComplete();
+    void newFrameHasAtMostOnePending();
+    void pauseHoldsAndStopRewinds();
+    void doubleRatePlaysTwiceAsFast();
+    void badFilesNeitherCrashNorHang_data();
+    void badFilesNeitherCrashNorHang();
+    void teardownWhilePlayingIsSafe();
+    void soundKeepsItsPitchAtOtherRates_data();
+    void soundKeepsItsPitchAtOtherRates();
+
+private:
+    TestEnv env_;
+};
+
+void TestVideoGraph::initTestCase()
+{
+    QVERIFY2(QFile::exists(fixturePath("clip.avi")), "fixtures missing: build the fixtures target");
+}
+
+void TestVideoGraph::seeksLandOnTheFrame_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("frames");
+    QTest::newRow("avi mpeg4 b-frames") << "clip.avi" << 200;
+    QTest::newRow("avi mjpeg") << "mjpeg.avi" << 200;
+    QTest::newRow("mpg mpeg1") << "clip.mpg" << 200;
+    QTest::newRow("vob mpeg2") << "clip.vob" << 200;
+    QTest::newRow("wmv") << "clip.wmv" << 200;
+    QTest::newRow("mp4 h264 b-frames") << "clip.mp4" << 200;
+    QTest::newRow("mp4 10-bit") << "tenbit.mp4" << 200;
+    QTest::newRow("mp4 rotated") << "rotated.mp4" << 200;
+    QTest::newRow("avi short") << "short.avi" << 15;
+}
+
+void TestVideoGraph::seeksLandOnTheFrame()
+{
+    QFETCH(QString, file);
+    QFETCH(int, frames);
+    auto graph = openGraph(file);
+    QVERIFY(graph->GraphCreated());
+    QCOMPARE(graph->VideoSize(), QSize(320, 240));
+    // The exact length, also where the container only estimates it.
+    QCOMPARE(graph->GetDuration(), frames * kFrame);
+
+    const qint64 last = (frames - 1) * kFrame;
+    QList<qint64> targets = {0,
+                             last,
+                             5 * kFrame - 1,      // a hair before frame 5
+                             kFrame - 1,          // 399 999: frame 1
+                             (frames / 2) * kFrame - 5'000,
+                             13 * kFrame,         // exactly on a frame's start
+                             13 * kFrame - 20'000, // clearly inside frame 12
+                             -kSecond,            // clamped to the start
+                             frames * kFrame + 5 * kSecond}; // clamped to the last frame
+    QRandomGenerator seeded(20240611u + quint32(frames));
+    while (targets.size() < 20)
+        targets << qint64(seeded.bounded(double(frames * kFrame)));
+
+    for (const qint64 target : targets) {
+        graph->SetPosition(target);
+        const int expected = expectedFrame(target, frames);
+        const int shown = sampleIndex(*graph);
+        QVERIFY2(shown == expected, qPrintable(QString("target %1: frame %2, want %3").arg(target).arg(shown).arg(expected)));
+        const qint64 position = graph->GetPosition();
+        // The position lies in the frame shown (a clamped target reports the frame's start).
+        QVERIFY2(position >= expected * kFrame && position < (expected + 1) * kFrame,
+                 qPrintable(QString("target %1 position %2").arg(target).arg(position)));
+    }
+    QCOMPARE(graph->State(), VideoGraph::gsStopped);
+}
+
+void TestVideoGraph::steppingByATenthMovesOn_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("vob") << "clip.vob";
+    QTest::newRow("avi b-frames") << "clip.avi";
+    QTest::newRow("mp4 b-frames") << "clip.mp4";
+    QTest::newRow("wmv") << "clip.wmv";
+}
+
+void TestVideoGraph::steppingByATenthMovesOn()
+{
+    // The main window steps from the reported position through single-precision seconds, as
+    // its step buttons do: forward steps decode on, backward ones seek back.
+    QFETCH(QString, file);
+    auto graph = openGraph(file);
+    graph->Pause();
+    float seconds = 0;
+    int previous = -1;
+    for (int i = 0; i < 40; ++i) {
+        const bool back = i > 30; // 30 steps forward, then back
+        const qint64 target = qint64(seconds * 10000000.0L);
+        graph->SetPosition(target);
+        const int index = sampleIndex(*graph);
+        QVERIFY2(index == expectedFrame(target, 200),
+                 qPrintable(QString("step %1 to %2: frame %3").arg(i).arg(target).arg(index)));
+        QVERIFY(back ? index < previous : index > previous);
+        previous = index;
+        seconds = float(graph->GetPosition() * 0.0000001L);
+        seconds = float(seconds + (i >= 30 ? -0.1L : 0.1L));
+    }
+    QVERIFY(previous >= 45);
+    QCOMPARE(graph->State(), VideoGraph::gsPaused);
+}
+
+void TestVideoGraph::rotationIsApplied()
+{
+    auto graph = openGraph("rotated.mp4");
+    QVERIFY(graph->GraphCreated());
+    QCOMPARE(graph->VideoSize(), QSize(320, 240));
+    graph->SetPosition(37 * kFrame);
+    QImage image;
+    QVERIFY(graph->GetSample(image));
+    QCOMPARE(image.size(), QSize(320, 240));
+    QCOMPARE(readFrameIndex(image), 37);
+}
+
+void TestVideoGraph::tenBitConvertsColoursRight()
+{
+    auto graph = openGraph("tenbit.mp4");
+    graph->SetPosition(50 * kFrame);
+    QImage image;
+    QVERIFY(graph->GetSample(image));
+    QCOMPARE(image.format(), QImage::Format_RGB888);
+    QCOMPARE(readFrameIndex(image), 50);
+    // Points of the gradient: R = 255 x/319, G = 255 (y-60)/179, B = 128.
+    for (const QPoint p : {QPoint(40, 90), QPoint(160, 150), QPoint(280, 210), QPoint(300, 80), QPoint(20, 230)}) {
+        const QRgb c = meanColour(image, (p.x() - 3) / 320.0, (p.y() - 3) / 240.0, (p.x() + 3) / 320.0,
+                                  (p.y() + 3) / 240.0);
+        const int r = 255 * p.x() / 319;
+        const int g = 255 * (p.y() - 60) / 179;
+        QVERIFY2(std::abs(qRed(c) - r) <= 10 && std::abs(qGreen(c) - g) <= 10 && std::abs(qBlue(c) - 128) <= 10,
+                 qPrintable(QString("at %1,%2: %3 %4 %5, want %6 %7 128")
+                                .arg(p.x())
+                                .arg(p.y())
+                                .arg(qRed(c))
+                                .arg(qGreen(c))
+                                .arg(qBlue(c))
+                                .arg(r)
+                                .arg(g)));
+    }
+}
+
+void TestVideoGraph::shortClipIsUnderOneSecond()
+{
+    auto graph = openGraph("short.avi");
+    QVERIFY(graph->GraphCreated());
+    QVERIFY(graph->GetDuration() < 10'000'000);
+    QCOMPARE(graph->GetDuration(), 15 * kFrame);
+}
+
+void TestVideoGraph::playsToTheEndAndReportsComplete()
+{
+    auto graph = openGraph("clip.mp4");
+    QSignalSpy events(graph.get(), &VideoGraph::GraphEvent);
+    QSignalSpy frames(graph.get(), &VideoGraph::NewFrame);
+    graph->SetPosition(7 * kSecond);
+    frames.clear();
+    graph->Run();
+    QVERIFY(events.wait(5000));
+    int code = 0;
+    QVERIFY(graph->GetEventCode(code));
+    QCOMPARE(code, VideoGraph::EC_COMPLETE);
+    QVERIFY(!graph->GetEventCode(code));
+    QCOMPARE(sampleIndex(*graph), 199);
+    QCOMPARE(graph->GetPosition(), 199 * kFrame);
+    // About 25 frames were played in that second, each announced unless the handler was busy.
+    QVERIFY2(frames.size() >= 10, qPrintable(QString::number(frames.size())));
+}
+
+void TestVideoGraph::newFrameHasAtMostOnePending()
+{
+    auto graph = openGraph("clip.avi");
+    int calls = 0;
+    int depth = 0;
+    int maxDepth = 0;
+    connect(graph.get(), &VideoGraph::NewFrame, this, [&] {
+        ++calls;
+        maxDepth = std::max(maxDepth, ++depth);
+        if (calls == 1) {
+            // A slow handler that lets events run, as the main window's does: about ten frames
+            // are shown meanwhile, and none may be announced until it returns.
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 400)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            graph->Pause();
+        }
+        --depth;
+    });
+    graph->Run();
+    QVERIFY(waitFor([&] { return calls > 0; }, 3000));
+    QTest::qWait(300);
+    QCOMPARE(calls, 1);
+    QCOMPARE(maxDepth, 1);
+    QVERIFY(graph->GetPosition() >= 5 * kFrame);
+}
+
+void TestVideoGraph::pauseHoldsAndStopRewinds()
+{
+    auto graph = openGraph("clip.wmv");
+    // A new graph is stopped at the start and holds no frame yet: the bitmap stays as it is.
+    QImage untouched(8, 8, QImage::Format_RGB888);
+    untouched.fill(Qt::red);
+    QVERIFY(!graph->GetSample(untouched));
+    QCOMPARE(untouched.size(), QSize(8, 8));
+    QCOMPARE(untouched.pixel(0, 0), qRgb(255, 0, 0));
+    QCOMPARE(graph->State(), VideoGraph::gsStopped);
+    QCOMPARE(graph->GetPosition(), 0);
+    graph->Run();
+    QCOMPARE(graph->State(), VideoGraph::gsRunning);
+    QTest::qWait(600);
+    graph->Pause();
+    QCOMPARE(graph->State(), VideoGraph::gsPaused);
+    const qint64 held = graph->GetPosition();
+    const int index = sampleIndex(*graph);
+    QVERIFY2(held >= 5 * kFrame, qPrintable(QString::number(held)));
+    QCOMPARE(index, int(held / kFrame));
+    QTest::qWait(400);
+    QCOMPARE(graph->GetPosition(), held);
+    QCOMPARE(sampleIndex(*graph), index);
+
+    // Running again goes on from there.
+    graph->Run();
+    QTest::qWait(300);
+    QVERIFY(graph->GetPosition() > held);
+
+    graph->Stop();
+    QCOMPARE(graph->State(), VideoGraph::gsStopped);
+    QCOMPARE(graph->GetPosition(), 0);
+    QVERIFY(waitFor([&] { return sampleIndex(*graph) == 0; }, 3000));
+    QTest::qWait(200);
+    QCOMPARE(graph->GetPosition(), 0);
+    graph->Run();
+    QTest::qWait(400);
+    const qint64 after = graph->GetPosition();
+    QVERIFY2(after > 0 && after < 2 * kSecond, qPrintable(QString::number(after)));
+}
+
+void TestVideoGraph::doubleRatePlaysTwiceAsFast()
+{
+    auto graph = openGraph("clip.mpg");
+    auto advance = [&](double rate) {
+        graph->SetRate(rate);
+        const qint64 start = graph->GetPosition();
+        QElapsedTimer timer;
+        timer.start();
+        QTest::qWait(1200);
+        const qint64 moved = graph->GetPosition() - start;
+        return double(moved) / (timer.elapsed() * 10'000.0); // media seconds per wall second
+    };
+    graph->Run();
+    QTest::qWait(200);
+    const double normal = advance(1.0);
+    const double twice = advance(2.0);
+    QVERIFY2(normal > 0.8 && normal < 1.2, qPrintable(QString::number(normal)));
+    QVERIFY2(twice > 1.6 && twice < 2.4, qPrintable(QString::number(twice)));
+}
+
+void TestVideoGraph::badFilesNeitherCrashNorHang_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("text file") << "notvideo.avi" << false;
+    QTest::newRow("missing file") << "no-such-file.avi" << false;
+    QTest::newRow("truncated avi") << "truncated.avi" << true;
+    QTest::newRow("corrupt mp4") << "corrupt.mp4" << true;
+}
+
+void TestVideoGraph::badFilesNeitherCrashNorHang()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, opens);
+    auto graph = openGraph(file);
+    QCOMPARE(graph->GraphCreated(), opens);
+    if (!opens) {
+        QCOMPARE(graph->GetDuration(), 0);
+        // Every call stays harmless without a graph.
+        graph->SetPosition(kSecond);
+        graph->Run();
+        graph->SetRate(2.0);
+        QImage image;
+        QVERIFY(!graph->GetSample(image));
+        QCOMPARE(graph->State(), VideoGraph::gsStopped);
+        return;
+    }
+    const qint64 duration = graph->GetDuration();
+    // What is left of the file, measured from its packets: over half of the 8 s.
+    QVERIFY2(duration > 4 * kSecond && duration <= 8 * kSecond, qPrintable(QString::number(duration)));
+    // Seeks over the whole length, then play the rest at high speed: frames that decode are
+    // readable, the end is reported.
+    int exact = 0;
+    int seeks = 0;
+    // (The very last picture of the cut file is itself cut, so it may show anything.)
+    for (qint64 t = 0; t < duration - kFrame; t += duration / 9) {
+        QElapsedTimer timer;
+        timer.start();
+        graph->SetPosition(t);
+        QVERIFY(timer.elapsed() < 5000);
+        // Where pictures are missing the last good one before shows; never a later one.
+        const int index = sampleIndex(*graph);
+        QVERIFY2(index <= expectedFrame(t, 200), qPrintable(QString("at %1: frame %2").arg(t).arg(index)));
+        exact += index == expectedFrame(t, 200);
+        ++seeks;
+    }
+    QVERIFY2(exact >= seeks / 2, qPrintable(QString("%1 of %2 seeks exact").arg(exact).arg(seeks)));
+    graph->SetPosition(duration / 2);
+    QSignalSpy events(graph.get(), &VideoGraph::GraphEvent);
+    graph->SetRate(4.0);
+    graph->Run();
+    QVERIFY(events.wait(8000));
+    int code = 0;
+    QVERIFY(graph->GetEventCode(code));
+    QCOMPARE(code, VideoGraph::EC_COMPLETE);
+}
+
+void TestVideoGraph::teardownWhilePlayingIsSafe()
+{
+    for (const char *name : {"clip.avi", "clip.vob", "mjpeg.avi"}) {
+        auto graph = openGraph(name);
+        graph->Run();
+        QTest::qWait(150);
+        graph->SetPosition(3 * kSecond); // seeks while running keep running
+        QCOMPARE(graph->State(), VideoGraph::gsRunning);
+        QTest::qWait(100);
+        graph.reset(); // destroyed while playing
+    }
+    // Reconnecting one graph many times, also to a file it cannot open.
+    VideoGraph graph;
+    for (int i = 0; i < 5; ++i) {
+        graph.FileInput(fixturePath(i % 2 ? "notvideo.avi" : "clip.mp4"));
+        graph.Connect();
+        QCOMPARE(graph.GraphCreated(), i % 2 == 0);
+        graph.Run();
+        QTest::qWait(50);
+    }
+    graph.Disconnect();
+    QVERIFY(!graph.GraphCreated());
+    QCOMPARE(graph.GetPosition(), 0);
+}
+
+void TestVideoGraph::soundKeepsItsPitchAtOtherRates_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::newRow("normal") << 1.0;
+    QTest::newRow("double") << 2.0;
+    QTest::newRow("half") << 0.5;
+    QTest::newRow("quarter, a chain of atempo") << 0.25;
+}
+
+void TestVideoGraph::soundKeepsItsPitchAtOtherRates()
+{
+    // The sound path without a device: the 440 Hz tone of clip.mp4 (AAC, 44.1 kHz) through the
+    // pipe at another rate must last 1/rate as long and still be a 440 Hz tone.
+    QFETCH(double, rate);
+    AVFormatContext *fmt = nullptr;
+    QVERIFY(avformat_open_input(&fmt, QFile::encodeName(fixturePath("clip.mp4")).constData(), nullptr, nullptr) == 0);
+    QVERIFY(avformat_find_stream_info(fmt, nullptr) >= 0);
+    const int index = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    QVERIFY(index >= 0);
+
+    QAudioFormat format;
+    format.setSampleRate(48000); // resampled too
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    AudioPipe pipe;
+    QVERIFY(pipe.open(fmt->streams[index], 0, format));
+    pipe.setSuspended(false);
+    pipe.setRate(rate);
+
+    std::vector<int16_t> sound;
+    std::vector<char> buffer;
+    AVPacket *packet = av_packet_alloc();
+    double mediaSeconds = 0;
+    while (mediaSeconds < 4.0 && av_read_frame(fmt, packet) >= 0) {
+        if (packet->stream_index == index) {
+            mediaSeconds = packet->pts * av_q2d(fmt->streams[index]->time_base);
+            pipe.decode(packet);
+            const qint64 bytes = pipe.buffered();
+            buffer.resize(size_t(bytes));
+            pipe.read(buffer.data(), bytes);
+            const auto *samples = reinterpret_cast<const int16_t *>(buffer.data());
+            sound.insert(sound.end(), samples, samples + bytes / 2);
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&fmt);
+
+    const double seconds = double(sound.size()) / 48000;
+    QVERIFY2(std::abs(seconds * rate - mediaSeconds) < 0.25,
+             qPrintable(QString("%1 s of sound for %2 s of media").arg(seconds).arg(mediaSeconds)));
+    // Count rising zero crossings past the first half second (the encoder's start-up).
+    int crossings = 0;
+    const size_t from = 24000;
+    for (size_t i = from + 1; i < sound.size(); ++i) {
+        if (sound[i - 1] < 0 && sound[i] >= 0)
+            ++crossings;
+    }
+    const double hertz = crossings / (double(sound.size() - from) / 48000);
+    QVERIFY2(std::abs(hertz - 440) < 10, qPrintable(QString("%1 Hz").arg(hertz)));
+}
+
+QTEST_MAIN(TestVideoGraph)
+#include "tst_videograph.moc"
