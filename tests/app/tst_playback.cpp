@@ -1,0 +1,262 @@
+// Playing, pausing, stepping and seeking on the real main window with real videos: the view must
+// hold exactly the frame the position names (every test frame carries its own index).
+#include "FrameIndex.h"
+#include "ModalHelper.h"
+#include "TestEnv.h"
+#include "app/MainWindow.h"
+#include "platform/imaging/ImageView.h"
+#include "platform/video/VideoGraph.h"
+#include "settings/Settings.h"
+#include "settings/SetPositionDialog.h"
+#include "platform/controls/SpinEdit.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+constexpr double kFrameSeconds = 0.04; // the test videos run at 25 fps
+
+int shownFrame(TForm_Tessarine &w)
+{
+    return readFrameIndex(w.ImageEnView1->Bitmap());
+}
+
+int frameAt(float seconds)
+{
+    return int(seconds / kFrameSeconds + 1e-4);
+}
+
+} // namespace
+
+class TestPlayback : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void opensAndPlays();
+    void stepsOnAPausedVideo_data();
+    void stepsOnAPausedVideo();
+    void typedMillisecondsShowTheFrameThere();
+    void pressOnTheBarSeeks();
+    void seekAppliesGeometryAndFlips();
+    void endOfStreamReturnsToPlay();
+    void stopThenPlayStartsAgain();
+    void doubleSpeed();
+    void closingStopsAndSaves();
+
+private:
+    void open(const QString &name);
+    void pause();
+    TestEnv *env_ = nullptr;
+    TForm_Tessarine *w_ = nullptr;
+};
+
+void TestPlayback::initTestCase()
+{
+    env_ = new TestEnv;
+}
+
+void TestPlayback::init()
+{
+    Settings = TSettings{};
+    w_ = new TForm_Tessarine;
+    Settings.FirstStart = false;
+    w_->show();
+}
+
+void TestPlayback::cleanup()
+{
+    delete w_;
+    w_ = nullptr;
+}
+
+void TestPlayback::open(const QString &name)
+{
+    w_->DisconnectGraph();
+    w_->OpenVideo(fixturePath(name));
+    w_->SetCaptionForFile(fixturePath(name));
+}
+
+void TestPlayback::pause()
+{
+    QVERIFY(w_->Playing());
+    w_->ButtonPlayPauseClick();
+    QVERIFY(!w_->Playing());
+    QCOMPARE(w_->DShow->State(), VideoGraph::gsPaused);
+}
+
+void TestPlayback::opensAndPlays()
+{
+    open("clip.avi");
+    QVERIFY(!w_->MediaPlayerMode);
+    QVERIFY(w_->VideoOpened);
+    QCOMPARE(w_->DurationSec, 8);
+    QVERIFY(w_->Playing());
+    QCOMPARE(w_->ButtonPlayPause->text(), QString("Pause"));
+    QCOMPARE(w_->TrackBarZoom->value(), 100);
+    QVERIFY(w_->Timer1->isActive());
+    QVERIFY(w_->windowTitle().endsWith(" :: clip.avi"));
+    // Frames arrive in the view and the position moves on.
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(*w_) > 10, 5000);
+    QVERIFY(w_->PositionSec > 0.3f);
+    QCOMPARE(w_->ImageEnView1->Bitmap().size(), QSize(320, 240));
+}
+
+void TestPlayback::stepsOnAPausedVideo_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("avi") << "clip.avi";
+    QTest::newRow("mp4 with B-frames") << "clip.mp4";
+    QTest::newRow("vob") << "clip.vob";
+}
+
+void TestPlayback::stepsOnAPausedVideo()
+{
+    QFETCH(QString, file);
+    open(file);
+    pause();
+    w_->PositionSec = 2.0f;
+    w_->SeekToPosition();
+    QCOMPARE(shownFrame(*w_), 50);
+    // Each ">" shows the frame 0.1 s later and the video stays paused.
+    for (int step = 0; step < 6; ++step) {
+        w_->ButtonRight1Click();
+        QCOMPARE(shownFrame(*w_), frameAt(w_->PositionSec));
+        QCOMPARE(w_->DShow->State(), VideoGraph::gsPaused);
+    }
+    QVERIFY(qAbs(w_->PositionSec - 2.6f) < 0.05f);
+    QCOMPARE(w_->LabelTime->text(), QString("00.00.02"));
+    w_->ButtonRight2Click();
+    QCOMPARE(shownFrame(*w_), frameAt(w_->PositionSec));
+    QCOMPARE(w_->LabelTime->text(), QString("00.00.03"));
+    w_->ButtonLeft2Click();
+    w_->ButtonLeft1Click();
+    QCOMPARE(shownFrame(*w_), frameAt(w_->PositionSec));
+    // Before the start: the graph clamps and the window shows where it really is.
+    w_->PositionSec = 0.05f;
+    w_->ButtonLeft1Click();
+    QCOMPARE(w_->PositionSec, 0.0f);
+    QCOMPARE(shownFrame(*w_), 0);
+}
+
+void TestPlayback::typedMillisecondsShowTheFrameThere()
+{
+    open("clip.mp4");
+    pause();
+    // 40 ms is the first instant of frame 1, even after single-precision rounding.
+    for (int ms : {40, 1000, 3960, 7960}) {
+        onNextModal([ms](QWidget *modal) {
+            auto *edit = modal->findChild<SpinEdit *>("PosEdit1");
+            QVERIFY(edit);
+            edit->setValue(ms);
+            modal->findChild<QPushButton *>("Button1")->click();
+        });
+        w_->SetPosition1Click();
+        QCOMPARE(shownFrame(*w_), ms / 40);
+    }
+}
+
+void TestPlayback::pressOnTheBarSeeks()
+{
+    open("clip.avi");
+    pause();
+    const int W = w_->OuterWidth();
+    // The middle of the axis is the middle of the video.
+    const int x = w_->BarMargin + (W - 2 * w_->BarMargin) / 2;
+    w_->PaintBox1MouseDown(Qt::LeftButton, {}, x, w_->BarAxisY);
+    w_->PaintBox1MouseUp();
+    QVERIFY(qAbs(w_->PositionSec - 4.0f) < 0.05f);
+    QCOMPARE(shownFrame(*w_), frameAt(w_->PositionSec));
+}
+
+void TestPlayback::seekAppliesGeometryAndFlips()
+{
+    open("clip.avi");
+    pause();
+    Settings.Geometry = 2; // 16:9
+    Settings.FlipVert = true;
+    Settings.FlipHor = true;
+    w_->PositionSec = 1.0f;
+    w_->SeekToPosition();
+    const QImage shown = w_->ImageEnView1->Bitmap();
+    QCOMPARE(shown.size(), QSize(320, 180));
+    QCOMPARE(readFrameIndex(shown), -1); // upside down: unreadable as it is
+    QCOMPARE(readFrameIndex(shown.mirrored(true, true)), 25);
+    // A second refresh of the same frame does not turn it back.
+    w_->RefreshFrame();
+    QCOMPARE(readFrameIndex(w_->ImageEnView1->Bitmap().mirrored(true, true)), 25);
+    Settings.Geometry = 0;
+    Settings.FlipVert = Settings.FlipHor = false;
+}
+
+void TestPlayback::endOfStreamReturnsToPlay()
+{
+    open("clip.avi");
+    w_->PositionSec = 7.5f;
+    w_->SeekToPosition();
+    QTRY_VERIFY_WITH_TIMEOUT(!w_->Playing(), 5000);
+    QCOMPARE(w_->ButtonPlayPause->text(), QString("Play"));
+    QVERIFY(!w_->DShow->GraphCreated());
+    QCOMPARE(w_->PositionSec, 0.0f);
+    w_->Timer1Timer();
+    QCOMPARE(w_->LabelTime->text(), QString("00.00.00"));
+    QCOMPARE(w_->MarkerX, 35);
+    // The last frame stays in the view.
+    QVERIFY(shownFrame(*w_) >= 190);
+}
+
+void TestPlayback::stopThenPlayStartsAgain()
+{
+    open("clip.mp4");
+    QTRY_VERIFY_WITH_TIMEOUT(w_->PositionSec > 0.5f, 5000);
+    w_->Stop1Click();
+    QVERIFY(!w_->DShow->GraphCreated());
+    QVERIFY(!w_->Playing());
+    w_->ButtonPlayPauseClick();
+    QVERIFY(w_->DShow->GraphCreated());
+    QVERIFY(w_->Playing());
+    QVERIFY(w_->DShow->GetPosition() < 5000000);
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(*w_) > 0, 5000);
+}
+
+void TestPlayback::doubleSpeed()
+{
+    open("clip.avi");
+    pause();
+    w_->TrackBarSpeed->setValue(200);
+    w_->ButtonPlayPauseClick();
+    QElapsedTimer clock;
+    const qint64 start = w_->DShow->GetPosition();
+    clock.start();
+    QTest::qWait(1500);
+    const double played = (w_->DShow->GetPosition() - start) / 1e7;
+    const double rate = played / (clock.elapsed() / 1000.0);
+    QVERIFY2(rate > 1.6 && rate < 2.4, qPrintable(QString::number(rate)));
+    // A new graph starts at normal speed whatever the spin edit shows.
+    w_->Stop1Click();
+    w_->ButtonPlayPauseClick();
+    QCOMPARE(w_->TrackBarSpeed->value(), 200);
+    const qint64 again = w_->DShow->GetPosition();
+    clock.restart();
+    QTest::qWait(1000);
+    const double normal = (w_->DShow->GetPosition() - again) / 1e7 / (clock.elapsed() / 1000.0);
+    QVERIFY2(normal > 0.7 && normal < 1.3, qPrintable(QString::number(normal)));
+}
+
+void TestPlayback::closingStopsAndSaves()
+{
+    open("clip.avi");
+    QTest::qWait(200);
+    w_->close();
+    QVERIFY(!w_->DShow->GraphCreated());
+    QVERIFY(QFile::exists(env_->userSettingsFile()));
+}
+
+QTEST_MAIN(TestPlayback)
+#include "tst_playback.moc"
