@@ -19,37 +19,9 @@
 #include <QVideoWidget>
 #include <QtTest>
 
+#include "TestFiles.h"
+
 namespace {
-
-// 640x480 at 25 frames a second, 0.6 s: blue with the top-left quarter red; a white 40x40 square
-// at x = 40 + 40 * frame number, y = 360 tells which frame a picture is.
-const char *const kClipGraph =
-    "color=c=blue:s=640x480:r=25:d=0.6,drawbox=x=0:y=0:w=320:h=240:color=red:t=fill[bg];"
-    "color=c=white:s=40x40:r=25:d=0.6[sq];[bg][sq]overlay=x=40+1000*t:y=360[out0]";
-
-// The frame number a picture of the clip shows, -1 when no square is found.
-int frameNumber(const QImage &picture)
-{
-    if (picture.size() != QSize(640, 480))
-        return -1;
-    for (int n = 0; n < 15; ++n) {
-        const QRgb pixel = picture.pixel(60 + 40 * n, 380);
-        if (qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) > 200)
-            return n;
-    }
-    return -1;
-}
-
-bool runFfmpeg(const QStringList &args)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + args);
-    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0) {
-        qWarning() << "ffmpeg failed:" << ffmpeg.readAllStandardError();
-        return false;
-    }
-    return true;
-}
 
 // Decodes a PNG with netpbm, not with the library that wrote it.
 QImage readPngWithNetpbm(const QString &path)
@@ -110,7 +82,7 @@ class TestFallbackMode : public QObject {
     Q_OBJECT
     TestEnv env_; // before the window: it loads the settings while it is built
     QTemporaryDir dir_;
-    QString clip_;     // kClipGraph with sound
+    QString clip_;     // kFallbackClipGraph with sound
     QString notVideo_; // a text file named .avi
     TForm_Tessarine *window_ = nullptr;
 
@@ -136,7 +108,7 @@ private slots:
         QVERIFY(dir_.isValid());
         clip_ = dir_.filePath("short.avi");
         notVideo_ = dir_.filePath("notvideo.avi");
-        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", kClipGraph, "-f", "lavfi", "-i", "sine=f=440:d=0.6", "-c:v", "mpeg4",
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", kFallbackClipGraph, "-f", "lavfi", "-i", "sine=f=440:d=0.6", "-c:v", "mpeg4",
                            "-q:v", "2", "-c:a", "pcm_s16le", "-shortest", clip_}));
         QFile text(notVideo_);
         QVERIFY(text.open(QIODevice::WriteOnly));
@@ -230,7 +202,7 @@ private slots:
     {
         FallbackPlayer *player = window_->MediaPlayer1;
         player->SetPosition(200); // the player rests paused after the stop
-        QTRY_COMPARE(frameNumber(player->CurrentFrame()), 5);
+        QTRY_COMPARE(fallbackClipFrame(player->CurrentFrame()), 5);
 
         QTemporaryDir out;
         QVERIFY(out.isValid());
@@ -251,7 +223,7 @@ private slots:
         QCOMPARE(mirrored.size(), QSize(640, 480));
         // The frame the player shows, flipped left to right as the view would show it: the red
         // quarter is now top right.
-        QCOMPARE(frameNumber(mirrored.mirrored(true, false)), 5);
+        QCOMPARE(fallbackClipFrame(mirrored.mirrored(true, false)), 5);
         QVERIFY(near(mirrored.pixel(540, 100), Qt::red));
         QVERIFY(near(mirrored.pixel(100, 100), Qt::blue));
         QVERIFY(near(mirrored.pixel(540, 300), Qt::blue));

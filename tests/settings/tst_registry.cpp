@@ -2,6 +2,7 @@
 // file states that decide whether a save may replace what is on disk.
 #include "platform/registry/RegistryStore.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,20 +15,6 @@ namespace {
 
 const QString K = QStringLiteral("HKEY_CURRENT_USER\\Software\\Holvenor\\Tessarine\\Options");
 const QString Other = QStringLiteral("HKEY_CURRENT_USER\\Software\\Other");
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Every key with every value, in order, so two stores can be compared whole.
 QStringList Dump(const Store &s)
@@ -126,7 +113,7 @@ private slots:
         QByteArray bytes("\xff\xfe");
         bytes += QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
         const QString file = env.path() + QStringLiteral("/utf16.reg");
-        WriteBytes(file, bytes);
+        writeTestFile(file, bytes);
 
         const Store s = Store::Load(file);
         QCOMPARE(s.State(), Store::FileState::Read);
@@ -253,12 +240,12 @@ private slots:
         QVERIFY(created.Save());
         QCOMPARE(Dump(Store::Load(created.FileName())), Dump(created));
 
-        WriteBytes(folder + QStringLiteral("/empty.reg"), QByteArray());
+        writeTestFile(folder + QStringLiteral("/empty.reg"), QByteArray());
         const Store empty = Store::Load(folder + QStringLiteral("/empty.reg"));
         QCOMPARE(empty.State(), Store::FileState::Read);
         QVERIFY(empty.Keys().isEmpty());
 
-        WriteBytes(folder + QStringLiteral("/bom.reg"),
+        writeTestFile(folder + QStringLiteral("/bom.reg"),
                    "\xef\xbb\xbf[" + K.toUtf8() + "]\n\"A\"=\"\xc3\xa9\"\n");
         QCOMPARE(TextOf(*Store::Load(folder + QStringLiteral("/bom.reg")).Get(K, QStringLiteral("A"))),
                  QStringLiteral("é"));
@@ -290,7 +277,7 @@ private slots:
         QString error;
         QVERIFY(!blocked.Save(&error));
         QVERIFY(!error.isEmpty());
-        QCOMPARE(ReadBytes(folder + QStringLiteral("/empty.reg")), QByteArray());
+        QCOMPARE(readTestFile(folder + QStringLiteral("/empty.reg")), QByteArray());
     }
 
     void storeFilesFollowXdg()

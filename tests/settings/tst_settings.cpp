@@ -3,6 +3,7 @@
 #include "platform/registry/RegistryStore.h"
 #include "settings/Settings.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,20 +18,6 @@ namespace {
 const QByteArray Header = "Windows Registry Editor Version 5.00\n\n";
 const QByteArray OptionsSection = "[HKEY_CURRENT_USER\\Software\\Holvenor\\Tessarine\\Options]\n";
 const QString UserKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\Holvenor\\Tessarine");
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QByteArray UserFile(const QByteArray &optionLines) { return Header + OptionsSection + optionLines; }
 
@@ -127,11 +114,11 @@ private slots:
 
         // The per-user key exists, empty, before anything is saved.
         const QByteArray keyOnly = Header + "[HKEY_CURRENT_USER\\Software\\Holvenor\\Tessarine]\n\n";
-        QCOMPARE(ReadFile(env.userSettingsFile()), keyOnly);
+        QCOMPARE(readTestFile(env.userSettingsFile()), keyOnly);
 
         Settings.FirstStart = false;
         SaveSettings();
-        QCOMPARE(ReadFile(env.userSettingsFile()),
+        QCOMPARE(readTestFile(env.userSettingsFile()),
                  keyOnly + OptionsSection + DefaultValues(defaultPath, "0") + "\n");
 
         Settings = TSettings{};
@@ -221,20 +208,20 @@ private slots:
 
         TestEnv env;
         if (!user.isEmpty())
-            WriteFile(env.userSettingsFile(), UserFile(user + '\n'));
+            writeTestFile(env.userSettingsFile(), UserFile(user + '\n'));
         if (!machine.isEmpty())
-            WriteFile(env.machineSettingsFile(), MachineFile(machine + '\n'));
-        const QByteArray machineBefore = ReadFile(env.machineSettingsFile());
+            writeTestFile(env.machineSettingsFile(), MachineFile(machine + '\n'));
+        const QByteArray machineBefore = readTestFile(env.machineSettingsFile());
 
         LoadSettings();
         QCOMPARE(Field(field), expected);
         QVERIFY(QFileInfo(env.home() + QStringLiteral("/Pictures/Tessarine")).isDir());
 
         SaveSettings();
-        const QList<QByteArray> lines = ReadFile(env.userSettingsFile()).split('\n');
-        QVERIFY2(lines.contains(saved), ReadFile(env.userSettingsFile()).constData());
+        const QList<QByteArray> lines = readTestFile(env.userSettingsFile()).split('\n');
+        QVERIFY2(lines.contains(saved), readTestFile(env.userSettingsFile()).constData());
         QCOMPARE(lines.count(saved), 1);
-        QCOMPARE(ReadFile(env.machineSettingsFile()), machineBefore);
+        QCOMPARE(readTestFile(env.machineSettingsFile()), machineBefore);
     }
 
     void refusedTypes_data()
@@ -262,7 +249,7 @@ private slots:
 
         TestEnv env;
         const QByteArray file = UserFile(line + '\n');
-        WriteFile(env.userSettingsFile(), file);
+        writeTestFile(env.userSettingsFile(), file);
         QString message;
         try {
             LoadSettings();
@@ -271,7 +258,7 @@ private slots:
         }
         QCOMPARE(message, QStringLiteral("The setting \"%1\" in %2 has a type that cannot be read (%3).")
                               .arg(name, env.userSettingsFile(), type));
-        QCOMPARE(ReadFile(env.userSettingsFile()), file);
+        QCOMPARE(readTestFile(env.userSettingsFile()), file);
     }
 
     void damagedFiles_data()
@@ -311,7 +298,7 @@ private slots:
         if (unreadable)
             QVERIFY(QDir().mkpath(file));
         else if (!content.isNull())
-            WriteFile(file, content);
+            writeTestFile(file, content);
         if (unreadable) // once at start, once at close
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be read")));
 
@@ -367,10 +354,10 @@ private slots:
               "[HKEY_CURRENT_USER\\Software\\Elsewhere]\n"
               "\"y\"=\"z\"\n"
               "\n";
-        WriteFile(env.userSettingsFile(), before);
+        writeTestFile(env.userSettingsFile(), before);
 
         LoadSettings();
-        QCOMPARE(ReadFile(env.userSettingsFile()), before); // the key exists: nothing written
+        QCOMPARE(readTestFile(env.userSettingsFile()), before); // the key exists: nothing written
         QCOMPARE(Settings.Geometry, 2);
         QCOMPARE(Settings.Language, QStringLiteral("German"));
         SaveSettings();
@@ -380,7 +367,7 @@ private slots:
         appended.replace("\"Geometry\"=dword:00000000\n", "");
         QByteArray expected = before;
         expected.replace("\"Language\"=\"German\"\n\n", "\"Language\"=\"German\"\n" + appended + "\n");
-        QCOMPARE(ReadFile(env.userSettingsFile()), expected);
+        QCOMPARE(readTestFile(env.userSettingsFile()), expected);
     }
 
     // A save that fails halfway, as on a full disk, leaves the previous file whole and no
@@ -390,7 +377,7 @@ private slots:
         TestEnv env;
         const QString file = env.userSettingsFile();
         const QByteArray old = UserFile("\"SaveName\"=\"old\"\n\"Geometry\"=dword:00000001\n");
-        WriteFile(file, old);
+        writeTestFile(file, old);
         LoadSettings();
         Settings.SaveName = QStringLiteral("new");
         Settings.Geometry = 4;
@@ -400,7 +387,7 @@ private slots:
             const FileSizeLimit limit(200); // the new text is well over 200 bytes
             SaveSettings();
         }
-        QCOMPARE(ReadFile(file), old);
+        QCOMPARE(readTestFile(file), old);
         QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("Tessarine.reg")});
 
@@ -409,7 +396,7 @@ private slots:
         LoadSettings();
         QCOMPARE(Settings.SaveName, QStringLiteral("new"));
         QCOMPARE(Settings.Geometry, 4);
-        QVERIFY(ReadFile(file).endsWith("\"UseSkin\"=\"0\"\n\n"));
+        QVERIFY(readTestFile(file).endsWith("\"UseSkin\"=\"0\"\n\n"));
     }
 
     // No folder can be made for the per-user file: defaults apply, closing still works.
@@ -417,14 +404,14 @@ private slots:
     {
         TestEnv env;
         const QString blocker = env.userConfigDir() + QStringLiteral("/Holvenor");
-        WriteFile(blocker, "not a folder");
+        writeTestFile(blocker, "not a folder");
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be created")));
         LoadSettings();
         QCOMPARE(Settings.Language, QStringLiteral("English"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be saved")));
         SaveSettings();
-        QCOMPARE(ReadFile(blocker), QByteArray("not a folder"));
+        QCOMPARE(readTestFile(blocker), QByteArray("not a folder"));
     }
 };
 

@@ -15,39 +15,11 @@
 #include <QVideoSink>
 #include <QVideoWidget>
 #include <QtTest>
+
+#include "TestFiles.h"
 #include <sys/stat.h>
 
 namespace {
-
-// 640x480 at 25 frames a second, 0.6 s: blue with the top-left quarter red; a white 40x40 square
-// at x = 40 + 40 * frame number, y = 360 tells which frame a picture is.
-const char *const kClipGraph =
-    "color=c=blue:s=640x480:r=25:d=0.6,drawbox=x=0:y=0:w=320:h=240:color=red:t=fill[bg];"
-    "color=c=white:s=40x40:r=25:d=0.6[sq];[bg][sq]overlay=x=40+1000*t:y=360[out0]";
-
-// The frame number a picture of the clip shows, -1 when no square is found.
-int frameNumber(const QImage &picture)
-{
-    if (picture.size() != QSize(640, 480))
-        return -1;
-    for (int n = 0; n < 15; ++n) {
-        const QRgb pixel = picture.pixel(60 + 40 * n, 380);
-        if (qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) > 200)
-            return n;
-    }
-    return -1;
-}
-
-bool runFfmpeg(const QStringList &args)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + args);
-    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0) {
-        qWarning() << "ffmpeg failed:" << ffmpeg.readAllStandardError();
-        return false;
-    }
-    return true;
-}
 
 // Whether this process holds the file open (the player must let go of it on Close).
 bool processHoldsFile(const QString &path)
@@ -97,7 +69,7 @@ class TestFallbackPlayer : public QObject {
     Q_OBJECT
     TestEnv env_;
     QTemporaryDir dir_;
-    QString clip_;      // kClipGraph with sound
+    QString clip_;      // kFallbackClipGraph with sound
     QString notVideo_;  // a text file named .avi
     QString soundOnly_; // plays, but has no picture
     QString pipe_;      // a named pipe called .avi: opening it for reading blocks
@@ -112,7 +84,7 @@ private slots:
         clip_ = dir_.filePath("short.avi");
         notVideo_ = dir_.filePath("notvideo.avi");
         soundOnly_ = dir_.filePath("sound.wav");
-        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", kClipGraph, "-f", "lavfi", "-i", "sine=f=440:d=0.6", "-c:v", "mpeg4",
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", kFallbackClipGraph, "-f", "lavfi", "-i", "sine=f=440:d=0.6", "-c:v", "mpeg4",
                            "-q:v", "2", "-c:a", "pcm_s16le", "-shortest", clip_}));
         QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "sine=f=440:d=0.6", soundOnly_}));
         pipe_ = dir_.filePath("pipe.avi");
@@ -259,7 +231,7 @@ private slots:
         const QImage first = player.CurrentFrame();
         QCOMPARE(first.format(), QImage::Format_RGB888);
         QCOMPARE(first.size(), QSize(640, 480));
-        QCOMPARE(frameNumber(first), 0);
+        QCOMPARE(fallbackClipFrame(first), 0);
         // Right way up, not mirrored, channels in order.
         QVERIFY(near(first.pixel(100, 100), Qt::red));
         QVERIFY(near(first.pixel(500, 100), Qt::blue));
@@ -268,17 +240,17 @@ private slots:
 
         // Moved while paused: the frame at the new position.
         player.SetPosition(400);
-        QTRY_COMPARE(frameNumber(player.CurrentFrame()), 10);
+        QTRY_COMPARE(fallbackClipFrame(player.CurrentFrame()), 10);
 
         // Played a little and paused: the frame where it rests.
         player.SetPosition(0);
-        QTRY_COMPARE(frameNumber(player.CurrentFrame()), 0);
+        QTRY_COMPARE(fallbackClipFrame(player.CurrentFrame()), 0);
         player.Play();
         QTRY_VERIFY(player.Position() >= 160);
         player.Pause();
         const qint64 paused = restingPosition(player);
         QVERIFY(paused >= 160);
-        const int shown = frameNumber(player.CurrentFrame());
+        const int shown = fallbackClipFrame(player.CurrentFrame());
         QVERIFY2(std::abs(shown - int(paused / 40)) <= 1,
                  qPrintable(QString("frame %1 shown at %2 ms").arg(shown).arg(paused)));
     }
