@@ -184,6 +184,14 @@ private:
 
     QWidget *client_ = nullptr;
     QImage frameBuffer_; // the fetched frame before it is reshaped and flipped
+    // The key press FormKeyDown has already seen.
+    struct DeliveredKey {
+        const QEvent *event = nullptr;
+        int key = 0;
+        quint64 timestamp = 0;
+        bool operator==(const DeliveredKey &) const = default;
+    };
+    DeliveredKey keyDelivered_;
     bool shownOnce_ = false;
 };
 

@@ -408,16 +408,26 @@ bool TForm_Tessarine::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == client_ && event->type() == QEvent::Resize)
         layoutClient();
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    const bool press = event->type() == QEvent::KeyPress;
+    if (!(press || event->type() == QEvent::KeyRelease) || !watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
     if (widget->window() != this)
         return false;
     // A key travels from the focused control up to the window; act on it once, at its first stop.
-    const QWidget *focus = QApplication::focusWidget();
-    if (focus ? widget != focus : widget != this)
-        return false;
+    // The rest of that journey can come after a dialog the key opened has closed, so the event
+    // is remembered until its key is released here or control is back in the event loop.
     auto *key = static_cast<QKeyEvent *>(event);
+    if (!press) {
+        keyDelivered_ = {};
+        return false;
+    }
+    // Events are built on the stack, so the address alone may be that of an earlier one.
+    const DeliveredKey delivered{event, key->key(), key->timestamp()};
+    if (delivered == keyDelivered_)
+        return false;
     FormKeyDown(key->key(), key->modifiers());
+    keyDelivered_ = delivered;
+    QMetaObject::invokeMethod(this, [this] { keyDelivered_ = {}; }, Qt::QueuedConnection);
     return false;
 }

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 
 namespace {
 
@@ -39,6 +40,7 @@ private slots:
     void cancelledDialogChangesNothing();
     void manualSaveMovesTheOutputFolder();
     void failedWriteReportsNothing();
+    void enterInTheSaveDialogSavesOnce();
 
 private:
     QStringList filesIn(const QString &folder) const { return QDir(folder).entryList(QDir::Files); }
@@ -209,6 +211,31 @@ void TestSnapshotCommand::failedWriteReportsNothing()
     QVERIFY(!message.isEmpty());
     QVERIFY(w_->StatusBar1->text().isEmpty());
     QVERIFY(!w_->Timer2->isActive());
+}
+
+void TestSnapshotCommand::enterInTheSaveDialogSavesOnce()
+{
+    // Enter opens the dialog; Enter in the dialog saves and closes it, and the first Enter,
+    // travelling on to the main window afterwards, must not start a second snapshot.
+    Settings.SaveMode = true;
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowActive(w_));
+    int dialogs = 0;
+    std::function<void(QWidget *)> typeName = [&](QWidget *modal) {
+        auto *nameEdit = modal->findChild<QLineEdit *>("fileNameEdit");
+        if (++dialogs > 1 || !nameEdit) {
+            modal->close();
+            return;
+        }
+        nameEdit->setText(out_ + "by-enter.png");
+        QTest::keyClick(nameEdit, Qt::Key_Return);
+        onNextModal(typeName, 1000); // a second dialog would be counted here
+    };
+    onNextModal(typeName);
+    QTest::keyClick(w_->ImageEnView1, Qt::Key_Return);
+    QTest::qWait(1300);
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(filesIn(out_), QStringList{"by-enter.png"});
 }
 
 QTEST_MAIN(TestSnapshotCommand)
