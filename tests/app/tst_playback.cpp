@@ -49,6 +49,8 @@ private slots:
     void stopThenPlayStartsAgain();
     void doubleSpeed();
     void closingStopsAndSaves();
+    void damagedFilesPlayToTheirEnd_data();
+    void damagedFilesPlayToTheirEnd();
 
 private:
     void open(const QString &name);
@@ -256,6 +258,37 @@ void TestPlayback::closingStopsAndSaves()
     w_->close();
     QVERIFY(!w_->DShow->GraphCreated());
     QVERIFY(QFile::exists(env_->userSettingsFile()));
+}
+
+void TestPlayback::damagedFilesPlayToTheirEnd_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("truncated") << "truncated.avi";
+    QTest::newRow("zeroed media data") << "corrupt.mp4";
+}
+
+void TestPlayback::damagedFilesPlayToTheirEnd()
+{
+    QFETCH(QString, file);
+    open(file);
+    QVERIFY(!w_->MediaPlayerMode);
+    w_->TrackBarSpeed->setValue(400);
+    QTRY_VERIFY_WITH_TIMEOUT(!w_->Playing(), 10000);
+    QVERIFY(!w_->DShow->GraphCreated());
+    // Seeking into the damage shows a frame, never a later one than the position names.
+    w_->ButtonPlayPauseClick();
+    pause();
+    for (float t : {1.0f, 3.3f, 4.5f}) {
+        w_->PositionSec = t;
+        w_->SeekToPosition();
+        const int shown = shownFrame(*w_);
+        QVERIFY2(shown <= frameAt(w_->PositionSec), qPrintable(QString("%1 at %2").arg(shown).arg(t)));
+    }
+    // Past the end: the graph stops at its last frame and says where that is.
+    w_->PositionSec = 7.9f;
+    w_->SeekToPosition();
+    QVERIFY(w_->PositionSec <= w_->DShow->GetDuration() / 1e7);
+    QVERIFY(!w_->ImageEnView1->Bitmap().isNull());
 }
 
 QTEST_MAIN(TestPlayback)
