@@ -19,6 +19,7 @@
 #include <QVideoWidget>
 #include <QtTest>
 
+#include "FallbackTestClip.h"
 #include "TestFiles.h"
 
 namespace {
@@ -53,20 +54,6 @@ QImage readPngWithNetpbm(const QString &path)
     for (int y = 0; y < height; ++y)
         memcpy(image.scanLine(y), data.constData() + pos + qsizetype(y) * width * 3, size_t(width) * 3);
     return image;
-}
-
-// Where a paused or stopped player rests: its position once two readings in a row agree.
-qint64 restingPosition(const FallbackPlayer &player)
-{
-    qint64 last = player.Position();
-    for (int i = 0; i < 40; ++i) {
-        QTest::qWait(50);
-        const qint64 now = player.Position();
-        if (now == last)
-            return now;
-        last = now;
-    }
-    return -1;
 }
 
 bool near(QRgb pixel, QColor expected)

@@ -16,6 +16,7 @@
 #include <QVideoWidget>
 #include <QtTest>
 
+#include "FallbackTestClip.h"
 #include "TestFiles.h"
 #include <sys/stat.h>
 
@@ -31,20 +32,6 @@ bool processHoldsFile(const QString &path)
             return true;
     }
     return false;
-}
-
-// Where a paused or stopped player rests: its position once two readings in a row agree.
-qint64 restingPosition(const FallbackPlayer &player)
-{
-    qint64 last = player.Position();
-    for (int i = 0; i < 40; ++i) {
-        QTest::qWait(50);
-        const qint64 now = player.Position();
-        if (now == last)
-            return now;
-        last = now;
-    }
-    return -1;
 }
 
 QVideoWidget *visiblePicture(const QWidget &display)
