@@ -160,6 +160,10 @@ public:
     void FormClose();
     void FormHide();
 
+    // Points the translation component at the current language file and translates window (the
+    // main window itself or a window about to be shown).
+    void TranslateWindow(QWidget *window);
+
     // Play/Pause button states: glyph, tag and translated caption together.
     void SetPlayingState(bool playing);
     bool Playing() const;
@@ -192,7 +196,6 @@ private:
         bool operator==(const DeliveredKey &) const = default;
     };
     DeliveredKey keyDelivered_;
-    bool shownOnce_ = false;
 };
 
 // The application's main window while it exists.

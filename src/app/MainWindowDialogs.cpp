@@ -1,7 +1,6 @@
 // Handlers that open the program's other windows.
 #include "app/MainWindow.h"
 
-#include "lang/LangChanger.h"
 #include "platform/controls/SpinEdit.h"
 #include "settings/SetPositionDialog.h"
 #include "settings/Settings.h"
@@ -14,8 +13,7 @@
 void TForm_Tessarine::SetPosition1Click()
 {
     std::unique_ptr<TFormSetPosition> dialog(new TFormSetPosition(this));
-    LangChanger1->SetLangFile(LanguageFilePath(Settings.Language));
-    LangChanger1->TranslateForm(dialog.get());
+    TranslateWindow(dialog.get());
     // Whole milliseconds; a position beyond what the field can hold shows its nearest end.
     double ms = std::round(double(PositionSec) * 1000.0);
     if (std::isnan(ms))

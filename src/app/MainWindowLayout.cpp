@@ -303,8 +303,13 @@ int TForm_Tessarine::OuterWidth() const
 
 void TForm_Tessarine::FormCreate()
 {
+    TranslateWindow(this);
+}
+
+void TForm_Tessarine::TranslateWindow(QWidget *window)
+{
     LangChanger1->SetLangFile(LanguageFilePath(Settings.Language));
-    LangChanger1->TranslateForm(this);
+    LangChanger1->TranslateForm(window);
 }
 
 void TForm_Tessarine::SetPlayingState(bool playing)

@@ -129,8 +129,7 @@ void TForm_Tessarine::ButtonOptionsClick()
         // OK has stored the values by the time exec() returns and Cancel stored nothing, so the
         // result needs no look.
         std::unique_ptr<TFormOptions> dialog(new TFormOptions(this));
-        LangChanger1->SetLangFile(LanguageFilePath(Settings.Language));
-        LangChanger1->TranslateForm(dialog.get());
+        TranslateWindow(dialog.get());
         dialog->exec();
     }
     ApplySkinSetting();
