@@ -88,7 +88,8 @@ void seekToBarX(TForm_Tessarine &w, int x)
     const int W = w.OuterWidth();
     x = std::clamp(x, w.BarMargin, std::max(w.BarMargin, W - w.BarMargin));
     const int span = W - 2 * w.BarMargin;
-    w.PositionSec = span == 0 ? 0.0f : float((long double)((x - w.BarMargin) * w.DurationSec) / span);
+    // In 64 bits: a damaged header can claim a duration whose product with x leaves int's range.
+    w.PositionSec = span == 0 ? 0.0f : float((long double)(qint64(x - w.BarMargin) * w.DurationSec) / span);
     w.SeekToPosition();
 }
 } // namespace

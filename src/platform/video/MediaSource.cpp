@@ -444,15 +444,22 @@ int64_t MediaSource::clampTarget(int64_t targetRel) const
     return std::clamp<int64_t>(targetRel, 0, std::max<int64_t>(0, durationRel_ - 1));
 }
 
-int64_t MediaSource::hairRel() const
+int64_t MediaSource::HairRel(int64_t targetRel, int64_t frameDurationRel)
 {
-    return std::min<int64_t>(kHairRel, std::max<int64_t>(1, frameDurationRel() / 4));
+    const int64_t hair = std::min<int64_t>(kHairRel, std::max<int64_t>(1, frameDurationRel / 4));
+    // A position held in single precision is off by up to half its step, and the truncation to
+    // whole units costs one more unit. The step grows with the position: past about 2.3 hours it
+    // exceeds a millisecond.
+    const float seconds = float(double(std::max<int64_t>(0, targetRel)) / kUnitsPerSecond);
+    const double step = (double(std::nextafter(seconds, INFINITY)) - double(seconds)) * kUnitsPerSecond;
+    return std::max<int64_t>(hair, int64_t(std::ceil(step / 2)) + 1);
 }
 
 bool MediaSource::seek(int64_t targetRel, AVFrame *answer, AVFrame *next)
 {
     seekAttempts_ = 0;
-    const int64_t tgt = originTs_ + av_rescale_q_rnd(clampTarget(targetRel) + hairRel(), kRelBase, timeBase_, AV_ROUND_DOWN);
+    const int64_t clamped = clampTarget(targetRel);
+    const int64_t tgt = originTs_ + av_rescale_q_rnd(clamped + hairRel(clamped), kRelBase, timeBase_, AV_ROUND_DOWN);
 
     const int64_t second = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, 1}, timeBase_));
     for (int64_t back = 0;; back = back ? back * 2 : second) {

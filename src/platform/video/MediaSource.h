@@ -76,7 +76,11 @@ public:
     // What seek() makes of a target: clamped to the video, and how far before a frame's start
     // a target still means that frame.
     int64_t clampTarget(int64_t targetRel) const;
-    int64_t hairRel() const;
+    int64_t hairRel(int64_t targetRel) const { return HairRel(targetRel, frameDurationRel()); }
+    // The tolerance for a target: a millisecond (at most a quarter of a frame), and at least what
+    // the target's trip through single-precision seconds and truncation can lose, so a typed
+    // position never lands a frame early, whatever the length.
+    static int64_t HairRel(int64_t targetRel, int64_t frameDurationRel);
 
     // Statistics of the last seek, for benchmarks.
     int lastSeekAttempts() const { return seekAttempts_; }

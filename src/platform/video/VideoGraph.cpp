@@ -198,7 +198,8 @@ bool VideoGraphPrivate::seekForward(std::unique_lock<std::mutex> &lock, quint64 
 {
     // A target a little ahead of the frames decoded already is reached by decoding on, without
     // going back to a keyframe: what makes stepping through long GOPs quick.
-    const qint64 reach = source->clampTarget(target) + source->hairRel();
+    const qint64 clamped = source->clampTarget(target);
+    const qint64 reach = clamped + source->hairRel(clamped);
     if (!contiguous || (current == nullptr && queue.empty()))
         return false;
     const qint64 first = gapAfterCurrent || !current ? (queue.empty() ? INT64_MAX : queue.front().start) : currentStart;
