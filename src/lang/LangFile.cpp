@@ -163,6 +163,8 @@ Document Parse(const QByteArray &bytes)
     bool inSection = false;
     QString section;
     for (const QString &raw : SplitLines(Decode(bytes))) {
+        if (raw.size() > MaxLineLength)
+            continue;
         const QString line = Trim(raw);
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;

@@ -31,7 +31,9 @@ QStringList SplitLines(const QString &text);
 QByteArray Encode(const QStringList &lines);
 
 // A parsed language file: sections by name, entries by key, both matched without regard to
-// letter case; the first of duplicate keys wins, repeated sections are merged.
+// letter case; the first of duplicate keys wins, repeated sections are merged. A line longer
+// than MaxLineLength is skipped: no window text is that long, and laying out a caption of
+// megabytes would freeze the program.
 class Document {
 public:
     struct Entry {
@@ -55,6 +57,7 @@ private:
     QHash<QString, qsizetype> sectionIndex_;
 };
 
+constexpr qsizetype MaxLineLength = 65536;
 Document Parse(const QByteArray &bytes);
 // The file's document; a missing or unreadable file reads as empty.
 Document Read(const QString &path);

@@ -89,7 +89,7 @@ void TestLangFile::brokenFilesNeverBreakTheProgram_data()
 
     QTest::newRow("empty") << QByteArray() << false;
     QTest::newRow("mark only") << QByteArray("\xFF\xFE") << false;
-    QTest::newRow("odd utf-16 length") << QByteArray("\xFF\xFE") + utf16("[LngCaptions]\r\nFit=P") + "\x41" << false;
+    QTest::newRow("odd utf-16 length") << QByteArray("\xFF\xFE") + utf16("[LngCaptions]\r\nOpen File=P") + "\x41" << false;
     // UTF-16 passes a lone surrogate through unit by unit, so the rewrite keeps it.
     QTest::newRow("lone surrogate") << QByteArray("\xFF\xFE") + utf16("[LngCaptions]\r\nFit") + QByteArray("\x00\xD8", 2)
                                            + utf16("x\r\n")
@@ -131,7 +131,10 @@ void TestLangFile::brokenFilesNeverBreakTheProgram()
     lang.SetLangFile(dir.filePath("other"));
     lang.SetLangFile(path); // read again, after any rewrite
     lang.TranslateForm(&main);
-    QVERIFY(!main.ButtonOpen->text().isNull());
+    main.show(); // painting whatever texts got in
+    QTest::qWait(50);
+    // A line too long to be any text of a window is no entry: its control keeps its text.
+    QCOMPARE(main.ButtonFit->text(), "Fit");
 }
 
 QTEST_MAIN(TestLangFile)
