@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -244,6 +245,7 @@ void TestLangChanger::integerValues_data()
     QTest::newRow("trailing letters") << "300px" << 326;
     QTest::newRow("beyond 32 bits") << "4294967596" << 326;
     QTest::newRow("decimal") << "300.5" << 326;
+    QTest::newRow("beyond the desktop") << "30000" << -1;
 }
 
 void TestLangChanger::integerValues()
@@ -253,7 +255,7 @@ void TestLangChanger::integerValues()
     TLangChanger *lang = changerFor({"[Translations]", "FormSetPosition.Width=" + value});
     TFormSetPosition position;
     lang->TranslateForm(&position);
-    QCOMPARE(position.width(), width);
+    QCOMPARE(position.width(), width < 0 ? position.screen()->virtualSize().width() : width);
 }
 
 void TestLangChanger::floatValueFollowsTheDecimalSeparator()

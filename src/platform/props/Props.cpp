@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMetaProperty>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -134,7 +135,14 @@ Accessor geometry(QWidget *w, bool isSize, bool horizontal)
             w->resize(horizontal ? v : w->width(), horizontal ? w->height() : v);
     };
     const qint64 lo = isSize ? 0 : -kMaxCoordinate;
-    return integer(get, set, lo, kMaxCoordinate);
+    qint64 hi = kMaxCoordinate;
+    // Like the window systems the program was designed for, a window grows no larger than the
+    // desktop; a bigger one would ask for a drawing surface of gigabytes.
+    if (isSize && w->isWindow() && w->screen()) {
+        const QSize desktop = w->screen()->virtualSize();
+        hi = horizontal ? desktop.width() : desktop.height();
+    }
+    return integer(get, set, lo, hi);
 }
 
 std::optional<Accessor> caption(QObject *o)
