@@ -316,9 +316,11 @@ void TestLangChanger::commentsAndLetterCase()
 {
     TLangChanger *lang = changerFor({"Fit=before any section", "; Fit=comment", "[lngcaptions]", "#Fit=comment key",
                                      "FIT=Passend", "fit=second of a key", "Options=Optionen", "[LngCaptions]",
-                                     "Options=merged, but later", "SnapShot=Foto", "[Messages]", "#x=kept"});
+                                     "Options=merged, but later", "SnapShot=Foto", "ButtonOpen=renamed",
+                                     "[Messages]", "#x=kept"});
     TForm_Tessarine main;
     lang->TranslateForm(&main);
+    QCOMPARE(main.ButtonOpen->objectName(), "ButtonOpen"); // a component's name is no text to translate
     QCOMPARE(main.ButtonFit->text(), "Passend");
     QCOMPARE(main.ButtonOptions->text(), "Optionen");
     QCOMPARE(main.ButtonSnapshot->text(), "Foto");

@@ -333,6 +333,15 @@ void TestLanguageMenu::templateSkipsDictionaryTextsAndSharesLngControls()
     lang.TemplateFile = native + "/Native.lng";
     QVERIFY(!lang.SaveProperties(&position, TSaveKindProperties::skStringProperties));
     QCOMPARE(readLangFile(native), lines);
+
+    // Excluded property names, letter case ignored, are never written.
+    lang.TemplateFile = folder() + "/Excluded.lng";
+    lang.SetExcludeProperties({"caption"});
+    QVERIFY(lang.SaveProperties(&position, TSaveKindProperties::skStringProperties));
+    const QStringList excluded = readLangFile(lang.TemplateFile);
+    QVERIFY(excluded.contains("Note_lng.Hint=Shared hint"));
+    for (const QString &line : excluded)
+        QVERIFY2(!line.contains(".Caption="), qPrintable(line));
 }
 
 QTEST_MAIN(TestLanguageMenu)
