@@ -73,7 +73,7 @@ void TForm_Tessarine::OpenVideo(const QString &path)
         if (!MediaPlayer1->Open()) {
             QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tessarine"),
                             LangChanger1->TranslateMessage("Error") + " " + QString::number(MediaPlayer1->Error())
-                                + ": " + MediaPlayer1->ErrorMessage(),
+                                + ": " + LangChanger1->TranslateMessage(MediaPlayer1->ErrorMessage()),
                             QMessageBox::Ok, this);
             box.exec();
             return;

@@ -87,6 +87,7 @@ private slots:
     void switchingToRussianAndBack();
     void nextWindowsOpenInTheNewLanguage();
     void switchingBackLeavesUnlistedTexts();
+    void messagesOfOurOwnAreTranslated();
     void openDialogFilter();
     void templateWriter();
     void templateSkipsDictionaryTextsAndSharesLngControls();
@@ -233,6 +234,25 @@ void TestLanguageMenu::switchingBackLeavesUnlistedTexts()
     QCOMPARE(Settings.Language, "Russian");
     QCOMPARE(captions(main.Language1), QStringList({"English", "+ Russian"}));
     QCOMPARE(main.ButtonFit->text(), "Fit");
+}
+
+void TestLanguageMenu::messagesOfOurOwnAreTranslated()
+{
+    copyShipped("Russian.lng");
+    TForm_Tessarine main;
+    item(main.Language1, "Russian")->trigger();
+    QString text;
+    const auto capture = [&text](QWidget *modal) {
+        text = messageBoxText(modal);
+        modal->close();
+    };
+    onNextModal(capture);
+    main.ButtonSnapshotClick(); // nothing opened yet
+    QCOMPARE(text, "Сохранять пока нечего: сначала откройте видео.");
+
+    onNextModal(capture);
+    main.OpenVideo(folder() + "/missing.avi");
+    QVERIFY2(text.startsWith("Ошибка ") && text.endsWith("Файл не найден."), qPrintable(text));
 }
 
 void TestLanguageMenu::openDialogFilter()
