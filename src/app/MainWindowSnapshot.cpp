@@ -97,7 +97,12 @@ void TForm_Tessarine::ButtonSnapshotClick()
         ShowErrorBox(error);
         return;
     }
-    StatusBar1->setText(LangChanger1->TranslateMessage("Screenshot is saved in") + " " + target);
+    ShowStatusReport(LangChanger1->TranslateMessage("Screenshot is saved in") + " " + target);
+}
+
+void TForm_Tessarine::ShowStatusReport(const QString &text)
+{
+    StatusBar1->setText(text);
     FlashCount = 0;
     Timer2->start();
 }

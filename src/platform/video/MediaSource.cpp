@@ -117,7 +117,7 @@ bool MediaSource::openVideoDecoder()
     if (!vdec_ || avcodec_parameters_to_context(vdec_, st->codecpar) < 0)
         return false;
     vdec_->pkt_timebase = st->time_base;
-    vdec_->thread_count = 0; // one per core
+    vdec_->thread_count = decoderThreads_;
     vdec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (avcodec_open2(vdec_, codec, nullptr) < 0)
         return false;
@@ -460,6 +460,40 @@ bool MediaSource::seek(int64_t targetRel, AVFrame *answer, AVFrame *next)
             return true;
         if (abort_ && abort_->load())
             return false;
+    }
+    return false;
+}
+
+bool MediaSource::keyframeNear(int64_t targetRel, AVFrame *out)
+{
+    av_frame_unref(out);
+    const int64_t tgt = originTs_ + av_rescale_q_rnd(clampTarget(targetRel), kRelBase, timeBase_, AV_ROUND_DOWN);
+    if (!positionAt(tgt, 0) && !positionAt(originTs_, 1))
+        return false;
+    const int64_t startPos = bytePos(fmt_);
+    while (!(abort_ && abort_->load(std::memory_order_relaxed)) && bytePos(fmt_) - startPos <= kFirstFrameMaxBytes) {
+        if (av_read_frame(fmt_, pkt_) < 0)
+            return false;
+        if (pkt_->stream_index != videoIndex_ || !(pkt_->flags & AV_PKT_FLAG_KEY)) {
+            av_packet_unref(pkt_);
+            continue;
+        }
+        const int64_t packetTs = packetTime(pkt_);
+        const int sent = avcodec_send_packet(vdec_, pkt_);
+        av_packet_unref(pkt_);
+        if (sent < 0)
+            continue; // a damaged keyframe: try the next one
+        // Drained at once: the decoder would otherwise hold the picture back for reordering.
+        avcodec_send_packet(vdec_, nullptr);
+        const bool got = avcodec_receive_frame(vdec_, out) == 0;
+        avcodec_flush_buffers(vdec_);
+        if (!got)
+            continue;
+        int64_t ts = out->best_effort_timestamp != AV_NOPTS_VALUE ? out->best_effort_timestamp : out->pts;
+        if (ts == AV_NOPTS_VALUE)
+            ts = packetTs != AV_NOPTS_VALUE ? packetTs + packetToFrameOffset_ : originTs_;
+        out->pts = ts;
+        return true;
     }
     return false;
 }

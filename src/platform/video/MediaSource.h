@@ -74,6 +74,14 @@ public:
     int64_t clampTarget(int64_t targetRel) const;
     int64_t hairRel() const;
 
+    // Decodes the keyframe at or before target (or the nearest one the demuxer finds, which on
+    // containers without an index may lie a little after it) into out, whose pts is then that
+    // frame's stream time. Quick: only the keyframe is decoded. False when none is found.
+    bool keyframeNear(int64_t targetRel, AVFrame *out);
+
+    // Decoder threads for the next open(); 0 (the default) means one per core.
+    void setDecoderThreads(int count) { decoderThreads_ = count; }
+
     // Statistics of the last seek, for benchmarks.
     int lastSeekAttempts() const { return seekAttempts_; }
 
@@ -112,5 +120,6 @@ private:
     bool draining_ = false;
     bool drained_ = false;
     int seekAttempts_ = 0;
+    int decoderThreads_ = 0;
     AVPacket *pkt_ = nullptr;
 };
