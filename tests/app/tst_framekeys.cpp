@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -225,6 +224,7 @@ void TestFrameKeys::stepWhilePlayingPausesFirst()
 
 void TestFrameKeys::snapshotTakesTheSteppedFrame()
 {
+    Settings.SaveMode = false; // a running name, no dialog
     open("clip.avi");
     pause();
     seekToFrame(40, steadyStart);
@@ -241,7 +241,7 @@ void TestFrameKeys::keysWaitWhileAMenuHasThem()
     open("clip.avi");
     pause();
     seekToFrame(30, steadyStart);
-    QApplication::clipboard()->clear();
+    QApplication::clipboard()->setText("kept");
     w_->File1->popup(w_->mapToGlobal(QPoint(10, 10)));
     QVERIFY(QTest::qWaitForWindowExposed(w_->File1));
     QCOMPARE(QApplication::activePopupWidget(), w_->File1);
@@ -249,7 +249,7 @@ void TestFrameKeys::keysWaitWhileAMenuHasThem()
         QTest::keyClick(w_->File1, key);
     QTest::keyClick(w_->File1, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(shownFrame(*w_), 30);
-    QVERIFY(!QApplication::clipboard()->mimeData()->hasImage());
+    QCOMPARE(QApplication::clipboard()->text(), QString("kept"));
     QVERIFY(w_->StatusBar1->text().isEmpty());
     w_->File1->hide();
 
@@ -267,7 +267,8 @@ void TestFrameKeys::copyPutsTheShapedPictureOnTheClipboard()
     Settings.Geometry = 2; // 16:9
     Settings.FlipVert = true;
     Settings.FlipHor = true;
-    seekToFrame(25, steadyStart);
+    w_->PositionSec = 1.0f;
+    w_->SeekToPosition();
     const QStringList before = filesIn(Settings.Path);
     for (const QKeyCombination &keys : {QKeyCombination(Qt::ControlModifier, Qt::Key_C),
                                         QKeyCombination(Qt::ControlModifier, Qt::Key_Insert)}) {
