@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -25,6 +26,8 @@ struct Run {
     double seconds = 0;
     int moves = 0;
     int previewsShown = 0;
+    double moveMsTotal = 0; // UI time spent on pointer moves (hit test, cache, showing the popup)
+    double moveMsMax = 0;
 };
 
 // Plays for seconds from 1 s in; with sweep, the pointer crosses the bar to and fro every 2 s,
@@ -51,7 +54,12 @@ Run play(TForm_Tessarine &w, int seconds, bool sweep)
             const int x = left + int(span * (phase <= 1 ? phase : 2 - phase));
             QMouseEvent move(QEvent::MouseMove, QPointF(x, w.BarAxisY), w.PaintBox1->mapToGlobal(QPointF(x, w.BarAxisY)),
                              Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QElapsedTimer spent;
+            spent.start();
             QApplication::sendEvent(w.PaintBox1, &move);
+            const double ms = spent.nsecsElapsed() / 1e6;
+            run.moveMsTotal += ms;
+            run.moveMsMax = std::max(run.moveMsMax, ms);
             ++run.moves;
             nextMove += 10;
         }
@@ -67,9 +75,13 @@ Run play(TForm_Tessarine &w, int seconds, bool sweep)
 
 void report(const char *name, const Run &run)
 {
-    std::printf("%-22s %6.2f s: %5llu frames shown (%.1f/s), %4llu dropped; %d pointer moves, %d previews shown\n",
-                name, run.seconds, (unsigned long long)run.counts.presented, run.counts.presented / run.seconds,
-                (unsigned long long)run.counts.dropped, run.moves, run.previewsShown);
+    std::printf("%-22s %6.2f s: %5llu frames shown (%.1f/s), %3llu dropped", name, run.seconds,
+                (unsigned long long)run.counts.presented, run.counts.presented / run.seconds,
+                (unsigned long long)run.counts.dropped);
+    if (run.moves > 0)
+        std::printf("; %d pointer moves (UI time %.3f ms mean, %.2f ms max), %d previews shown", run.moves,
+                    run.moveMsTotal / run.moves, run.moveMsMax, run.previewsShown);
+    std::printf("\n");
 }
 
 } // namespace
@@ -92,9 +104,11 @@ int main(int argc, char **argv)
     Settings.FirstStart = false;
     w.show();
     std::printf("== 1080p60 H.264 playback on the main window, %d s per run\n", seconds);
-    report("pointer away", play(w, seconds, false));
-    report("pointer over the bar", play(w, seconds, true));
-    report("pointer away again", play(w, seconds, false));
+    // Alternated, so a machine busy with other work weighs on both alike.
+    for (int round = 0; round < 2; ++round) {
+        report("pointer away", play(w, seconds, false));
+        report("pointer over the bar", play(w, seconds, true));
+    }
     w.close();
     return 0;
 }
