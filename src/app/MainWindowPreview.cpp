@@ -12,6 +12,9 @@
 namespace {
 
 constexpr int kPreviewWidth = 160;
+// The preview floats above the band the bar is drawn in (from y 10 down), so the tick labels
+// near the pointer stay in sight.
+constexpr int kBandTop = 10;
 
 } // namespace
 
@@ -37,7 +40,7 @@ void TForm_Tessarine::PaintBox1MouseHover(int x, int y)
         PaintBox1MouseLeave();
         return;
     }
-    previewAnchor_ = PaintBox1->mapToGlobal(QPoint(x, y));
+    previewAnchor_ = PaintBox1->mapToGlobal(QPoint(x, kBandTop));
     PreviewDecoder1->Request(OpenImageEnDialog1->FileName, qint64(BarPositionAt(x) * 10000000.0L));
 }
 

@@ -317,9 +317,11 @@ void TestFrameKeys::previewShowsTheFrameNearThePointer()
         const int wanted = int(seconds * 25);
         const int shown = readFrameIndex(picture);
         QVERIFY2(shown <= wanted && shown > wanted - 12, qPrintable(QString::number(shown)));
-        // It floats above the pointer, outside the bar.
+        // It floats above the pointer and the bar's band (y 10 to 70), centred on the pointer.
         const QRect popup = w_->PreviewPopup1->geometry();
-        QVERIFY(popup.bottom() < w_->PaintBox1->mapToGlobal(QPoint(0, w_->BarAxisY)).y());
+        const QPoint pointer = w_->PaintBox1->mapToGlobal(QPoint(xAt(seconds), w_->BarAxisY));
+        QVERIFY(popup.bottom() < pointer.y() - (w_->BarAxisY - 10));
+        QVERIFY(qAbs(popup.center().x() - pointer.x()) <= 1);
     }
     // Back and forth over the same places comes from the cache.
     QVERIFY(w_->PreviewDecoder1->Decoded() <= 2);

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int kBorder = 2;
-constexpr int kGapAbovePointer = 12;
+constexpr int kGapAboveAnchor = 2;
 
 } // namespace
 
@@ -27,7 +27,7 @@ void PicturePopup::ShowAbove(const QPoint &anchor, const QImage &picture, const 
     const int textHeight = fontMetrics().height();
     const QSize size(picture.width() + 2 * kBorder,
                      picture.height() + textHeight + 3 * kBorder);
-    QRect frame(QPoint(anchor.x() - size.width() / 2, anchor.y() - kGapAbovePointer - size.height()), size);
+    QRect frame(QPoint(anchor.x() - size.width() / 2, anchor.y() - kGapAboveAnchor - size.height()), size);
     if (const QScreen *screen = QGuiApplication::screenAt(anchor)) {
         const QRect area = screen->geometry();
         frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));

@@ -10,8 +10,8 @@ class PicturePopup : public QWidget {
 public:
     explicit PicturePopup(QWidget *parent = nullptr);
 
-    // Shows picture and caption with the popup's bottom edge centred a little above anchor
-    // (global coordinates), kept on anchor's screen.
+    // Shows picture and caption with the popup's bottom edge centred just above anchor (global
+    // coordinates), kept on anchor's screen.
     void ShowAbove(const QPoint &anchor, const QImage &picture, const QString &caption);
     QImage Picture() const { return picture_; }
     QString Caption() const { return caption_; }
