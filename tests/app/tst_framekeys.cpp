@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -68,6 +69,7 @@ private slots:
     void keysWaitWhileAMenuHasThem();
     void copyPutsTheShapedPictureOnTheClipboard();
     void copyWithoutAPictureDoesNothing();
+    void spinEditKeepsItsEditingKeys();
     void previewShowsTheFrameNearThePointer();
 
 private:
@@ -295,6 +297,22 @@ void TestFrameKeys::copyWithoutAPictureDoesNothing()
     press(Qt::Key_Period);
     press(Qt::Key_Comma);
     QVERIFY(w_->ImageEnView1->Bitmap().isNull());
+}
+
+void TestFrameKeys::spinEditKeepsItsEditingKeys()
+{
+    open("clip.avi");
+    pause();
+    seekToFrame(30, steadyStart);
+    w_->TrackBarZoom->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w_->TrackBarZoom));
+    w_->TrackBarZoom->selectAll();
+    QTest::keyClick(w_->TrackBarZoom, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QString("100"));
+    QVERIFY(w_->StatusBar1->text().isEmpty());
+    // The designed keys still reach the window from there.
+    QTest::keyClick(w_->TrackBarZoom, Qt::Key_Space);
+    QVERIFY(w_->Playing());
 }
 
 void TestFrameKeys::previewShowsTheFrameNearThePointer()

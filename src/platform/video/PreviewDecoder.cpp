@@ -99,6 +99,12 @@ void PreviewDecoderPrivate::deliver(const Job &done, qint64 frame, const QImage 
     store(done.position, frame, picture);
     if (!waiting || wanted.path != done.path)
         return;
+    if (wanted.position == done.position) {
+        // Also when the keyframe found lies after the time (containers without an index).
+        waiting = false;
+        emit q->Ready(done.path, done.position, frame, picture);
+        return;
+    }
     // The newest request may lie in the span just learnt even when it was not the one decoded.
     qint64 shown = 0;
     if (const Cached *hit = lookup(wanted.position, shown)) {
