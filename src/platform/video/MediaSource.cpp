@@ -468,7 +468,23 @@ bool MediaSource::keyframeNear(int64_t targetRel, AVFrame *out)
 {
     av_frame_unref(out);
     const int64_t tgt = originTs_ + av_rescale_q_rnd(clampTarget(targetRel), kRelBase, timeBase_, AV_ROUND_DOWN);
-    auto position = [&] { return positionAt(tgt, 0) || positionAt(originTs_, 1); };
+    // Near the end a seek can land past the last keyframe: start earlier, at last from the start.
+    const int64_t second = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, 1}, timeBase_));
+    for (const int64_t back : {int64_t(0), 2 * second, 10 * second}) {
+        const int64_t from = tgt - back;
+        if (from <= originTs_)
+            break;
+        if (keyframeFrom(from, tgt, out))
+            return true;
+        if (abort_ && abort_->load(std::memory_order_relaxed))
+            return false;
+    }
+    return keyframeFrom(AV_NOPTS_VALUE, tgt, out);
+}
+
+bool MediaSource::keyframeFrom(int64_t from, int64_t tgt, AVFrame *out)
+{
+    auto position = [&] { return from == AV_NOPTS_VALUE ? positionAt(originTs_, 1) : positionAt(from, 0); };
     if (!position())
         return false;
     // Presentation time of a packet; AVI gives decoding times only, which lag by a fixed offset.

@@ -92,6 +92,8 @@ private:
     void probeEnd();
     void readRotation();
     bool positionAt(int64_t ts, int level);
+    // keyframeNear from one seek point (AV_NOPTS_VALUE: the very start); tgt in stream time.
+    bool keyframeFrom(int64_t from, int64_t tgt, AVFrame *out);
     int seekTry(int64_t tgt, bool fromStart, bool acceptAny, AVFrame *answer, AVFrame *next);
     int64_t rescaleToRel(int64_t ts) const;
     int64_t frameTs(const AVFrame *frame);
