@@ -204,8 +204,6 @@ private:
     void connectHandlers();
     void buildFrameKeys();
     void buildTimelinePreview();
-    // Whether a menu, the menu bar in keyboard mode or a popup has the keys.
-    bool MenuHasKeys() const;
     void PreviewReady(const QString &path, qint64 position, const QImage &frame);
     // The status panel's report with its flash, as after a written snapshot.
     void ShowStatusReport(const QString &text);

@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QMenuBar>
 
 void TForm_Tessarine::buildFrameKeys()
 {
@@ -29,20 +28,11 @@ void TForm_Tessarine::buildFrameKeys()
                             [this] { CopyPictureClick(); });
 }
 
-bool TForm_Tessarine::MenuHasKeys() const
-{
-    if (QApplication::activePopupWidget())
-        return true;
-    // The menu bar takes the focus while it is worked with the keyboard.
-    const QWidget *focus = QApplication::focusWidget();
-    return focus && qobject_cast<const QMenuBar *>(focus);
-}
-
 void TForm_Tessarine::StepOneFrame(bool forward)
 {
     // Only the video graph knows its frames; the fallback player is not stepped rather than
     // moved to a frame it cannot promise.
-    if (MenuHasKeys() || MediaPlayerMode || !DShow->GraphCreated())
+    if (KeysBelongToMenus(QApplication::focusWidget()) || MediaPlayerMode || !DShow->GraphCreated())
         return;
     if (Playing())
         ButtonPlayPauseClick();
@@ -53,7 +43,7 @@ void TForm_Tessarine::StepOneFrame(bool forward)
 
 void TForm_Tessarine::CopyPictureClick()
 {
-    if (MenuHasKeys())
+    if (KeysBelongToMenus(QApplication::focusWidget()))
         return;
     const QImage picture = PictureToSave();
     if (picture.isNull())
