@@ -2,8 +2,10 @@
 // their own index: "." and "," step exactly one frame, Ctrl+C and Ctrl+Insert copy the picture,
 // and the preview over the timeline bar.
 #include "FrameIndex.h"
+#include "LangFiles.h"
 #include "TestEnv.h"
 #include "app/MainWindow.h"
+#include "lang/LangChanger.h"
 #include "platform/controls/PaintBox.h"
 #include "platform/controls/PicturePopup.h"
 #include "platform/controls/StatusPanel.h"
@@ -68,6 +70,7 @@ private slots:
     void snapshotTakesTheSteppedFrame();
     void keysWaitWhileAMenuHasThem();
     void copyPutsTheShapedPictureOnTheClipboard();
+    void copyReportGoesThroughTheLanguageFile();
     void copyWithoutAPictureDoesNothing();
     void spinEditKeepsItsEditingKeys();
     void previewShowsTheFrameNearThePointer();
@@ -285,6 +288,18 @@ void TestFrameKeys::copyPutsTheShapedPictureOnTheClipboard()
         QVERIFY(w_->Timer2->isActive());
     }
     QCOMPARE(filesIn(Settings.Path), before);
+}
+
+void TestFrameKeys::copyReportGoesThroughTheLanguageFile()
+{
+    const QString german = env_->path() + "/deutsch.lng";
+    writeLangFile(german, {"[Messages]", "Copied to the clipboard=In die Zwischenablage kopiert"});
+    w_->LangChanger1->SetLangFile(german);
+    open("clip.avi");
+    pause();
+    seekToFrame(10, steadyStart);
+    press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(w_->StatusBar1->text(), QString("In die Zwischenablage kopiert"));
 }
 
 void TestFrameKeys::copyWithoutAPictureDoesNothing()
