@@ -76,6 +76,8 @@ TForm_Tessarine::TForm_Tessarine(QWidget *parent) : QMainWindow(parent)
     buildControls();
     buildMenus();
     connectHandlers();
+    buildFrameKeys();
+    buildTimelinePreview();
     placeOnScreen();
 
     VersionText = QStringLiteral(TESSARINE_FILE_VERSION);

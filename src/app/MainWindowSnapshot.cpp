@@ -99,7 +99,12 @@ void TForm_Tessarine::ButtonSnapshotClick()
         ShowErrorBox(error);
         return;
     }
-    StatusBar1->setText(LangChanger1->TranslateMessage("Screenshot is saved in") + " " + target);
+    ShowStatusReport(LangChanger1->TranslateMessage("Screenshot is saved in") + " " + target);
+}
+
+void TForm_Tessarine::ShowStatusReport(const QString &text)
+{
+    StatusBar1->setText(text);
     FlashCount = 0;
     // A flash under way keeps its beat; it only runs five more toggles from here.
     if (!Timer2->isActive())
