@@ -20,6 +20,7 @@ class StatusPanel;
 class TLangChanger;
 class TSkinData;
 class OpenDialog;
+class DropTarget;
 
 // The main window. Its handlers are thin: they call into the subsystem modules. The
 // implementation is split by concern over MainWindow*.cpp.
@@ -73,6 +74,7 @@ public:
     FallbackPlayer *MediaPlayer1 = nullptr;
     TLangChanger *LangChanger1 = nullptr;
     TSkinData *SkinData1 = nullptr;
+    DropTarget *JvDropTarget1 = nullptr;
     QList<QPixmap> ImageListBtns;         // 0 pause, 1 play, 2 open, 3 open DVD
 
     // State, see the routines that set it.
@@ -142,6 +144,9 @@ public:
     void ButtonOptionsClick();
     void ApplySkinSetting();
     void SkinData1SkinChanged();
+
+    // Dropped files and folders: opens the first video among them.
+    void JvDropTarget1DragDrop(const QStringList &names);
 
     // Information dialogs and language (filled in by their own modules).
     void ButtonOpenDVDClick();

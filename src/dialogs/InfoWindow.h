@@ -1,0 +1,29 @@
+#pragma once
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+class QDialog;
+class QLabel;
+class QPushButton;
+class QWidget;
+class LinkLabel;
+
+// Building blocks shared by the information windows.
+namespace InfoWindow {
+
+QFont Arial(int pixels, bool bold = false);
+
+// A fixed-size dialog with the given client area, centred on the screen, Arial 14 pixels.
+void SetUp(QDialog *window, const char *name, const QString &caption, int clientWidth, int clientHeight);
+
+QLabel *AddLabel(QWidget *parent, const char *name, const QString &text, QRect geometry);
+// A link in font, underlined.
+LinkLabel *AddLink(QWidget *parent, const char *name, const QString &text, QRect geometry, QFont font);
+// A button that closes the window; with isDefault it is pressed by Enter when no other button
+// has the focus.
+QPushButton *AddCloseButton(QDialog *window, const char *name, const QString &caption, QRect geometry,
+                            bool isDefault);
+QPushButton *AddButton(QWidget *parent, const char *name, const QString &caption, QRect geometry);
+
+} // namespace InfoWindow
