@@ -1,7 +1,8 @@
 // Searching a dropped folder tree of 100 000 files for videos, against find(1) walking and
-// matching the same tree. Run by hand: bench_folderscan [tree folder]. Without a folder the tree
-// is made in a temporary folder first (and removed after). The target: at least 0.8 of find's
-// speed, that is our time at most 1.25 x find's.
+// matching the same tree with the same masks, and against find only listing the names (the walk
+// alone). Run by hand: bench_folderscan [tree folder]. Without a folder the tree is made in a
+// temporary folder first (and removed after). The target: at least 0.8 of find's speed, that is
+// our time at most 1.25 x find's.
 #include "intake/FolderScan.h"
 
 #include <QCoreApplication>
@@ -83,7 +84,7 @@ int main(int argc, char *argv[])
         makeTree(root);
     }
 
-    std::vector<double> ours, find, spawn;
+    std::vector<double> ours, find, walk, spawn;
     qsizetype found = 0;
     // Interleaved rounds, so a change in the machine's load hits both sides alike.
     for (int round = 0; round < kRounds + 2; ++round) {
@@ -92,6 +93,8 @@ int main(int argc, char *argv[])
         const QStringList candidates = CollectCandidates({root}, kMasks);
         const double ms = t.nsecsElapsed() / 1e6;
         const double findMs = timeProcessMs(findArgs(root));
+        // find listing every name without testing any: the walk alone, a harder reference.
+        const double walkMs = timeProcessMs({root});
         // What starting a find costs without any tree: taken off find's time.
         const double spawnMs = timeProcessMs({root + "/no such folder"});
         if (round < 2)
@@ -99,6 +102,7 @@ int main(int argc, char *argv[])
         found = candidates.size();
         ours.push_back(ms);
         find.push_back(findMs);
+        walk.push_back(walkMs);
         spawn.push_back(spawnMs);
     }
     const double findNet = medianMs(find) - medianMs(spawn);
@@ -106,6 +110,9 @@ int main(int argc, char *argv[])
     std::printf("scan (median of %d):  %8.1f ms\n", kRounds, medianMs(ours));
     std::printf("find (median of %d):  %8.1f ms  (%.1f ms with %.1f ms of process start taken off)\n", kRounds,
                 findNet, medianMs(find), medianMs(spawn));
-    std::printf("speed relative to find: %.2f (target >= 0.80)\n", findNet / medianMs(ours));
+    const double walkNet = medianMs(walk) - medianMs(spawn);
+    std::printf("find, names only:     %8.1f ms\n", walkNet);
+    std::printf("speed relative to find with the masks: %.2f (target >= 0.80)\n", findNet / medianMs(ours));
+    std::printf("speed relative to find listing names:  %.2f\n", walkNet / medianMs(ours));
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "intake/MaskTest.h"
 
+#include <QList>
+
 namespace {
 
 // Index after the character at i: a surrogate pair is one character.
@@ -44,8 +46,19 @@ bool matches(QStringView name, QStringView mask)
 
 MaskList::MaskList(QStringView masks)
 {
-    for (QStringView piece : masks.split(u';'))
-        folded_ << piece.toString().toCaseFolded();
+    for (QStringView piece : masks.split(u';')) {
+        Mask mask{piece.toString().toCaseFolded(), {}, {}};
+        const qsizetype firstStar = mask.pattern.indexOf(u'*');
+        if (firstStar >= 0) {
+            const QString head = mask.pattern.left(firstStar);
+            const QString tail = mask.pattern.mid(mask.pattern.lastIndexOf(u'*') + 1);
+            if (!head.contains(u'?'))
+                mask.head = head;
+            if (!tail.contains(u'?'))
+                mask.tail = tail;
+        }
+        masks_.push_back(std::move(mask));
+    }
 }
 
 bool MaskList::accepts(QStringView name) const
@@ -55,9 +68,13 @@ bool MaskList::accepts(QStringView name) const
 
 bool MaskList::acceptsFolded(QStringView foldedName) const
 {
-    for (const QString &mask : folded_)
-        if (matches(foldedName, mask))
+    for (const Mask &mask : masks_) {
+        if (!foldedName.startsWith(mask.head) || !foldedName.endsWith(mask.tail)
+            || foldedName.size() < mask.head.size() + mask.tail.size())
+            continue;
+        if (matches(foldedName, mask.pattern))
             return true;
+    }
     return false;
 }
 

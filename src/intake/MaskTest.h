@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
-#include <QStringList>
 #include <QStringView>
+#include <vector>
 
 // File masks as a ";"-separated list ("*.avi;*.mpg"): "*" stands for any run of characters (none
 // included), "?" for exactly one character, letter case is ignored and a mask must match the
@@ -16,7 +16,14 @@ public:
     bool acceptsFolded(QStringView foldedName) const;
 
 private:
-    QStringList folded_;
+    struct Mask {
+        QString pattern; // case-folded
+        // With a "*" in the mask: the letters before the first and after the last "*" when no "?"
+        // is among them. A name must start and end with them, which most names fail at once.
+        QString head;
+        QString tail;
+    };
+    std::vector<Mask> masks_;
 };
 
 // Whether any mask of the list accepts name. Total for any input: never throws, never loops.
