@@ -68,8 +68,7 @@ TFormAbout::TFormAbout(const QString &version, QWidget *parent) : QDialog(parent
 {
     FormAbout = this;
     // A title bar without buttons; OK and Esc close the window.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    InfoWindow::SetUp(this, "FormAbout", "About", 380, 505);
+    InfoWindow::SetUp(this, "FormAbout", "About", 380, 505, {});
     using InfoWindow::AddLabel;
 
     Panel1 = new QFrame(this);

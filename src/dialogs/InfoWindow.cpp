@@ -18,8 +18,11 @@ QFont Arial(int pixels, bool bold)
     return f;
 }
 
-void SetUp(QDialog *window, const char *name, const QString &caption, int clientWidth, int clientHeight)
+void SetUp(QDialog *window, const char *name, const QString &caption, int clientWidth, int clientHeight,
+           Qt::WindowFlags frame)
 {
+    window->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+                           | Qt::WindowTitleHint | frame);
     window->setObjectName(QLatin1String(name));
     window->setWindowTitle(caption);
     window->setFont(Arial(14));

@@ -14,8 +14,10 @@ namespace InfoWindow {
 
 QFont Arial(int pixels, bool bold = false);
 
-// A fixed-size dialog with the given client area, centred on the screen, Arial 14 pixels.
-void SetUp(QDialog *window, const char *name, const QString &caption, int clientWidth, int clientHeight);
+// A fixed-size dialog with the given client area, centred on the screen, Arial 14 pixels. Its title
+// bar has a close button only, unless frame says otherwise.
+void SetUp(QDialog *window, const char *name, const QString &caption, int clientWidth, int clientHeight,
+           Qt::WindowFlags frame = Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
 QLabel *AddLabel(QWidget *parent, const char *name, const QString &text, QRect geometry);
 // A link in font, underlined.

@@ -6,6 +6,7 @@
 #include "platform/shell/Shell.h"
 
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QPushButton>
 
 TFormRecom *FormRecom = nullptr;
@@ -21,10 +22,22 @@ TFormRecom::TFormRecom(QWidget *parent) : QDialog(parent)
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(8, 8, 427, 92);
     Label1 = AddLabel(GroupBox1, "Label1", "Download and install the latest video codecs (free).", {14, 26, 405, 20});
+    // The links and the "or" between them sit side by side whatever length a translation gives them.
+    auto *links = new QWidget(GroupBox1);
+    links->setObjectName(QStringLiteral("PanelLinks"));
+    links->setGeometry(14, 56, 405, 24);
     const QFont linkFont = InfoWindow::Arial(15);
-    LabelKLite1 = AddLink(GroupBox1, "LabelKLite1", "K-Lite Codec Pack", {14, 58, 150, 20}, linkFont);
-    LabelOr = AddLabel(GroupBox1, "LabelOr", "or", {172, 58, 30, 20});
-    LabelKLiteMega = AddLink(GroupBox1, "LabelKLiteMega", "K-Lite Mega Codec", {204, 58, 200, 20}, linkFont);
+    LabelKLite1 = AddLink(links, "LabelKLite1", "K-Lite Codec Pack", {}, linkFont);
+    LabelOr = AddLabel(links, "LabelOr", "or", {});
+    LabelKLiteMega = AddLink(links, "LabelKLiteMega", "K-Lite Mega Codec", {}, linkFont);
+    auto *row = new QHBoxLayout(links);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(LabelKLite1);
+    row->addWidget(LabelOr);
+    row->addWidget(LabelKLiteMega);
+    row->addStretch(1);
+    row->activate();
 
     GroupBox2 = new QGroupBox(QStringLiteral("[ 2 ]"), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
