@@ -102,7 +102,7 @@ TFormAbout::TFormAbout(const QString &version, QWidget *parent) : QDialog(parent
     Label4 = AddLabel(Panel2, "Label4", "Support :", {14, 176, 110, 20});
     LabelSupport = InfoWindow::AddLink(Panel2, "LabelSupport", WebAddresses::SupportMail, {128, 176, 220, 20}, bold);
 
-    Button1 = InfoWindow::AddCloseButton(this, "Button1", "OK", {144, 463, 92, 32}, true);
+    Button1 = InfoWindow::AddCloseButton(this, "Button1", "OK", {144, 463, 92, 32});
     Button1->setFocus();
 
     connect(LabelHome, &LinkLabel::Click, this, &TFormAbout::LabelHomeClick);

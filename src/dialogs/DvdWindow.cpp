@@ -27,7 +27,7 @@ TFormDVD::TFormDVD(QWidget *parent) : QDialog(parent)
 
     InfoButton = InfoWindow::AddButton(Panel1, "InfoButton", "More info ...", {20, 74, 130, 32});
     DownloadButton = InfoWindow::AddButton(Panel1, "DownloadButton", "Download", {162, 74, 130, 32});
-    Button1 = InfoWindow::AddCloseButton(this, "Button1", "OK", {204, 145, 92, 32}, true);
+    Button1 = InfoWindow::AddCloseButton(this, "Button1", "OK", {204, 145, 92, 32});
     // A stray Enter closes the notice rather than starting a download.
     Button1->setFocus();
 

@@ -89,7 +89,7 @@ TFormHelp::TFormHelp(QWidget *parent) : QDialog(parent)
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setPlainText(DesignedHelpText());
 
-    Button1 = InfoWindow::AddCloseButton(this, "Button1", "OK", {258, 645, 92, 32}, true);
+    Button1 = InfoWindow::AddCloseButton(this, "Button1", "OK", {258, 645, 92, 32});
 }
 
 TFormHelp::~TFormHelp()

@@ -1,5 +1,6 @@
 #include "dialogs/InfoWindow.h"
 
+#include "platform/controls/DialogKeys.h"
 #include "platform/controls/LinkLabel.h"
 
 #include <QDialog>
@@ -61,12 +62,12 @@ QPushButton *AddButton(QWidget *parent, const char *name, const QString &caption
     return button;
 }
 
-QPushButton *AddCloseButton(QDialog *window, const char *name, const QString &caption, QRect geometry,
-                            bool isDefault)
+QPushButton *AddCloseButton(QDialog *window, const char *name, const QString &caption, QRect geometry)
 {
     QPushButton *button = AddButton(window, name, caption, geometry);
-    button->setDefault(isDefault);
     QObject::connect(button, &QPushButton::clicked, window, &QDialog::accept);
+    // Nothing to cancel in these windows: Esc closes them like OK.
+    UseDialogKeys(window, button, button);
     return button;
 }
 

@@ -22,10 +22,9 @@ void SetUp(QDialog *window, const char *name, const QString &caption, int client
 QLabel *AddLabel(QWidget *parent, const char *name, const QString &text, QRect geometry);
 // A link in font, underlined.
 LinkLabel *AddLink(QWidget *parent, const char *name, const QString &text, QRect geometry, QFont font);
-// A button that closes the window; with isDefault it is pressed by Enter when no other button
-// has the focus.
-QPushButton *AddCloseButton(QDialog *window, const char *name, const QString &caption, QRect geometry,
-                            bool isDefault);
+// The button that closes the window: pressed by Esc, and by Enter when no other button has the
+// focus. Call once the window's other buttons exist.
+QPushButton *AddCloseButton(QDialog *window, const char *name, const QString &caption, QRect geometry);
 QPushButton *AddButton(QWidget *parent, const char *name, const QString &caption, QRect geometry);
 
 } // namespace InfoWindow

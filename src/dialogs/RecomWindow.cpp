@@ -46,7 +46,7 @@ TFormRecom::TFormRecom(QWidget *parent) : QDialog(parent)
 
     LabelSee = AddLabel(this, "LabelSee", "You can find this dialog: Help | Recommendations", {14, 186, 421, 20});
 
-    Button1 = InfoWindow::AddCloseButton(this, "Button1", "OK", {175, 240, 92, 32}, true);
+    Button1 = InfoWindow::AddCloseButton(this, "Button1", "OK", {175, 240, 92, 32});
     Button1->setFocus();
 
     connect(LabelKLite1, &LinkLabel::Click, this, &TFormRecom::LabelKLite1Click);

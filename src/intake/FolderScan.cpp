@@ -2,6 +2,7 @@
 
 #include "intake/MaskTest.h"
 #include "platform/files/FolderReader.h"
+#include "platform/video/VideoFile.h"
 
 #include <algorithm>
 #include <set>
@@ -42,11 +43,18 @@ public:
             if (item.kind == EntryKind::Folder)
                 enter(level.path + item.name, stack); // may move level: not used after this
             else if (item.kind == EntryKind::RegularFile && masks_.acceptsFolded(item.key))
-                candidates_ << level.path + item.name;
+                offer(level.path + item.name);
         }
     }
 
 private:
+    // Takes a video only when every other way of opening it would: a readable regular file.
+    void offer(const QString &path)
+    {
+        if (IsOpenableVideoFile(path))
+            candidates_ << path;
+    }
+
     void enter(const QString &folder, std::vector<Level> &stack)
     {
         FolderListing listing = ReadFolder(folder);
@@ -84,7 +92,7 @@ QStringList CollectCandidates(const QStringList &droppedNames, const QString &ma
         const std::optional<EntryKind> kind = KindOf(name);
         if (!kind || *kind == EntryKind::Folder)
             ScanFolder(name, masks, candidates);
-        else if (*kind == EntryKind::RegularFile && masks.accepts(name))
+        else if (masks.accepts(name) && IsOpenableVideoFile(name))
             candidates << name;
     }
     return candidates;

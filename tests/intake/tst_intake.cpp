@@ -75,7 +75,7 @@ private slots:
     void searchOrder();
     void onlyRegularFilesAreTaken();
     void linkLoopsEnd();
-    void unreadableFolderIsSkipped();
+    void unreadableFoldersAndFilesAreSkipped();
 
     void droppedOnTheWindow();
     void dropWithoutVideoChangesNothing();
@@ -231,12 +231,13 @@ void TestIntake::linkLoopsEnd()
     QCOMPARE(found, (QStringList{"0-to-b/other.mpg", "0-to-b/to-a/clip.avi"}));
 }
 
-void TestIntake::unreadableFolderIsSkipped()
+void TestIntake::unreadableFoldersAndFilesAreSkipped()
 {
     QTemporaryDir dir;
     const QString root = dir.path();
-    makeFiles(root, {"a/locked/x.avi", "a/z.avi", "b/y.avi"});
+    makeFiles(root, {"a/locked/x.avi", "a/z.avi", "b/y.avi", "b/unreadable.avi"});
     QVERIFY(QFile::setPermissions(root + "/a/locked", QFileDevice::Permissions()));
+    QVERIFY(QFile::setPermissions(root + "/b/unreadable.avi", QFileDevice::Permissions()));
     if (geteuid() != 0) {
         QCOMPARE(relativeTo(root, CollectCandidates({root}, kVideoMasks)), (QStringList{"a/z.avi", "b/y.avi"}));
         return;
