@@ -77,6 +77,7 @@ public:
     TSkinData *SkinData1 = nullptr;
     DropTarget *JvDropTarget1 = nullptr;
     QList<QPixmap> ImageListBtns;         // 0 pause, 1 play, 2 open, 3 open DVD
+    QList<QPixmap> ImageListFlags;        // 18 x 12: 0 United States, 1 Russia
 
     // State, see the routines that set it.
     float PositionSec = 0;
@@ -154,8 +155,12 @@ public:
     void Help2Click();
     void Recommendations1Click();
     void About1Click();
-    void ButtonLangClick();
     void Tools1Click() {}
+
+    // Language menu and the template writer.
+    void BuildLanguageMenu();
+    void LanguageClick(QAction *item);
+    void ButtonLangClick();
 
     // Life cycle.
     void FormCreate();

@@ -71,6 +71,3 @@ void TForm_Tessarine::About1Click()
 {
     showTranslated(this, std::make_unique<TFormAbout>(VersionText, this));
 }
-
-// Filled in by the language module.
-void TForm_Tessarine::ButtonLangClick() {}

@@ -5,6 +5,7 @@
 #include "platform/shell/Shell.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -20,10 +21,24 @@ TFormDVD::TFormDVD(QWidget *parent) : QDialog(parent)
     Panel1->setGeometry(8, 8, 485, 122);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
-    Label1 = InfoWindow::AddLabel(Panel1, "Label1", "You can use \"Orbelle\" program to get snapshot from DVD movie.",
-                                  {20, 12, 300, 50});
-    Label1->setFont(InfoWindow::Arial(16, true));
-    Label1->setWordWrap(true);
+    // The sentence in three texts, so a translation can move the name: the first part and the
+    // name side by side on the first line, the rest on the second.
+    const QFont sentence = InfoWindow::Arial(16, true);
+    auto *firstLine = new QWidget(Panel1);
+    firstLine->setObjectName(QStringLiteral("PanelFirstLine"));
+    firstLine->setGeometry(20, 10, 450, 24);
+    Label1 = InfoWindow::AddLabel(firstLine, "Label1", "You can use ", {});
+    LabelProduct = InfoWindow::AddLabel(firstLine, "LabelProduct", "\"Orbelle\"", {});
+    auto *row = new QHBoxLayout(firstLine);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(Label1);
+    row->addWidget(LabelProduct);
+    row->addStretch(1);
+    Label2 = InfoWindow::AddLabel(Panel1, "Label2", " program to get snapshot from DVD movie.", {20, 36, 450, 24});
+    for (QLabel *label : {Label1, LabelProduct, Label2})
+        label->setFont(sentence);
+    row->activate();
 
     InfoButton = InfoWindow::AddButton(Panel1, "InfoButton", "More info ...", {20, 74, 130, 32});
     DownloadButton = InfoWindow::AddButton(Panel1, "DownloadButton", "Download", {162, 74, 130, 32});

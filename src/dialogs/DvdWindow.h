@@ -15,6 +15,8 @@ public:
 
     QFrame *Panel1 = nullptr;
     QLabel *Label1 = nullptr;
+    QLabel *LabelProduct = nullptr;
+    QLabel *Label2 = nullptr;
     QPushButton *InfoButton = nullptr;
     QPushButton *DownloadButton = nullptr;
     QPushButton *Button1 = nullptr;

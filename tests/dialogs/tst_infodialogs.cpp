@@ -131,7 +131,8 @@ void TestInfoDialogs::layout_data()
                        "LabelSee=You can find this dialog: Help | Recommendations",
                        "Button1=OK"};
     QTest::newRow("dvd") << "FormDVD" << "Open DVD" << QSize(501, 187)
-                         << QStringList{"Label1=You can use \"Orbelle\" program to get snapshot from DVD movie.",
+                         << QStringList{"Label1=You can use ", "LabelProduct=\"Orbelle\"",
+                                        "Label2= program to get snapshot from DVD movie.",
                                         "InfoButton=More info ...", "DownloadButton=Download", "Button1=OK"};
     QTest::newRow("about") << "FormAbout" << "About" << QSize(380, 505)
                            << QStringList{"Label1=Product Name :", "LabelProduct=Tessarine", "Label2=Version :",
