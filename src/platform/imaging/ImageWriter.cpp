@@ -32,14 +32,20 @@ constexpr Format kFormats[] = {
     {"webp", Encoders::webp},
 };
 
+const Format *formatFor(const QString &extension)
+{
+    const QString lower = extension.toLower();
+    for (const Format &format : kFormats) {
+        if (lower == QLatin1String(format.extension))
+            return &format;
+    }
+    return nullptr;
+}
+
 Encoders::Encode encoderFor(const QString &fileName)
 {
-    const QString extension = QFileInfo(fileName).suffix().toLower();
-    for (const Format &format : kFormats) {
-        if (extension == QLatin1String(format.extension))
-            return format.encode;
-    }
-    return Encoders::png;
+    const Format *format = formatFor(QFileInfo(fileName).suffix());
+    return format ? format->encode : Encoders::png;
 }
 
 Result failure(const QString &fileName, const QString &reason)
@@ -120,6 +126,11 @@ Result SaveToFile(const QImage &picture, const QString &fileName)
     if (!file.commit())
         return failure(fileName, whyNotWritten(fileName, file.errorCode(), file.errorString()));
     return {true, {}};
+}
+
+bool KnowsExtension(const QString &extension)
+{
+    return formatFor(extension) != nullptr;
 }
 
 QStringList SnapshotExtensions()
