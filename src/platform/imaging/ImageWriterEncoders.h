@@ -14,11 +14,13 @@ using Encode = bool (*)(const QImage &rgb, QIODevice &out, QString &reason);
 
 // Qt's own writers (ImageWriterQt.cpp).
 bool jpeg(const QImage &rgb, QIODevice &out, QString &reason); // quality 90
-bool png(const QImage &rgb, QIODevice &out, QString &reason);
 bool bmp(const QImage &rgb, QIODevice &out, QString &reason);
 bool tiff(const QImage &rgb, QIODevice &out, QString &reason); // LZW
 bool netpbm(const QImage &rgb, QIODevice &out, QString &reason); // always raw P6, maxval 255
 bool webp(const QImage &rgb, QIODevice &out, QString &reason);
+
+// libspng, zlib level 1, "up" filter (ImageWriterPng.cpp).
+bool png(const QImage &rgb, QIODevice &out, QString &reason);
 
 // GraphicsMagick (ImageWriterMagick.cpp).
 bool gif(const QImage &rgb, QIODevice &out, QString &reason); // adaptive palette, no dither
