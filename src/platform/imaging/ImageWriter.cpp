@@ -42,11 +42,15 @@ const Format *formatFor(const QString &extension)
     return nullptr;
 }
 
-Encoders::Encode encoderFor(const QString &fileName)
+} // namespace
+
+Encoders::Encode Encoders::forExtension(const QString &extension)
 {
-    const Format *format = formatFor(QFileInfo(fileName).suffix());
+    const Format *format = formatFor(extension);
     return format ? format->encode : Encoders::png;
 }
+
+namespace {
 
 Result failure(const QString &fileName, const QString &reason)
 {
@@ -112,7 +116,7 @@ Result SaveToFile(const QImage &picture, const QString &fileName)
     QString reason;
     bool encoded = false;
     try {
-        encoded = encoderFor(fileName)(rgb, file, reason);
+        encoded = Encoders::forExtension(QFileInfo(fileName).suffix())(rgb, file, reason);
     } catch (const std::bad_alloc &) {
         reason = QStringLiteral("there is not enough memory to encode the picture");
     }

@@ -39,6 +39,9 @@ bool j2k(const QImage &rgb, QIODevice &out, QString &reason); // raw codestream
 bool wmf(const QImage &rgb, QIODevice &out, QString &reason); // sides up to 32 767 pixels
 bool emf(const QImage &rgb, QIODevice &out, QString &reason);
 
+// The encoder ImageWriter uses for a file extension (any case; PNG for one it does not know).
+Encode forExtension(const QString &extension);
+
 // Writes all of `bytes` to `out`; false with a reason when the device refuses part of it.
 bool writeAll(QIODevice &out, const char *bytes, qint64 size, QString &reason);
 
