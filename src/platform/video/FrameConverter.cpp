@@ -3,18 +3,12 @@
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixdesc.h>
-#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
-
-#include <QThread>
-
-#include <algorithm>
 
 FrameConverter::~FrameConverter()
 {
     sws_freeContext(sws_);
-    av_frame_free(&target_);
 }
 
 namespace {
@@ -88,57 +82,6 @@ void turn(const uint8_t *src, int w, int h, int quarterTurns, QImage &dst)
 
 } // namespace
 
-namespace {
-
-// Pictures smaller than this are converted on one thread: more would cost more than they save.
-constexpr qint64 kThreadedFromPixels = 1280 * 720;
-constexpr int kMaxThreads = 4;
-
-void keepPixels(void *, uint8_t *)
-{
-    // The pixels belong to the QImage.
-}
-
-} // namespace
-
-bool FrameConverter::prepare(const AVFrame *frame)
-{
-    const int w = frame->width;
-    const int h = frame->height;
-    const int fullRange = isFullRange(frame) ? 1 : 0;
-    const int colorspace = swsColorspace(frame);
-    if (sws_ && w == lastWidth_ && h == lastHeight_ && frame->format == lastFormat_ && colorspace == lastColorspace_
-        && fullRange == lastFullRange_)
-        return true;
-    sws_freeContext(sws_);
-    lastFormat_ = -1;
-    sws_ = sws_alloc_context();
-    if (!sws_)
-        return false;
-    const int threads = qint64(w) * h >= kThreadedFromPixels ? std::clamp(QThread::idealThreadCount(), 1, kMaxThreads) : 1;
-    av_opt_set_int(sws_, "srcw", w, 0);
-    av_opt_set_int(sws_, "srch", h, 0);
-    av_opt_set_int(sws_, "src_format", frame->format, 0);
-    av_opt_set_int(sws_, "dstw", w, 0);
-    av_opt_set_int(sws_, "dsth", h, 0);
-    av_opt_set_int(sws_, "dst_format", AV_PIX_FMT_RGB24, 0);
-    av_opt_set_int(sws_, "sws_flags", SWS_BILINEAR, 0);
-    av_opt_set_int(sws_, "threads", threads, 0);
-    if (sws_init_context(sws_, nullptr, nullptr) < 0) {
-        sws_freeContext(sws_);
-        sws_ = nullptr;
-        return false;
-    }
-    const int *coefficients = sws_getCoefficients(colorspace);
-    sws_setColorspaceDetails(sws_, coefficients, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    lastWidth_ = w;
-    lastHeight_ = h;
-    lastFormat_ = frame->format;
-    lastColorspace_ = colorspace;
-    lastFullRange_ = fullRange;
-    return true;
-}
-
 bool FrameConverter::convert(const AVFrame *frame, int quarterTurns, QImage &image)
 {
     const int w = frame->width;
@@ -146,8 +89,21 @@ bool FrameConverter::convert(const AVFrame *frame, int quarterTurns, QImage &ima
     if (w <= 0 || h <= 0 || frame->format < 0)
         return false;
     quarterTurns &= 3;
-    if (!prepare(frame))
+    const int fullRange = isFullRange(frame) ? 1 : 0;
+    const int colorspace = swsColorspace(frame);
+    SwsContext *ctx = sws_getCachedContext(sws_, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_RGB24,
+                                           SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!ctx)
         return false;
+    if (ctx != sws_ || lastFormat_ != frame->format || lastColorspace_ != colorspace || lastFullRange_ != fullRange) {
+        sws_ = ctx;
+        const int *coefficients = sws_getCoefficients(colorspace);
+        sws_setColorspaceDetails(sws_, coefficients, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
+                                 1 << 16);
+        lastFormat_ = frame->format;
+        lastColorspace_ = colorspace;
+        lastFullRange_ = fullRange;
+    }
 
     const QSize size = quarterTurns % 2 ? QSize(h, w) : QSize(w, h);
     if (image.size() != size || image.format() != QImage::Format_RGB888 || image.isDetached() == false)
@@ -155,32 +111,16 @@ bool FrameConverter::convert(const AVFrame *frame, int quarterTurns, QImage &ima
     if (image.isNull())
         return false;
 
-    uint8_t *pixels = image.bits();
-    int stride = int(image.bytesPerLine());
-    qsizetype bytes = image.sizeInBytes();
-    if (quarterTurns != 0) {
-        upright_.resize(size_t(w) * h * 3);
-        pixels = upright_.data();
-        stride = w * 3;
-        bytes = qsizetype(upright_.size());
+    if (quarterTurns == 0) {
+        uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+        return sws_scale(sws_, frame->data, frame->linesize, 0, h, dst, dstStride) == h;
     }
-    // sws_scale_frame is the call that spreads the work over the context's threads; it writes
-    // into a frame, so the frame is made to point at our pixels.
-    if (!target_ && !(target_ = av_frame_alloc()))
+    upright_.resize(size_t(w) * h * 3);
+    uint8_t *dst[4] = {upright_.data(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {w * 3, 0, 0, 0};
+    if (sws_scale(sws_, frame->data, frame->linesize, 0, h, dst, dstStride) != h)
         return false;
-    target_->format = AV_PIX_FMT_RGB24;
-    target_->width = w;
-    target_->height = h;
-    target_->data[0] = pixels;
-    target_->linesize[0] = stride;
-    target_->buf[0] = av_buffer_create(pixels, size_t(bytes), keepPixels, nullptr, 0);
-    if (!target_->buf[0])
-        return false;
-    const int result = sws_scale_frame(sws_, target_, frame);
-    av_frame_unref(target_);
-    if (result < 0)
-        return false;
-    if (quarterTurns != 0)
-        turn(upright_.data(), w, h, quarterTurns, image);
+    turn(upright_.data(), w, h, quarterTurns, image);
     return true;
 }

@@ -16,18 +16,11 @@ public:
 
     // Writes frame into image as QImage::Format_RGB888, turned by quarterTurns clockwise quarter
     // turns (0..3). image is reallocated only when its size or format differs (or it is shared).
-    // Any pixel format libswscale reads is accepted; false when it cannot convert. Large
-    // pictures are converted on several threads, so that a 4K frame does not hold the UI thread
-    // for longer than a frame lasts.
+    // Any pixel format libswscale reads is accepted; false when it cannot convert.
     bool convert(const AVFrame *frame, int quarterTurns, QImage &image);
 
 private:
-    bool prepare(const AVFrame *frame);
-
     SwsContext *sws_ = nullptr;
-    AVFrame *target_ = nullptr; // describes the picture written into; owns no pixels
-    int lastWidth_ = -1;
-    int lastHeight_ = -1;
     int lastFormat_ = -1;
     int lastColorspace_ = -1;
     int lastFullRange_ = -1;
