@@ -10,7 +10,7 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QString clip = Bench::clip("play1080p60.mp4");
+    const QString clip = Bench::clip(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("play1080p60.mp4"));
     const int threads = QThread::idealThreadCount(); // what the graph's decoder uses
 
     VideoGraph graph;
