@@ -4,6 +4,7 @@
 #include "cli/SnapOptions.h"
 #include "cli/SnapTime.h"
 #include "platform/imaging/ImageWriter.h"
+#include "platform/video/VideoFile.h"
 #include "platform/video/VideoGraph.h"
 #include "settings/Settings.h"
 #include "snapshot/FrameTransform.h"
@@ -14,6 +15,8 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <future>
+#include <optional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -161,11 +164,18 @@ int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bo
     if (!output.folder.endsWith('/'))
         output.folder += '/';
 
-    const QFileInfo video(options.video);
-    if (!video.exists())
+    switch (CheckVideoFile(options.video)) {
+    case VideoFileCheck::Ok:
+        break;
+    case VideoFileCheck::NoName:
+    case VideoFileCheck::NotFound:
         return fail(kExitFailed, QStringLiteral("\"%1\": no such file").arg(options.video));
-    if (!video.isFile())
+    case VideoFileCheck::NotAFile:
         return fail(kExitFailed, QStringLiteral("\"%1\" is not a regular file").arg(options.video));
+    case VideoFileCheck::NotReadable:
+        return fail(kExitFailed, QStringLiteral("\"%1\" cannot be read").arg(options.video));
+    }
+    const QFileInfo video(options.video);
     VideoGraph graph;
     graph.FileInput(video.absoluteFilePath());
     graph.EnableSampleGrabber(false);
@@ -209,31 +219,55 @@ int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bo
                      [](const Target &a, const Target &b) { return a.position < b.position; });
 
     Progress progress(err, targets.size(), progressBar);
+    // Each picture is written on a second thread while the next frame is sought and decoded.
+    // The next running name is chosen only once the write before it has made its file.
+    struct Write {
+        QString fileName;
+        std::future<QString> error; // empty when written
+    };
+    std::optional<Write> pending;
+    auto finishPending = [&]() -> bool {
+        if (!pending)
+            return true;
+        const QString writeError = pending->error.get();
+        const QString fileName = pending->fileName;
+        pending.reset();
+        if (!writeError.isEmpty()) {
+            progress.finish();
+            fail(kExitFailed, writeError);
+            return false;
+        }
+        progress.clear();
+        out << fileName << Qt::endl;
+        return true;
+    };
     QImage frame;
     QImage picture;
     for (size_t i = 0; i < targets.size(); ++i) {
         progress.show(i);
         graph.SetPosition(targets[i].position);
-        if (!graph.GetSample(frame)) {
+        const bool sampled = graph.GetSample(frame);
+        if (!finishPending())
+            return kExitFailed;
+        if (!sampled) {
             progress.finish();
             return fail(kExitFailed, QStringLiteral("%1: the frame could not be decoded").arg(targets[i].label()));
         }
-        const QImage *shown = &frame;
+        QImage shown = frame; // shared: the next fetch or transform gets a buffer of its own
         if (FrameTransform::ChangesFrame(frame.size())) {
             FrameTransform::Apply(frame, picture);
-            shown = &picture;
+            shown = picture;
         }
         const QString fileName = output.file.isEmpty()
             ? SnapshotOutput::NextAutomaticName(output.folder, output.name, output.extension)
             : output.file;
-        QString writeError;
-        if (!SnapshotOutput::Write(*shown, fileName, writeError)) {
-            progress.finish();
-            return fail(kExitFailed, writeError);
-        }
-        progress.clear();
-        out << fileName << Qt::endl;
+        pending = Write{fileName, std::async(std::launch::async, [shown, fileName] {
+                            QString writeError;
+                            return SnapshotOutput::Write(shown, fileName, writeError) ? QString() : writeError;
+                        })};
     }
+    if (!finishPending())
+        return kExitFailed;
     progress.finish();
     return 0;
 }
