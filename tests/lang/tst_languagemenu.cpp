@@ -4,6 +4,10 @@
 #include "ModalHelper.h"
 #include "TestEnv.h"
 #include "app/MainWindow.h"
+#include "dialogs/AboutWindow.h"
+#include "dialogs/DvdWindow.h"
+#include "dialogs/HelpWindow.h"
+#include "dialogs/RecomWindow.h"
 #include "lang/LangChanger.h"
 #include "lang/LanguageMenu.h"
 #include "platform/controls/OpenDialog.h"
@@ -18,10 +22,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -68,11 +75,12 @@ bool languageNeutral(const QString &text)
 {
     static const QRegularExpression cyrillic("[\\x{0400}-\\x{04FF}]");
     static const QRegularExpression word("[A-Za-z]{2,}");
+    // Product names stay as they are; so does the legal notice, as Russian programs print it.
     static const QStringList neutral{"LNG", "X : Y", "_lng", "snapshot", "(JP2) JPEG2000", "(PDF) Adobe PDF",
-                                     "(PCX) PaintBrush"};
+                                     "(PCX) PaintBrush", "\"Orbelle\"", "K-Lite Codec Pack", "K-Lite Mega Codec"};
     return cyrillic.match(text).hasMatch() || !word.match(text).hasMatch() || neutral.contains(text)
-           || text.startsWith("Tessarine") || text.contains('/') || text.contains(" Portable ")
-           || text.contains("Wireless Bitmap");
+           || text.startsWith("Tessarine") || text.contains('/') || text.contains('@')
+           || text.startsWith("Copyright \u00a9 ") || text.contains(" Portable ") || text.contains("Wireless Bitmap");
 }
 
 } // namespace
@@ -86,6 +94,7 @@ private slots:
     void namesCompareExactly();
     void switchingToRussianAndBack();
     void nextWindowsOpenInTheNewLanguage();
+    void informationWindowsOpenInRussian();
     void switchingBackLeavesUnlistedTexts();
     void messagesOfOurOwnAreTranslated();
     void openDialogFilter();
@@ -221,6 +230,61 @@ void TestLanguageMenu::nextWindowsOpenInTheNewLanguage()
     QCOMPARE(group, "Сохранение");
 }
 
+// Each information window through its own handler, as the user opens it after choosing Russian:
+// nothing English is left, and a few texts read as a Russian user expects.
+void TestLanguageMenu::informationWindowsOpenInRussian()
+{
+    copyShipped("Russian.lng");
+    TForm_Tessarine main;
+    Settings.FirstStart = false; // no first-start dialog in the way
+    item(main.Language1, "Russian")->trigger();
+    struct Case {
+        void (TForm_Tessarine::*open)();
+        QString caption;
+        std::function<QString(QWidget *)> probe;
+        QString probed;
+    };
+    const QList<Case> cases{
+        {&TForm_Tessarine::ButtonOpenDVDClick, "Открыть DVD",
+         [](QWidget *w) { return static_cast<TFormDVD *>(w)->DownloadButton->text(); }, "Скачать"},
+        {&TForm_Tessarine::Recommendations1Click, "Рекомендации",
+         [](QWidget *w) { return static_cast<TFormRecom *>(w)->LabelOr->text(); }, "или"},
+        {&TForm_Tessarine::Help2Click, "Справка",
+         [](QWidget *w) { return static_cast<TFormHelp *>(w)->GroupBox1->title(); }, "Как пользоваться"},
+        {&TForm_Tessarine::About1Click, "О программе",
+         [](QWidget *w) { return static_cast<TFormAbout *>(w)->LabelRights->text(); }, "Все права защищены."},
+    };
+    for (const Case &c : cases) {
+        QString caption, probed;
+        QStringList texts;
+        onNextModal([&](QWidget *modal) {
+            caption = modal->windowTitle();
+            probed = c.probe(modal);
+            texts = textsOf(modal);
+            modal->close();
+        });
+        (main.*c.open)();
+        QCOMPARE(caption, c.caption);
+        QCOMPARE(probed, c.probed);
+        for (const QString &text : texts)
+            QVERIFY2(languageNeutral(text), qPrintable(c.caption + " still English: " + text));
+    }
+
+    // The Russian guide that cannot be read is reported in Russian too.
+    QTemporaryDir here;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(here.path()));
+    QCOMPARE(mkfifo("russian_help.txt", 0600), 0);
+    QString message;
+    onNextModal([&](QWidget *modal) {
+        message = messageBoxText(modal);
+        modal->close();
+    });
+    main.Help2Click();
+    QDir::setCurrent(before);
+    QCOMPARE(message, "Не удаётся открыть файл \"" + here.path() + "/russian_help.txt\". Это не обычный файл.");
+}
+
 void TestLanguageMenu::switchingBackLeavesUnlistedTexts()
 {
     writeLangFile(folder() + "/English.lng", {"[LngCaptions]", "Passend=Fit"});
@@ -254,6 +318,11 @@ void TestLanguageMenu::messagesOfOurOwnAreTranslated()
     onNextModal(capture);
     main.ButtonSnapshotClick(); // nothing opened yet
     QCOMPARE(text, "Сохранять пока нечего: сначала откройте видео.");
+
+    main.VideoOpened = true; // open, but the view was emptied (a skin switch does that)
+    onNextModal(capture);
+    main.ButtonSnapshotClick();
+    QCOMPARE(text, "Сохранять нечего: кадр не показан. Запустите видео или перейдите на соседний кадр.");
 
     onNextModal(capture);
     main.OpenVideo(folder() + "/missing.avi");
