@@ -194,35 +194,53 @@ QImage FFT(const QImage &picture, FftFilter filter, double radiusPercent)
     const int rows = src.height(), cols = src.width();
     const int m = cv::getOptimalDFTSize(rows), n = cv::getOptimalDFTSize(cols);
 
-    // Distances run from the corners, where the transform keeps its low frequencies: 0 at the
-    // mean, 1 at the highest frequency on both axes.
+    // A Gaussian is the product of one along each axis. Frequencies run from the corners, where
+    // the transform keeps the low ones: 0 at the mean, 1 at the highest frequency of an axis.
     const double sigma = std::max(radiusPercent, 0.1) / 100.0;
+    auto profile = [sigma](int size) {
+        std::vector<double> g(static_cast<size_t>(size));
+        for (int i = 0; i < size; ++i) {
+            const double f = std::min(i, size - i) / (size / 2.0);
+            g[size_t(i)] = std::exp(-f * f / (4 * sigma * sigma));
+        }
+        return g;
+    };
+    const std::vector<double> down = profile(m), across = profile(n);
+    auto gain = [&](int u, int v) {
+        const double low = down[size_t(u)] * across[size_t(v)];
+        return float(filter == FftFilter::LowPass || (u == 0 && v == 0) ? low : 1.0 - low);
+    };
+
+    // The real transform packs its result (OpenCV's CCS layout): the columns between the first and
+    // the last even one hold real and imaginary parts side by side, column v for frequency
+    // (v + 1) / 2 in every row; the first column, and the last when the width is even, pack the
+    // frequencies of their column down the rows the same way. Each number gets its frequency's gain.
     cv::Mat mask(m, n, CV_32F);
+    const int lastPacked = n % 2 == 0 ? n - 1 : -1;
     for (int y = 0; y < m; ++y) {
-        const double fy = std::min(y, m - y) / (m / 2.0);
         float *row = mask.ptr<float>(y);
         for (int x = 0; x < n; ++x) {
-            const double fx = std::min(x, n - x) / (n / 2.0);
-            const double d2 = (fx * fx + fy * fy) / 2.0;
-            const double low = std::exp(-d2 / (2 * sigma * sigma));
-            row[x] = float(filter == FftFilter::LowPass ? low : 1.0 - low);
+            if (x == 0 || x == lastPacked)
+                row[x] = gain((y + 1) / 2, x == 0 ? 0 : n / 2);
+            else
+                row[x] = gain(y, (x + 1) / 2);
         }
     }
-    mask.at<float>(0, 0) = 1.0f;
-    cv::Mat complexMask;
-    cv::merge(std::vector<cv::Mat>{mask, mask}, complexMask);
 
     std::vector<cv::Mat> planes;
     cv::split(CvImage::Wrap(src), planes);
-    for (cv::Mat &plane : planes) {
-        cv::Mat padded, spectrum, back;
-        plane.convertTo(padded, CV_32F);
-        cv::copyMakeBorder(padded, padded, 0, m - rows, 0, n - cols, cv::BORDER_REFLECT);
-        cv::dft(padded, spectrum, cv::DFT_COMPLEX_OUTPUT);
-        cv::multiply(spectrum, complexMask, spectrum);
-        cv::idft(spectrum, back, cv::DFT_REAL_OUTPUT | cv::DFT_SCALE);
-        back(cv::Rect(0, 0, cols, rows)).convertTo(plane, CV_8U);
-    }
+    // The channels are independent: one per core.
+    cv::parallel_for_(cv::Range(0, int(planes.size())), [&](const cv::Range &range) {
+        for (int c = range.start; c < range.end; ++c) {
+            cv::Mat padded, spectrum, back;
+            planes[size_t(c)].convertTo(padded, CV_32F);
+            cv::copyMakeBorder(padded, padded, 0, m - rows, 0, n - cols, cv::BORDER_REFLECT);
+            cv::dft(padded, spectrum);
+            cv::multiply(spectrum, mask, spectrum);
+            cv::idft(spectrum, back, cv::DFT_REAL_OUTPUT | cv::DFT_SCALE);
+            back(cv::Rect(0, 0, cols, rows)).convertTo(planes[size_t(c)], CV_8U);
+        }
+    });
     QImage out = CvImage::Blank(src);
     cv::Mat dst = CvImage::Wrap(out);
     cv::merge(planes, dst);

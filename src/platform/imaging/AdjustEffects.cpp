@@ -65,29 +65,34 @@ QImage BumpMap(const QImage &picture, int azimuth, int elevation, double depth, 
     if (picture.isNull())
         return {};
     const QImage src = CvImage::Rgb(picture);
-    const cv::Mat in = CvImage::Wrap(src);
-    cv::Mat height = greyFloat(in), gx, gy;
-    cv::Sobel(height, gx, CV_32F, 1, 0, 3, 1.0 / 8.0);
-    cv::Sobel(height, gy, CV_32F, 0, 1, 3, 1.0 / 8.0);
+    cv::Mat grey, gx, gy;
+    cv::cvtColor(CvImage::Wrap(src), grey, cv::COLOR_RGB2GRAY);
+    cv::Sobel(grey, gx, CV_16S, 1, 0, 3);
+    cv::Sobel(grey, gy, CV_16S, 0, 1, 3);
 
-    // The surface normal is (-depth gx, -depth gy, 1), lit from the light's direction (screen y
-    // runs down, so the light's y is turned round).
+    // The relief is the lightness (0..1); its slope is the Sobel sum over 8 * 255. The surface
+    // normal is (-depth gx, -depth gy, 1), lit from the light's direction (screen y runs down, so
+    // the light's y is turned round). A flat area keeps its brightness.
     const double el = std::clamp(elevation, 0, 90) * kDegree, az = azimuth * kDegree;
-    const double lx = std::cos(el) * std::cos(az), ly = -std::cos(el) * std::sin(az), lz = std::sin(el);
-    const double s = depth * 10.0;
-    cv::Mat nx = gx * -s, ny = gy * -s, length;
-    cv::magnitude(nx, ny, length);
-    cv::pow(length, 2, length);
-    cv::sqrt(length + 1.0, length);
-    cv::Mat shade = (nx * lx + ny * ly + lz) / length;
-    cv::max(shade, 0.0, shade);
-    // A flat area keeps its brightness.
-    const double mix = std::clamp(mixPercent, 0, 100) / 100.0;
-    cv::Mat factor = shade * (mix / std::max(lz, 0.25)) + (1.0 - mix);
+    const float lx = float(std::cos(el) * std::cos(az)), ly = float(-std::cos(el) * std::sin(az));
+    const float lz = float(std::sin(el));
+    const float k = float(depth * 10.0 / (8.0 * 255.0));
+    const float mix = float(std::clamp(mixPercent, 0, 100) / 100.0);
+    const float lit = mix / std::max(lz, 0.25f);
 
     QImage out = CvImage::Blank(src);
-    cv::Mat dst = CvImage::Wrap(out);
-    multiplyBy(in, factor, dst);
+    for (int y = 0; y < src.height(); ++y) {
+        const uchar *in = src.constScanLine(y);
+        uchar *o = out.scanLine(y);
+        const short *dx = gx.ptr<short>(y), *dy = gy.ptr<short>(y);
+        for (int x = 0; x < src.width(); ++x) {
+            const float nx = -k * dx[x], ny = -k * dy[x];
+            const float shade = std::max(0.0f, (nx * lx + ny * ly + lz) / std::sqrt(nx * nx + ny * ny + 1.0f));
+            const float f = shade * lit + (1.0f - mix);
+            for (int c = 0; c < 3; ++c)
+                o[3 * x + c] = cv::saturate_cast<uchar>(in[3 * x + c] * f);
+        }
+    }
     return out;
 }
 
