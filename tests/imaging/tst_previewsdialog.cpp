@@ -59,6 +59,7 @@ private slots:
     void largePicturesPreviewAReducedCopy();
     void cropRectangleDraggedOnTheSource();
     void resizeKeepsTheAspect();
+    void curveDrawnWithTheMouse();
     void keys_data();
     void keys();
     void translatedCaptionReachesItsTab();
@@ -208,6 +209,32 @@ void TestPreviewsDialog::resizeKeepsTheAspect()
     height->setValue(500);
     QCOMPARE(width->value(), 200.0);
     QCOMPARE(dialog.Result().size(), QSize(200, 500));
+}
+
+void TestPreviewsDialog::curveDrawnWithTheMouse()
+{
+    const QImage src = picture(80, 60);
+    PreviewsDialog dialog(src, kColour, true);
+    dialog.PageControl1->setCurrentWidget(dialog.Page(peColorCurve));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *editor = child<CurveEditor>(&dialog, "CurveEditor1");
+    const int side = std::min(editor->width(), editor->height()) - 8;
+    const QPoint middle(editor->width() / 2, editor->height() / 2);
+    // Lifting the middle of the curve brightens the picture; the ends stay where they are.
+    QTest::mousePress(editor, Qt::LeftButton, {}, middle);
+    QMouseEvent move(QEvent::MouseMove, QPointF(middle - QPoint(0, side / 4)), editor->mapToGlobal(QPointF(middle)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(editor, &move);
+    QTest::mouseRelease(editor, Qt::LeftButton, {}, middle - QPoint(0, side / 4));
+    QCOMPARE(editor->Points().size(), size_t(3));
+    const QRgb before = src.pixel(40, 30), after = dialog.ImageResult->Picture().pixel(40, 30);
+    QVERIFY(qGreen(after) > qGreen(before) + 30);
+    // A move with no press pending changes nothing; the right button takes the point away again.
+    QApplication::sendEvent(editor, &move);
+    QTest::mouseClick(editor, Qt::RightButton, {}, middle - QPoint(0, side / 4));
+    QCOMPARE(editor->Points().size(), size_t(2));
+    QCOMPARE(dialog.ImageResult->Picture(), src);
 }
 
 void TestPreviewsDialog::keys_data()

@@ -244,13 +244,13 @@ void CurveEditor::mousePressEvent(QMouseEvent *event)
         return;
     }
     const QPoint value = toValue(event->position());
-    auto at = std::find_if(points_.begin(), points_.end(), [&](QPoint q) { return q.x() >= value.x(); });
-    if (at != points_.end() && at->x() == value.x()) {
+    const auto at = std::find_if(points_.begin(), points_.end(), [&](QPoint q) { return q.x() >= value.x(); });
+    // The index, not the iterator: inserting may move the points.
+    dragged_ = int(at - points_.begin());
+    if (at != points_.end() && at->x() == value.x())
         *at = value;
-        dragged_ = int(at - points_.begin());
-    } else {
-        dragged_ = int(points_.insert(at, value) - points_.begin());
-    }
+    else
+        points_.insert(at, value);
     update();
     emit Changed();
 }
