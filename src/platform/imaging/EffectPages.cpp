@@ -55,10 +55,12 @@ PreviewPage *userFilterPage(QWidget *parent)
         cell->setObjectName(QString("EditKernel%1%2").arg(i / 3).arg(i % 3));
         cell->setRange(-99, 99);
         cell->setKeyboardTracking(false);
+        cell->setMaximumWidth(80);
         cells->addWidget(cell, i / 3, i % 3);
         (*kernel)[size_t(i)] = cell;
         QObject::connect(cell, &QSpinBox::valueChanged, page, &PreviewPage::Changed);
     }
+    cells->setColumnStretch(3, 1);
     page->AddRow(grid);
     auto *divisor = page->AddSlider("Divisor", "Divisor:", 1, 100, 1);
     auto *bias = page->AddSlider("Bias", "Bias:", -255, 255, 0);

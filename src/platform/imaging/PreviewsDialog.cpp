@@ -5,9 +5,11 @@
 #include "platform/imaging/PreviewPage.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -108,12 +110,16 @@ PreviewsDialog::PreviewsDialog(const QImage &picture, const QList<PreviewEffect>
     });
 
     EnterPressesFocusedButton(this, ButtonOK);
+    // Wide enough for every tab of the longer list on a common screen; never wider than the screen.
+    QSize size(980, 700);
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
     if (sizeable) {
         setWindowFlag(Qt::WindowMaximizeButtonHint, true);
         setSizeGripEnabled(true);
-        resize(820, 680);
+        resize(size);
     } else {
-        setFixedSize(820, 680);
+        setFixedSize(size);
     }
     showSourceMark();
     RefreshResult();
