@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
+#include <optional>
 
 class QAction;
 class QFrame;
@@ -89,8 +90,8 @@ public:
     qint32 MarkerHalf = 0;
     bool Dragging = false;
 
-    // The first command-line parameter, empty when there was none.
-    QString CommandLineFile;
+    // The first command-line parameter when there was one (it may be an empty text).
+    std::optional<QString> CommandLineFile;
 
     // Playback.
     void OpenVideo(const QString &path);
@@ -177,6 +178,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Whether a key aimed at target is meant for the menus rather than for the window.
+    static bool KeysBelongToMenus(const QWidget *target);
     void buildControls();
     void buildMenus();
     void layoutClient();

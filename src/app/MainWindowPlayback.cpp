@@ -54,7 +54,7 @@ void TForm_Tessarine::OpenVideo(const QString &path)
     QImage &picture = ImageEnView1->Bitmap();
     if (!picture.isNull()) {
         QPainter painter(&picture);
-        painter.setPen(Qt::gray);
+        painter.setPen(QColor(128, 128, 128)); // clGray
         painter.setBrush(palette().color(QPalette::Window));
         const int w = ImageEnView1->width();
         const int h = ImageEnView1->height();
