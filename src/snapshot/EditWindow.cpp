@@ -1,6 +1,6 @@
 #include "snapshot/EditWindow.h"
 
-#include "platform/controls/EnterKeys.h"
+#include "platform/controls/DialogKeys.h"
 #include "platform/imaging/ImageAdjust.h"
 #include "platform/imaging/ImageProc.h"
 #include "platform/imaging/ImageView.h"
@@ -63,7 +63,8 @@ TFormEdit::TFormEdit(QWidget *owner) : QDialog(owner)
     column->addWidget(ImageEnView1, 1);
     column->addWidget(Panel1);
 
-    EnterPressesFocusedButton(this, ButtonSave);
+    // No cancel button: Esc leaves the edits alone; the close box is the way to abandon them.
+    UseDialogKeys(this, ButtonSave);
     resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

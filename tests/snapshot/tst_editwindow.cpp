@@ -50,8 +50,7 @@ private slots:
     void previewsOkAppliesToTheWholePicture();
     void autoEqualizeSpreadsTheLightness();
     void saveWritesTheEditedPicture();
-    void otherClosesWriteNothing_data();
-    void otherClosesWriteNothing();
+    void closeBoxWritesNothing();
 
 private:
     TestEnv *env_ = nullptr;
@@ -228,26 +227,20 @@ void TestEditWindow::saveWritesTheEditedPicture()
     QCOMPARE(FormEdit, nullptr);
 }
 
-void TestEditWindow::otherClosesWriteNothing_data()
+void TestEditWindow::closeBoxWritesNothing()
 {
-    QTest::addColumn<bool>("closeBox");
-    QTest::newRow("close box") << true;
-    QTest::newRow("Esc") << false;
-}
-
-void TestEditWindow::otherClosesWriteNothing()
-{
-    QFETCH(bool, closeBox);
+    bool openAfterEsc = false;
     onNextModal([&](QWidget *modal) {
         auto *edit = qobject_cast<TFormEdit *>(modal);
         QVERIFY(edit);
         edit->Horizontal1->trigger();
-        if (closeBox)
-            edit->close();
-        else
-            QTest::keyClick(edit, Qt::Key_Escape);
+        // Without a cancel button Esc throws nothing away.
+        QTest::keyClick(edit, Qt::Key_Escape);
+        openAfterEsc = edit->isVisible() && edit->Picture() == flipped(testPicture(), false);
+        edit->close();
     });
     main_->ButtonSnapshotClick();
+    QVERIFY(openAfterEsc);
     QVERIFY(QDir(out_).entryList(QDir::Files).isEmpty());
     QVERIFY(main_->StatusBar1->text().isEmpty());
     QVERIFY(!main_->Timer2->isActive());

@@ -1,6 +1,6 @@
 #include "platform/imaging/PreviewsDialog.h"
 
-#include "platform/controls/EnterKeys.h"
+#include "platform/controls/DialogKeys.h"
 #include "platform/imaging/PreviewControls.h"
 #include "platform/imaging/PreviewPage.h"
 
@@ -109,7 +109,7 @@ PreviewsDialog::PreviewsDialog(const QImage &picture, const QList<PreviewEffect>
                                 .intersected(picture_.rect()));
     });
 
-    EnterPressesFocusedButton(this, ButtonOK);
+    UseDialogKeys(this, ButtonOK, ButtonCancel);
     // Wide enough for every tab of the longer list on a common screen; never wider than the screen.
     QSize size(980, 700);
     if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
