@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
 #include <QtTest>
@@ -44,6 +45,7 @@ private slots:
     void init();
     void cleanup();
     void windowAndMenu();
+    void viewOpensWholeZoomsAndScrollsByDragging();
     void undoRightAfterOpeningChangesNothing();
     void sevenFlipsAndSevenUndos();
     void cancelledPreviewsStillStoreACopy();
@@ -114,6 +116,38 @@ void TestEditWindow::windowAndMenu()
     }
     QCOMPARE(edit.Picture(), testPicture());
     QCOMPARE(edit.Undo.UndoCount(), 0);
+}
+
+void TestEditWindow::viewOpensWholeZoomsAndScrollsByDragging()
+{
+    TFormEdit edit(main_);
+    QImage big(2000, 1500, QImage::Format_RGB888);
+    big.fill(Qt::darkCyan);
+    edit.Assign(big);
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    ImageView *view = edit.ImageEnView1;
+    // A picture larger than the view opens whole.
+    QVERIFY(view->PictureRect().width() <= view->viewport()->width());
+    QVERIFY(view->PictureRect().height() <= view->viewport()->height());
+
+    const double fitted = view->ZoomX();
+    QWheelEvent wheel(QPointF(50, 50), view->viewport()->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, 120),
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    QVERIFY(view->ZoomX() > fitted);
+
+    // At full size, dragging the picture left shows more of its right side.
+    view->SetZoom(100);
+    auto *across = view->horizontalScrollBar();
+    across->setValue(100);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(200, 100));
+    QMouseEvent move(QEvent::MouseMove, QPointF(140, 100), view->viewport()->mapToGlobal(QPointF(140, 100)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(view->viewport(), &move);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(140, 100));
+    QCOMPARE(across->value(), 160);
+    QCOMPARE(edit.Picture(), big); // looking changes nothing
 }
 
 void TestEditWindow::undoRightAfterOpeningChangesNothing()
