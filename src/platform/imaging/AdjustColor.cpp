@@ -229,8 +229,7 @@ QImage FFT(const QImage &picture, FftFilter filter, double radiusPercent)
 
     std::vector<cv::Mat> planes;
     cv::split(CvImage::Wrap(src), planes);
-    // The channels are independent: one per core.
-    cv::parallel_for_(cv::Range(0, int(planes.size())), [&](const cv::Range &range) {
+    const auto filterChannels = [&](const cv::Range &range) {
         for (int c = range.start; c < range.end; ++c) {
             cv::Mat padded, spectrum, back;
             planes[size_t(c)].convertTo(padded, CV_32F);
@@ -240,7 +239,14 @@ QImage FFT(const QImage &picture, FftFilter filter, double radiusPercent)
             cv::idft(spectrum, back, cv::DFT_REAL_OUTPUT | cv::DFT_SCALE);
             back(cv::Rect(0, 0, cols, rows)).convertTo(planes[size_t(c)], CV_8U);
         }
-    });
+    };
+    // The channels are independent: one per core for a large picture. A preview is done sooner on
+    // the calling thread than by waking others on a busy machine.
+    const cv::Range all(0, int(planes.size()));
+    if (double(m) * n >= 1e6)
+        cv::parallel_for_(all, filterChannels);
+    else
+        filterChannels(all);
     QImage out = CvImage::Blank(src);
     cv::Mat dst = CvImage::Wrap(out);
     cv::merge(planes, dst);
