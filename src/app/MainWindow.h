@@ -75,6 +75,7 @@ public:
     TLangChanger *LangChanger1 = nullptr;
     TSkinData *SkinData1 = nullptr;
     QList<QPixmap> ImageListBtns;         // 0 pause, 1 play, 2 open, 3 open DVD
+    QList<QPixmap> ImageListFlags;        // 18 x 12: 0 United States, 1 Russia
 
     // State, see the routines that set it.
     float PositionSec = 0;
@@ -149,8 +150,12 @@ public:
     void Help2Click();
     void Recommendations1Click();
     void About1Click();
-    void ButtonLangClick();
     void Tools1Click() {}
+
+    // Language menu and the template writer.
+    void BuildLanguageMenu();
+    void LanguageClick(QAction *item);
+    void ButtonLangClick();
 
     // Life cycle.
     void FormCreate();

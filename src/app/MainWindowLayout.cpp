@@ -82,8 +82,7 @@ TForm_Tessarine::TForm_Tessarine(QWidget *parent) : QMainWindow(parent)
     VideoOpened = false;
     DurationSec = 1;
     LoadSettings();
-    // The Language menu is built from the language files beside the executable by the
-    // language module once it exists.
+    BuildLanguageMenu();
     setWindowTitle(ApplicationTitle());
 
     FormCreate();

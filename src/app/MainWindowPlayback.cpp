@@ -72,7 +72,8 @@ void TForm_Tessarine::OpenVideo(const QString &path)
         MediaPlayer1->SetDisplay(ImageEnView1->viewport());
         if (!MediaPlayer1->Open()) {
             QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tessarine"),
-                            "Error " + QString::number(MediaPlayer1->Error()) + ": " + MediaPlayer1->ErrorMessage(),
+                            LangChanger1->TranslateMessage("Error") + " " + QString::number(MediaPlayer1->Error())
+                                + ": " + LangChanger1->TranslateMessage(MediaPlayer1->ErrorMessage()),
                             QMessageBox::Ok, this);
             box.exec();
             return;
