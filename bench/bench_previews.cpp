@@ -58,8 +58,8 @@ double timeMs(F f)
 void benchPage(const QImage &frame, PreviewEffect effect)
 {
     double openMs = 0;
-    PreviewsDialog *dialog = nullptr;
-    openMs = timeMs([&] { dialog = new PreviewsDialog(frame, {effect}, true); });
+    TFormPreviews *dialog = nullptr;
+    openMs = timeMs([&] { dialog = new TFormPreviews(frame, {effect}, true); });
     dialog->show();
     QApplication::processEvents();
     QWidget *page = dialog->PageControl1->currentWidget();

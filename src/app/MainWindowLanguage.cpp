@@ -7,6 +7,7 @@
 #include "settings/OptionsDialog.h"
 #include "settings/SetPositionDialog.h"
 #include "settings/Settings.h"
+#include "snapshot/EditWindow.h"
 
 #include <QAction>
 #include <QMenu>
@@ -38,6 +39,7 @@ void TForm_Tessarine::ButtonLangClick()
     // The other windows as designed, untranslated, in the template's order: DVD notice, Edit,
     // Options, Recommendations, Set Position, Help (the About window is left out).
     const std::function<QWidget *()> windows[] = {
+        [this] { return new TFormEdit(this); },
         [this] { return new TFormOptions(this); },
         [this] { return new TFormSetPosition(this); },
     };

@@ -167,7 +167,7 @@ void TFormEdit::Effects1Click()
 
 void TFormEdit::doPreviews(const QList<PreviewEffect> &pages)
 {
-    PreviewsDialog dialog(ImageEnView1->Bitmap(), pages, true, this);
+    TFormPreviews dialog(ImageEnView1->Bitmap(), pages, true, this);
     if (TranslateWindow)
         TranslateWindow(&dialog);
     if (dialog.exec() != QDialog::Accepted)

@@ -68,7 +68,7 @@ private slots:
 void TestPreviewsDialog::pagesAndTexts()
 {
     const QImage src = picture(80, 60);
-    PreviewsDialog colour(src, kColour, true);
+    TFormPreviews colour(src, kColour, true);
     QCOMPARE(colour.windowTitle(), "Previews");
     QCOMPARE(tabTexts(colour.PageControl1),
              (QStringList{"Contrast", "HSV", "HSL", "RGB", "Equalization", "FFT", "Gamma Correction", "Sharpen",
@@ -80,7 +80,7 @@ void TestPreviewsDialog::pagesAndTexts()
     QVERIFY(colour.windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(colour.isSizeGripEnabled());
 
-    PreviewsDialog effects(src, kEffects, true);
+    TFormPreviews effects(src, kEffects, true);
     QCOMPARE(tabTexts(effects.PageControl1),
              (QStringList{"User filter", "Bump map", "Lens", "Morph filters", "Rotate", "Resize", "Soft Shadow",
                           "Cropping", "Other Effects"}));
@@ -104,7 +104,7 @@ void TestPreviewsDialog::pagesAndTexts()
 void TestPreviewsDialog::resultFollowsTheControlsAtOnce()
 {
     const QImage src = picture(80, 60);
-    PreviewsDialog dialog(src, kColour, true);
+    TFormPreviews dialog(src, kColour, true);
     QCOMPARE(dialog.ImageResult->Picture(), src); // contrast 0 changes nothing
     auto *slider = child<QSlider>(&dialog, "TrackBarContrast");
     QVERIFY(slider);
@@ -130,7 +130,7 @@ void TestPreviewsDialog::everyPageShowsAResult()
 {
     const QImage src = picture(90, 50);
     for (const auto &pages : {kColour, kEffects}) {
-        PreviewsDialog dialog(src, pages, true);
+        TFormPreviews dialog(src, pages, true);
         for (int i = 0; i < dialog.PageControl1->count(); ++i) {
             dialog.PageControl1->setCurrentIndex(i);
             // Move the page's first slider a little, as a user would.
@@ -145,7 +145,7 @@ void TestPreviewsDialog::everyPageShowsAResult()
 void TestPreviewsDialog::largePicturesPreviewAReducedCopy()
 {
     const QImage src = picture(1920, 1080);
-    PreviewsDialog dialog(src, kEffects, true);
+    TFormPreviews dialog(src, kEffects, true);
     dialog.PageControl1->setCurrentWidget(dialog.Page(peRotate));
     child<QDoubleSpinBox>(&dialog, "EditAngle")->setValue(90);
     const QImage preview = dialog.ImageResult->Picture();
@@ -164,7 +164,7 @@ void TestPreviewsDialog::largePicturesPreviewAReducedCopy()
 void TestPreviewsDialog::cropRectangleDraggedOnTheSource()
 {
     const QImage src = picture(400, 300);
-    PreviewsDialog dialog(src, kEffects, true);
+    TFormPreviews dialog(src, kEffects, true);
     dialog.resize(820, 680);
     dialog.PageControl1->setCurrentWidget(dialog.Page(peCrop));
     // The whole picture to begin with.
@@ -196,7 +196,7 @@ void TestPreviewsDialog::cropRectangleDraggedOnTheSource()
 
 void TestPreviewsDialog::resizeKeepsTheAspect()
 {
-    PreviewsDialog dialog(picture(400, 300), kEffects, true);
+    TFormPreviews dialog(picture(400, 300), kEffects, true);
     dialog.PageControl1->setCurrentWidget(dialog.Page(peResize));
     auto *width = child<QDoubleSpinBox>(&dialog, "EditResizeWidth");
     auto *height = child<QDoubleSpinBox>(&dialog, "EditResizeHeight");
@@ -214,7 +214,7 @@ void TestPreviewsDialog::resizeKeepsTheAspect()
 void TestPreviewsDialog::curveDrawnWithTheMouse()
 {
     const QImage src = picture(80, 60);
-    PreviewsDialog dialog(src, kColour, true);
+    TFormPreviews dialog(src, kColour, true);
     dialog.PageControl1->setCurrentWidget(dialog.Page(peColorCurve));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -254,7 +254,7 @@ void TestPreviewsDialog::keys()
     QFETCH(QString, focus);
     QFETCH(int, key);
     QFETCH(int, result);
-    PreviewsDialog dialog(picture(60, 40), kColour, true);
+    TFormPreviews dialog(picture(60, 40), kColour, true);
     dialog.setResult(-1);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -275,7 +275,7 @@ void TestPreviewsDialog::keys()
 
 void TestPreviewsDialog::translatedCaptionReachesItsTab()
 {
-    PreviewsDialog dialog(picture(60, 40), kColour, true);
+    TFormPreviews dialog(picture(60, 40), kColour, true);
     dialog.Page(peHSV)->setWindowTitle("Tönung");
     QCOMPARE(dialog.PageControl1->tabText(1), "Tönung");
 }

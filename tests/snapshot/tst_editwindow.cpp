@@ -2,7 +2,9 @@
 // real SnapShot command.
 #include "ModalHelper.h"
 #include "TestEnv.h"
+#include "LangFiles.h"
 #include "app/MainWindow.h"
+#include "lang/LangChanger.h"
 #include "platform/controls/StatusPanel.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/imaging/PreviewPage.h"
@@ -12,6 +14,7 @@
 
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -53,6 +56,7 @@ private slots:
     void autoEqualizeSpreadsTheLightness();
     void saveWritesTheEditedPicture();
     void closeBoxWritesNothing();
+    void translatedWithTheCurrentLanguage();
 
 private:
     TestEnv *env_ = nullptr;
@@ -189,7 +193,7 @@ void TestEditWindow::cancelledPreviewsStillStoreACopy()
     const QImage before = edit.Picture();
     bool sawPreviews = false;
     onNextModal([&](QWidget *modal) {
-        auto *previews = qobject_cast<PreviewsDialog *>(modal);
+        auto *previews = qobject_cast<TFormPreviews *>(modal);
         sawPreviews = previews && previews->PageControl1->count() == 12;
         if (auto *slider = modal->findChild<QSlider *>("TrackBarContrast"))
             slider->setValue(90); // moved, then thrown away
@@ -209,7 +213,7 @@ void TestEditWindow::previewsOkAppliesToTheWholePicture()
     TFormEdit edit(main_);
     edit.Assign(testPicture());
     onNextModal([&](QWidget *modal) {
-        auto *previews = qobject_cast<PreviewsDialog *>(modal);
+        auto *previews = qobject_cast<TFormPreviews *>(modal);
         QVERIFY(previews);
         QCOMPARE(previews->PageControl1->count(), 9);
         previews->PageControl1->setCurrentWidget(previews->Page(peRotate));
@@ -285,5 +289,35 @@ void TestEditWindow::closeBoxWritesNothing()
     QCOMPARE(QDir(out_).entryList(QDir::Files), QStringList{"snapshot_1.png"});
 }
 
+void TestEditWindow::translatedWithTheCurrentLanguage()
+{
+    SetLanguageFolder(env_->path());
+    writeLangFile(env_->path() + "/German.lng",
+                  {"[Translations]", "FormEdit.ButtonSave.Caption=Speichern", "FormEdit.Undo1.Caption=Rückgängig",
+                   "FormPreviews.LabelSource.Caption=Quelle:", "FormPreviews.PageHSV.Caption=Farbton", ""});
+    Settings.Language = "German";
+    QString save, undo, source, tab;
+    onNextModal([&](QWidget *modal) {
+        auto *edit = qobject_cast<TFormEdit *>(modal);
+        QVERIFY(edit);
+        save = edit->ButtonSave->text();
+        undo = edit->Undo1->text();
+        // The previews dialog it opens speaks the same language.
+        onNextModal([&](QWidget *previews) {
+            source = static_cast<TFormPreviews *>(previews)->LabelSource->text();
+            tab = static_cast<TFormPreviews *>(previews)->PageControl1->tabText(1);
+            static_cast<QDialog *>(previews)->reject();
+        });
+        edit->ColorAdjust1->trigger();
+        edit->ButtonSave->click();
+    });
+    main_->ButtonSnapshotClick();
+    QCOMPARE(save, "Speichern");
+    QCOMPARE(undo, "Rückgängig");
+    QCOMPARE(source, "Quelle:");
+    QCOMPARE(tab, "Farbton");
+}
+
 QTEST_MAIN(TestEditWindow)
 #include "tst_editwindow.moc"
+

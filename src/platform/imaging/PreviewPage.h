@@ -16,6 +16,8 @@ class SliderField;
 // caption is its window title, so a translation that changes it reaches the tab.
 class PreviewPage : public QWidget {
     Q_OBJECT
+    // The caption as language files name it.
+    Q_PROPERTY(QString Caption READ windowTitle WRITE setWindowTitle)
 public:
     PreviewPage(const QString &name, const QString &caption, QWidget *parent);
 

@@ -33,7 +33,7 @@ QWidget *captioned(QWidget *parent, QLabel *caption, PreviewPane *pane)
 
 } // namespace
 
-PreviewsDialog::PreviewsDialog(const QImage &picture, const QList<PreviewEffect> &pages, bool sizeable,
+TFormPreviews::TFormPreviews(const QImage &picture, const QList<PreviewEffect> &pages, bool sizeable,
                                QWidget *parent)
     : QDialog(parent), effects_(pages)
 {
@@ -125,12 +125,12 @@ PreviewsDialog::PreviewsDialog(const QImage &picture, const QList<PreviewEffect>
     RefreshResult();
 }
 
-PreviewPage *PreviewsDialog::CurrentPage() const
+PreviewPage *TFormPreviews::CurrentPage() const
 {
     return qobject_cast<PreviewPage *>(PageControl1->currentWidget());
 }
 
-PreviewPage *PreviewsDialog::Page(PreviewEffect effect) const
+PreviewPage *TFormPreviews::Page(PreviewEffect effect) const
 {
     for (int i = 0; i < PageControl1->count(); ++i) {
         QWidget *page = PageControl1->widget(i);
@@ -140,7 +140,7 @@ PreviewPage *PreviewsDialog::Page(PreviewEffect effect) const
     return nullptr;
 }
 
-QImage PreviewsDialog::Result() const
+QImage TFormPreviews::Result() const
 {
     const PreviewPage *page = CurrentPage();
     if (!page || !page->Apply || picture_.isNull())
@@ -148,7 +148,7 @@ QImage PreviewsDialog::Result() const
     return page->Apply(picture_, 1.0);
 }
 
-void PreviewsDialog::RefreshResult()
+void TFormPreviews::RefreshResult()
 {
     const PreviewPage *page = CurrentPage();
     if (!page || !page->Apply || reduced_.isNull()) {
@@ -158,7 +158,7 @@ void PreviewsDialog::RefreshResult()
     ImageResult->SetPicture(page->Apply(reduced_, scale_));
 }
 
-void PreviewsDialog::showSourceMark()
+void TFormPreviews::showSourceMark()
 {
     const PreviewPage *page = CurrentPage();
     const bool marks = page && page->SourceMark;
@@ -171,7 +171,7 @@ void PreviewsDialog::showSourceMark()
     ImageSource->SetMark(QRectF(r.left() * scale_, r.top() * scale_, r.width() * scale_, r.height() * scale_));
 }
 
-bool PreviewsDialog::eventFilter(QObject *watched, QEvent *event)
+bool TFormPreviews::eventFilter(QObject *watched, QEvent *event)
 {
     // A page's caption lives in its title; the tab shows it.
     if (event->type() == QEvent::WindowTitleChange) {

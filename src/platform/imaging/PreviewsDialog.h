@@ -16,15 +16,16 @@ enum PreviewEffect {
     peUserFilt, peBumpMap, peLens, peMorph, peRotate, peResize, peSoftShadow, peCrop, peOtherEffects
 };
 
-// The modal "Previews" window: one page of controls per adjustment, the picture under "Source:"
+// The modal "Previews" window (named like the program's windows, so language files reach it as
+// "FormPreviews"): one page of controls per adjustment, the picture under "Source:"
 // and the adjustment of the page shown under "Result:", following every change of a control at
 // once. Previews work on a reduced copy; Result() applies the page to the whole picture. The
 // dialog never changes the picture it was given. UI thread only.
-class PreviewsDialog : public QDialog {
+class TFormPreviews : public QDialog {
     Q_OBJECT
 public:
     // sizeable: a border the user can drag and a maximize box.
-    PreviewsDialog(const QImage &picture, const QList<PreviewEffect> &pages, bool sizeable, QWidget *parent = nullptr);
+    TFormPreviews(const QImage &picture, const QList<PreviewEffect> &pages, bool sizeable, QWidget *parent = nullptr);
 
     QTabWidget *PageControl1 = nullptr;
     QLabel *LabelSource = nullptr;
