@@ -21,6 +21,8 @@ class StatusPanel;
 class TLangChanger;
 class TSkinData;
 class OpenDialog;
+class PicturePopup;
+class PreviewDecoder;
 
 // The main window. Its handlers are thin: they call into the subsystem modules. The
 // implementation is split by concern over MainWindow*.cpp.
@@ -132,6 +134,21 @@ public:
     void PaintBox1MouseMove(Qt::KeyboardModifiers shift, int x, int y);
     void PaintBox1MouseUp();
     void SetPosition1Click();
+    // The bar's hit zone, and the time in seconds under x (clamped to the axis).
+    bool InBarHitZone(int x, int y) const;
+    float BarPositionAt(int x) const;
+
+    // Keys beyond the designed ones ("." and "," step one frame, Ctrl+C and Ctrl+Insert copy the
+    // picture) and the preview over the timeline bar.
+    QAction *NextFrame1 = nullptr;
+    QAction *PreviousFrame1 = nullptr;
+    QAction *CopyPicture1 = nullptr;
+    PreviewDecoder *PreviewDecoder1 = nullptr;
+    PicturePopup *PreviewPopup1 = nullptr;
+    void StepOneFrame(bool forward);
+    void CopyPictureClick();
+    void PaintBox1MouseHover(int x, int y);
+    void PaintBox1MouseLeave();
 
     // Frames and snapshots.
     void ImageEnView1DShowNewFrame();
@@ -190,6 +207,11 @@ private:
     void layoutClient();
     void placeOnScreen();
     void connectHandlers();
+    void buildFrameKeys();
+    void buildTimelinePreview();
+    void PreviewReady(const QString &path, qint64 position, const QImage &frame);
+    // The status panel's report with its flash, as after a written snapshot.
+    void ShowStatusReport(const QString &text);
 
     // The picture SnapShot writes: the view's, or in the fallback player's mode the frame it shows.
     QImage PictureToSave() const;
@@ -204,6 +226,7 @@ private:
         bool operator==(const DeliveredKey &) const = default;
     };
     DeliveredKey keyDelivered_;
+    QPoint previewAnchor_; // global point above which the preview floats
 };
 
 // The application's main window while it exists.
