@@ -334,7 +334,7 @@ void VideoGraphPrivate::stepFrame(std::unique_lock<std::mutex> &lock, quint64 se
     }
     if (kind == SeekKind::PreviousFrame) {
         // The last frame starting before the one shown; at the first frame, the first frame again.
-        seekFully(lock, serial, currentStart - source->hairRel() - 1, true, answer, kind);
+        seekFully(lock, serial, currentStart - source->hairRel(currentStart) - 1, true, answer, kind);
         return;
     }
     if (!contiguous || gapAfterCurrent) {
