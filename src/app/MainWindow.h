@@ -23,6 +23,7 @@ class TSkinData;
 class OpenDialog;
 class PicturePopup;
 class PreviewDecoder;
+class DropTarget;
 
 // The main window. Its handlers are thin: they call into the subsystem modules. The
 // implementation is split by concern over MainWindow*.cpp.
@@ -76,6 +77,7 @@ public:
     FallbackPlayer *MediaPlayer1 = nullptr;
     TLangChanger *LangChanger1 = nullptr;
     TSkinData *SkinData1 = nullptr;
+    DropTarget *JvDropTarget1 = nullptr;
     QList<QPixmap> ImageListBtns;         // 0 pause, 1 play, 2 open, 3 open DVD
     QList<QPixmap> ImageListFlags;        // 18 x 12: 0 United States, 1 Russia
 
@@ -161,6 +163,9 @@ public:
     void ButtonOptionsClick();
     void ApplySkinSetting();
     void SkinData1SkinChanged();
+
+    // Dropped files and folders: opens the first video among them.
+    void JvDropTarget1DragDrop(const QStringList &names);
 
     // Information dialogs and language (filled in by their own modules).
     void ButtonOpenDVDClick();

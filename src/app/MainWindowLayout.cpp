@@ -6,6 +6,7 @@
 #include "app/Glyphs.h"
 #include "lang/LangChanger.h"
 #include "platform/controls/Bevel.h"
+#include "platform/controls/DropTarget.h"
 #include "platform/controls/OpenDialog.h"
 #include "platform/controls/PaintBox.h"
 #include "platform/controls/SpinEdit.h"
@@ -193,6 +194,8 @@ void TForm_Tessarine::buildControls()
     LangChanger1->setObjectName(QStringLiteral("LangChanger1"));
     SkinData1 = new TSkinData(this);
     SkinData1->setObjectName(QStringLiteral("SkinData1"));
+    JvDropTarget1 = new DropTarget(this);
+    JvDropTarget1->setObjectName(QStringLiteral("JvDropTarget1"));
 
     qApp->installEventFilter(this); // key preview: the window sees keys before the focused control
 }
@@ -283,6 +286,7 @@ void TForm_Tessarine::connectHandlers()
     connect(DShow, &VideoGraph::NewFrame, this, &TForm_Tessarine::ImageEnView1DShowNewFrame);
     connect(DShow, &VideoGraph::GraphEvent, this, &TForm_Tessarine::ImageEnView1DShowEvent);
     connect(SkinData1, &TSkinData::SkinChanged, this, &TForm_Tessarine::SkinData1SkinChanged);
+    connect(JvDropTarget1, &DropTarget::DragDrop, this, &TForm_Tessarine::JvDropTarget1DragDrop);
 }
 
 void TForm_Tessarine::layoutClient()

@@ -82,6 +82,7 @@ void TestMainWindow::toolbarLayout()
     QFETCH(QString, hint);
 
     TForm_Tessarine w;
+    Settings.FirstStart = false; // no first-start dialog in the way
     w.show();
     auto *control = w.findChild<QWidget *>(name);
     QVERIFY(control);
@@ -98,6 +99,7 @@ void TestMainWindow::toolbarLayout()
 void TestMainWindow::clientAreaLayout()
 {
     TForm_Tessarine w;
+    Settings.FirstStart = false;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QWidget *client = w.centralWidget();
@@ -236,7 +238,13 @@ void TestMainWindow::firstStartAndClose()
     QVERIFY(Settings.FirstStart);
     QVERIFY(QFileInfo(fresh.home() + "/Pictures/Tessarine").isDir());
     QVERIFY(QFile::exists(fresh.userSettingsFile())); // the per-user key exists at once
+    QString firstDialog;
+    onNextModal([&](QWidget *modal) {
+        firstDialog = modal->objectName();
+        modal->close();
+    });
     w->show();
+    QCOMPARE(firstDialog, QString("FormRecom"));
     QVERIFY(!Settings.FirstStart);
     w->close();
     delete w;

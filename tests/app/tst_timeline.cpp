@@ -3,6 +3,7 @@
 #include "ModalHelper.h"
 #include "TestEnv.h"
 #include "app/MainWindow.h"
+#include "settings/Settings.h"
 #include "platform/controls/PaintBox.h"
 
 #include <QLabel>
@@ -86,6 +87,7 @@ void TestTimeline::initTestCase()
 void TestTimeline::init()
 {
     w_ = new TForm_Tessarine;
+    Settings.FirstStart = false; // no first-start dialog in the way
     w_->resize(kWidth, 640);
     QCOMPARE(w_->OuterWidth(), kWidth);
 }

@@ -64,6 +64,7 @@ void TestSnapshotCommand::init()
 {
     env_ = new TestEnv;
     w_ = new TForm_Tessarine;
+    Settings.FirstStart = false; // no first-start dialog in the way
     out_ = env_->path() + "/out/";
     QVERIFY(QDir().mkpath(out_));
     Settings.DefaultPath = env_->path() + "/default/";
