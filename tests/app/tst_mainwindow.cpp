@@ -168,6 +168,7 @@ void TestMainWindow::startsWithoutAVideo()
 void TestMainWindow::bevelIsABottomLine()
 {
     TForm_Tessarine w;
+    Settings.FirstStart = false; // the constructor has read the stored settings
     w.show();
     const QImage bevel = w.Bevel1->grab().toImage();
     QCOMPARE(bevel.height(), 9);
