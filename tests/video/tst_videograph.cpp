@@ -118,6 +118,7 @@ void TestVideoGraph::seeksLandOnTheFrame_data()
     QTest::newRow("mp4 10-bit") << "tenbit.mp4" << 200;
     QTest::newRow("mp4 rotated") << "rotated.mp4" << 200;
     QTest::newRow("avi short") << "short.avi" << 15;
+    QTest::newRow("mov larger than the end scan reads") << "large.mov" << 200;
 }
 
 void TestVideoGraph::seeksLandOnTheFrame()

@@ -254,10 +254,14 @@ void MediaSource::probeEnd()
     int64_t ptsEnd = AV_NOPTS_VALUE; // the same, from packets that carry a presentation time
     bool lastHasPts = true;
     auto scan = [&] {
-        const int64_t startPos = bytePos(fmt_);
+        // Counted from the first packet read: after a seek some demuxers (MP4) have not moved
+        // the file position yet, and the distance to the packet would pass for bytes read.
+        int64_t startPos = -1;
         while (!stopped()) {
             if (av_read_frame(fmt_, pkt_) < 0)
                 break;
+            if (startPos < 0)
+                startPos = bytePos(fmt_);
             if (pkt_->stream_index == videoIndex_) {
                 const int64_t t = packetTime(pkt_);
                 lastHasPts = pkt_->pts != AV_NOPTS_VALUE;

@@ -14,6 +14,7 @@ extern "C" {
 #include <QEvent>
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -693,6 +694,16 @@ bool VideoGraph::GetSample(QImage &bitmap, bool)
 QSize VideoGraph::VideoSize() const
 {
     return d->created ? d->size : QSize();
+}
+
+qint64 VideoGraph::FrameStart(qint64 index) const
+{
+    if (!d->created || index <= 0)
+        return 0;
+    // Beyond any real video (a million hours at 1000 fps), and safe from overflow below.
+    constexpr qint64 kMaxIndex = qint64(1) << 42;
+    const AVRational rate = d->source->frameRate();
+    return av_rescale_q(std::min(index, kMaxIndex), av_inv_q(rate), AVRational{1, int(MediaSource::kUnitsPerSecond)});
 }
 
 VideoGraph::FrameCounts VideoGraph::FrameStatistics() const

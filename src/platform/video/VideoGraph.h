@@ -73,6 +73,9 @@ public:
 
     // Frame size and rate of the open video (0 without a graph).
     QSize VideoSize() const;
+    // Nominal start of the frame with this 0-based display-order index, from the stream's frame
+    // rate: exact for videos of constant frame rate. 0 without a graph.
+    qint64 FrameStart(qint64 index) const;
 
     // Frames shown and frames dropped as late since Connect; for benchmarks and diagnostics.
     struct FrameCounts {
