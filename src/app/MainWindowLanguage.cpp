@@ -10,6 +10,7 @@
 #include "settings/OptionsDialog.h"
 #include "settings/SetPositionDialog.h"
 #include "settings/Settings.h"
+#include "snapshot/EditWindow.h"
 
 #include <QAction>
 #include <QMenu>
@@ -42,6 +43,7 @@ void TForm_Tessarine::ButtonLangClick()
     // Options, Recommendations, Set Position, Help (the About window is left out).
     const std::function<QWidget *()> windows[] = {
         [this] { return new TFormDVD(this); },
+        [this] { return new TFormEdit(this); },
         [this] { return new TFormOptions(this); },
         [this] { return new TFormRecom(this); },
         [this] { return new TFormSetPosition(this); },
