@@ -13,6 +13,7 @@
 #include "snapshot/EditWindow.h"
 
 #include <QAction>
+#include <QImage>
 #include <QMenu>
 
 #include <functional>
@@ -48,6 +49,13 @@ void TForm_Tessarine::ButtonLangClick()
         [this] { return new TFormRecom(this); },
         [this] { return new TFormSetPosition(this); },
         [this] { return new TFormHelp(this); },
+        // The Edit window's previews dialog comes after them, with the pages of both its commands,
+        // so the texts of every page are listed.
+        [this] {
+            QImage picture(64, 48, QImage::Format_RGB888);
+            picture.fill(Qt::gray);
+            return new TFormPreviews(picture, TFormEdit::ColorPages + TFormEdit::EffectPages, true, this);
+        },
     };
     for (const auto &create : windows) {
         std::unique_ptr<QWidget> window(create());

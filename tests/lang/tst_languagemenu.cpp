@@ -10,11 +10,14 @@
 #include "dialogs/RecomWindow.h"
 #include "lang/LangChanger.h"
 #include "lang/LanguageMenu.h"
+#include "platform/imaging/ImageView.h"
+#include "platform/imaging/PreviewsDialog.h"
 #include "platform/controls/OpenDialog.h"
 #include "platform/props/Props.h"
 #include "settings/OptionsDialog.h"
 #include "settings/SetPositionDialog.h"
 #include "settings/Settings.h"
+#include "snapshot/EditWindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -24,6 +27,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -77,7 +81,8 @@ bool languageNeutral(const QString &text)
     static const QRegularExpression word("[A-Za-z]{2,}");
     // Product names stay as they are; so does the legal notice, as Russian programs print it.
     static const QStringList neutral{"LNG", "X : Y", "_lng", "snapshot", "(JP2) JPEG2000", "(PDF) Adobe PDF",
-                                     "(PCX) PaintBrush", "\"Orbelle\"", "K-Lite Codec Pack", "K-Lite Mega Codec"};
+                                     "(PCX) PaintBrush", "\"Orbelle\"", "K-Lite Codec Pack", "K-Lite Mega Codec",
+                                     "RGB", "HSV", "HSL"};
     return cyrillic.match(text).hasMatch() || !word.match(text).hasMatch() || neutral.contains(text)
            || text.startsWith("Tessarine") || text.contains('/') || text.contains('@')
            || text.startsWith("Copyright \u00a9 ") || text.contains(" Portable ") || text.contains("Wireless Bitmap");
@@ -95,6 +100,7 @@ private slots:
     void switchingToRussianAndBack();
     void nextWindowsOpenInTheNewLanguage();
     void informationWindowsOpenInRussian();
+    void editWindowAndItsPreviewsOpenInRussian();
     void switchingBackLeavesUnlistedTexts();
     void messagesOfOurOwnAreTranslated();
     void openDialogFilter();
@@ -126,7 +132,7 @@ void TestLanguageMenu::init()
 
 void TestLanguageMenu::menuListsTheFolder()
 {
-    for (const QString &name : {"Russian.lng", "English.lng", "deutsch.lng", "Zulu.lng", "readme.txt"})
+    for (const QString &name : QStringList{"Russian.lng", "English.lng", "deutsch.lng", "Zulu.lng", "readme.txt"})
         writeLangFile(folder() + "/" + name, {});
     QDir(folder()).mkdir("Folder.lng");
     QFile::setPermissions(folder() + "/Zulu.lng", QFile::ReadOwner); // read-only files count too
@@ -285,6 +291,70 @@ void TestLanguageMenu::informationWindowsOpenInRussian()
     QCOMPARE(message, "Не удаётся открыть файл \"" + here.path() + "/russian_help.txt\". Это не обычный файл.");
 }
 
+// The Edit window as a snapshot opens it, and the previews dialog of each of its two commands.
+void TestLanguageMenu::editWindowAndItsPreviewsOpenInRussian()
+{
+    copyShipped("Russian.lng");
+    TForm_Tessarine main;
+    Settings.FirstStart = false; // no first-start dialog in the way
+    item(main.Language1, "Russian")->trigger();
+    Settings.NeedEdit = true;
+    Settings.SaveMode = false;
+    Settings.Path = folder() + "/";
+    Settings.SaveName = "snapshot";
+    Settings.Extension = "png";
+    QImage picture(64, 48, QImage::Format_RGB888);
+    picture.fill(Qt::darkCyan);
+    main.ImageEnView1->Bitmap() = picture;
+
+    struct Seen {
+        QString caption;
+        QStringList texts, tabs;
+    };
+    QString editCaption, save;
+    QStringList editTexts;
+    QList<Seen> previews;
+    // Waits for the previews dialog above the Edit window, notes what it shows and closes it.
+    std::function<void(QWidget *)> onPreviews = [&](QWidget *modal) {
+        auto *dialog = qobject_cast<TFormPreviews *>(modal);
+        if (!dialog) {
+            onNextModal(onPreviews);
+            return;
+        }
+        Seen seen{dialog->windowTitle(), textsOf(dialog), {}};
+        for (int i = 0; i < dialog->PageControl1->count(); ++i)
+            seen.tabs << dialog->PageControl1->tabText(i);
+        previews << seen;
+        dialog->reject();
+    };
+    onNextModal([&](QWidget *modal) {
+        auto *edit = qobject_cast<TFormEdit *>(modal);
+        QVERIFY(edit);
+        editCaption = edit->windowTitle();
+        save = edit->ButtonSave->text();
+        editTexts = textsOf(edit);
+        for (QAction *command : {edit->ColorAdjust1, edit->Effects1}) {
+            onNextModal(onPreviews);
+            command->trigger();
+        }
+        edit->reject();
+    });
+    main.ButtonSnapshotClick();
+
+    QCOMPARE(editCaption, "Редактирование");
+    QCOMPARE(save, "Сохранить");
+    for (const QString &text : editTexts)
+        QVERIFY2(languageNeutral(text), qPrintable("Edit window still English: " + text));
+    QCOMPARE(previews.size(), 2);
+    QCOMPARE(previews[0].tabs.value(0), "Контраст");
+    QCOMPARE(previews[1].tabs.value(0), "Свой фильтр");
+    for (const Seen &seen : previews) {
+        QCOMPARE(seen.caption, "Предпросмотр");
+        for (const QString &text : seen.texts + seen.tabs)
+            QVERIFY2(languageNeutral(text), qPrintable("previews still English: " + text));
+    }
+}
+
 void TestLanguageMenu::switchingBackLeavesUnlistedTexts()
 {
     writeLangFile(folder() + "/English.lng", {"[LngCaptions]", "Passend=Fit"});
@@ -345,7 +415,7 @@ void TestLanguageMenu::openDialogFilter()
     Settings.FirstStart = false; // no first-start dialog in the way
     const QStringList wanted{"*.avi", "*.mpg", "*.vob", "*.mpeg", "*.wmv", "*.mp4", "*.m4v", "*.mov", "*.mkv",
                              "*.webm", "*.ts", "*.m2ts", "*.mts", "*.flv", "*.3gp", "*.ogv", "*.mxf"};
-    for (const QString &language : {"English", "Russian"}) {
+    for (const QString &language : QStringList{"English", "Russian"}) {
         item(main.Language1, language)->trigger();
         const QString filter = main.OpenImageEnDialog1->Filter;
         QCOMPARE(OpenDialog::FilterPatterns(filter, 0), wanted);
@@ -379,6 +449,18 @@ void TestLanguageMenu::templateWriter()
         QVERIFY2(!line.contains("=\r") && !line.endsWith("="), qPrintable(line)); // no empty texts
     }
     QVERIFY(!first.contains("Form_Tessarine.ButtonOpen.Caption=Открыть файл"));
+    // Every window the program creates, in the template's order, the Edit window's previews last.
+    for (const QString &entry : QStringList{"FormEdit.ButtonSave.Caption=Save", "FormEdit.Undo1.Caption=Undo",
+                                 "FormPreviews.PageMorph.Caption=Morph filters",
+                                 "FormPreviews.LabelSource.Caption=Source:"})
+        QVERIFY2(first.contains(entry), qPrintable(entry));
+    int previous = -1;
+    for (const QString &window : QStringList{"Form_Tessarine.", "FormDVD.", "FormEdit.", "FormOptions.", "FormRecom.",
+                                  "FormSetPosition.", "FormHelp.", "FormPreviews."}) {
+        const int at = first.indexOf(QRegularExpression(QRegularExpression::escape(window) + ".*"));
+        QVERIFY2(at > previous, qPrintable(window));
+        previous = at;
+    }
 
     // Written again after a switch: the same keys, now with the Russian texts, in place.
     item(main.Language1, "Russian")->trigger();

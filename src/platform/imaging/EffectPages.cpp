@@ -120,7 +120,7 @@ PreviewPage *lensPage(QWidget *parent)
 PreviewPage *morphPage(QWidget *parent)
 {
     auto *page = new PreviewPage("PageMorph", "Morph filters", parent);
-    auto *op = page->AddCombo("Filter", "Filter:",
+    auto *op = page->AddCombo("MorphFilter", "Filter:",
                               {"Erode (shrinks light areas)", "Dilate (grows light areas)", "Open", "Close"});
     auto *size = page->AddSlider("Size", "Window size (pixels):", 1, 31, 3);
     page->Apply = [=](const QImage &p, double scale) {
