@@ -74,10 +74,10 @@ void TForm_Tessarine::ButtonSnapshotClick()
         return;
     }
 
+    const auto translate = [this](const QString &text) { return LangChanger1->TranslateMessage(text); };
     QString target;
     if (Settings.SaveMode) {
-        target = SnapshotOutput::ExecuteSaveDialog(
-            this, Settings.Path, [this](const QString &text) { return LangChanger1->TranslateMessage(text); });
+        target = SnapshotOutput::ExecuteSaveDialog(this, Settings.Path, translate);
         if (target.isEmpty())
             return;
         Settings.Path = SnapshotOutput::FolderOf(target);
@@ -98,7 +98,7 @@ void TForm_Tessarine::ButtonSnapshotClick()
         picture = edit->Picture();
     }
     QString error;
-    if (!SnapshotOutput::Write(picture, target, error)) {
+    if (!SnapshotOutput::Write(picture, target, error, translate)) {
         ShowErrorBox(error);
         return;
     }

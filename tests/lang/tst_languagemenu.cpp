@@ -397,6 +397,21 @@ void TestLanguageMenu::messagesOfOurOwnAreTranslated()
     onNextModal(capture);
     main.OpenVideo(folder() + "/missing.avi");
     QVERIFY2(text.startsWith("Ошибка ") && text.endsWith("Файл не найден."), qPrintable(text));
+
+    // A snapshot that cannot be written: the sentence and its reason, the file name put in as it is.
+    QImage picture(32, 24, QImage::Format_RGB888);
+    picture.fill(Qt::red);
+    main.ImageEnView1->Bitmap() = picture;
+    Settings.NeedEdit = false;
+    Settings.SaveMode = false;
+    Settings.Path = folder() + "/";
+    Settings.SaveName = QString(300, u'x');
+    Settings.Extension = "png";
+    onNextModal(capture);
+    main.ButtonSnapshotClick();
+    QVERIFY2(text.startsWith("Не удалось записать снимок в файл \"" + folder() + "/xxx")
+                 && text.endsWith("\": слишком длинное имя файла."),
+             qPrintable(text));
 }
 
 void TestLanguageMenu::openDialogFilter()
