@@ -10,6 +10,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -90,6 +91,7 @@ private slots:
     void onlyRegularFilesAreOpened_data();
     void onlyRegularFilesAreOpened();
     void probingIsBoundedInTime();
+    void namesAreFilesNotAddresses();
     void typedPositionsLandOnTheirFrame_data();
     void typedPositionsLandOnTheirFrame();
     void teardownWhilePlayingIsSafe();
@@ -433,6 +435,23 @@ void TestVideoGraph::onlyRegularFilesAreOpened()
     graph.Connect();
     QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(graph.GraphCreated(), check == int(VideoFileCheck::Ok));
+}
+
+void TestVideoGraph::namesAreFilesNotAddresses()
+{
+    // A relative name that reads like an address ("http:...", "concat:...") is still the file.
+    QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    for (const QString name : {"http:clip.avi", "concat:clip.avi"}) {
+        QVERIFY(QFile::copy(fixturePath("clip.avi"), name));
+        VideoGraph graph;
+        graph.FileInput(name);
+        graph.Connect();
+        QVERIFY2(graph.GraphCreated(), qPrintable(name));
+        graph.Disconnect();
+    }
+    QDir::setCurrent(before);
 }
 
 void TestVideoGraph::probingIsBoundedInTime()

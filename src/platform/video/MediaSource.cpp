@@ -78,7 +78,14 @@ bool MediaSource::openInput()
         return false;
     fmt_->interrupt_callback.callback = interruptCallback;
     fmt_->interrupt_callback.opaque = this;
-    if (avformat_open_input(&fmt_, path_.c_str(), nullptr, nullptr) < 0)
+    // The name is a file on disk, never a URL: a name such as "http:x" or "concat:a|b" must not pick
+    // another protocol, and a playlist inside a file must not reach out to the network.
+    const std::string url = "file:" + path_;
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avformat_open_input(&fmt_, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
         return false; // fmt_ is freed and nulled on failure
     if (avformat_find_stream_info(fmt_, nullptr) < 0)
         return false;
