@@ -1,0 +1,49 @@
+// A video file of any bytes, opened, sought and decoded through the player the way the main
+// window uses it. The graph must either refuse the file or give frames of the size it reports,
+// within the time and memory bounds scripts/fuzz.sh sets for each input.
+#include "FuzzSupport.h"
+#include "platform/video/VideoGraph.h"
+
+#include <QImage>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzz::InitQt();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString file = fuzz::Scratch() + QStringLiteral("/input.video");
+    fuzz::WriteFile(file, data, size);
+
+    VideoGraph graph;
+    graph.FileInput(file);
+    graph.EnableSampleGrabber(true);
+    graph.RenderAudio(true);
+    graph.Connect();
+    if (!graph.GraphCreated()) {
+        if (graph.GetDuration() != 0)
+            fuzz::Broken("a refused file has a duration");
+        return 0;
+    }
+
+    const qint64 duration = graph.GetDuration();
+    const QSize frameSize = graph.VideoSize();
+    QImage bitmap;
+    for (const qint64 target : {duration / 2, qint64(0), duration, duration + 1}) {
+        graph.SetPosition(target);
+        if (graph.GetPosition() < 0 || (duration > 0 && graph.GetPosition() > duration))
+            fuzz::Broken("position outside the video after a seek");
+        if (graph.GetSample(bitmap) && bitmap.size() != frameSize)
+            fuzz::Broken("a frame of another size than the video's");
+    }
+    // A moment of playback over whatever follows the first frame.
+    graph.SetPosition(0);
+    graph.Run();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    graph.Pause();
+    QCoreApplication::processEvents();
+    graph.Disconnect();
+    return 0;
+}
