@@ -186,8 +186,9 @@ void TestBadInput::openAndRecover(const QString &path, QStringList *boxes)
     w_->DisconnectGraph();
     w_->OpenVideo(path);
     QTest::qWait(300);
+    if (w_->VideoOpened)
+        QVERIFY2(w_->DurationSec >= 1, qPrintable(QString::number(w_->DurationSec)));
     if (w_->VideoOpened && !w_->MediaPlayerMode) {
-        QVERIFY(w_->DurationSec >= 1);
         // Whatever it shows can be paused, sought and saved.
         if (w_->Playing())
             w_->ButtonPlayPauseClick();
