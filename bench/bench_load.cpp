@@ -95,9 +95,12 @@ int play(TForm_Tessarine &w, const QString &video, double seconds)
     quint64 presented = 0, dropped = 0;
     double nextSample = 0;
     while (clock.elapsed() / 1000.0 < seconds) {
+        const VideoGraph::FrameCounts before = w.DShow->FrameStatistics();
         pump(100);
         if (!w.Playing()) { // the end of the video stopped it: play it again
             ++loops;
+            presented += before.presented;
+            dropped += before.dropped;
             w.ButtonPlayPauseClick();
         }
         const VideoGraph::FrameCounts counts = w.DShow->FrameStatistics();
@@ -109,10 +112,6 @@ int play(TForm_Tessarine &w, const QString &video, double seconds)
                         (unsigned long long)counts.dropped);
             std::fflush(stdout);
             nextSample += 60;
-        }
-        if (!w.Playing()) {
-            presented += counts.presented;
-            dropped += counts.dropped;
         }
     }
     memory.end = residentKiB();
