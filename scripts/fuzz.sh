@@ -14,6 +14,8 @@ shift || true
 build="$root/build-asan"
 [ -d "$build/fuzz" ] || { echo "fuzz.sh: no $build/fuzz; run scripts/sanitize.sh first" >&2; exit 2; }
 source "$root/scripts/sanitizer-env.sh"
+# The fuzzers need speed more than full stacks of leaks in system libraries.
+export ASAN_OPTIONS="${ASAN_OPTIONS/fast_unwind_on_malloc=0/fast_unwind_on_malloc=1}"
 export QT_QPA_PLATFORM=offscreen
 
 names=("$@")
