@@ -1,7 +1,7 @@
 #include "app/Application.h"
 
-#include <QApplication>
 #include <QMessageBox>
+#include <exception>
 
 namespace {
 QString &title()
@@ -18,4 +18,20 @@ void SetApplicationTitle(const QString &t) { title() = t; }
 void ShowErrorBox(const QString &text)
 {
     QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Tessarine"), text);
+}
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    // Qt lets an exception pass through its event handling only up to here; this is the one place
+    // where a command's error can be caught and the event loop kept running.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        ShowErrorBox(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowErrorBox(QString());
+    }
+    return false;
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
+#include <optional>
 
 class QAction;
 class QFrame;
@@ -74,6 +75,7 @@ public:
     TLangChanger *LangChanger1 = nullptr;
     TSkinData *SkinData1 = nullptr;
     QList<QPixmap> ImageListBtns;         // 0 pause, 1 play, 2 open, 3 open DVD
+    QList<QPixmap> ImageListFlags;        // 18 x 12: 0 United States, 1 Russia
 
     // State, see the routines that set it.
     float PositionSec = 0;
@@ -89,8 +91,8 @@ public:
     qint32 MarkerHalf = 0;
     bool Dragging = false;
 
-    // The first command-line parameter, empty when there was none.
-    QString CommandLineFile;
+    // The first command-line parameter when there was one (it may be an empty text).
+    std::optional<QString> CommandLineFile;
 
     // Playback.
     void OpenVideo(const QString &path);
@@ -148,8 +150,12 @@ public:
     void Help2Click();
     void Recommendations1Click();
     void About1Click();
-    void ButtonLangClick();
     void Tools1Click() {}
+
+    // Language menu and the template writer.
+    void BuildLanguageMenu();
+    void LanguageClick(QAction *item);
+    void ButtonLangClick();
 
     // Life cycle.
     void FormCreate();
@@ -177,6 +183,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Whether a key aimed at target is meant for the menus rather than for the window.
+    static bool KeysBelongToMenus(const QWidget *target);
     void buildControls();
     void buildMenus();
     void layoutClient();

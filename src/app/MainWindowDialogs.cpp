@@ -31,4 +31,3 @@ void TForm_Tessarine::ButtonOpenDVDClick() {}
 void TForm_Tessarine::Help2Click() {}
 void TForm_Tessarine::Recommendations1Click() {}
 void TForm_Tessarine::About1Click() {}
-void TForm_Tessarine::ButtonLangClick() {}

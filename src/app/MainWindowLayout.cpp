@@ -82,8 +82,7 @@ TForm_Tessarine::TForm_Tessarine(QWidget *parent) : QMainWindow(parent)
     VideoOpened = false;
     DurationSec = 1;
     LoadSettings();
-    // The Language menu is built from the language files beside the executable by the
-    // language module once it exists.
+    BuildLanguageMenu();
     setWindowTitle(ApplicationTitle());
 
     FormCreate();
@@ -339,10 +338,10 @@ void TForm_Tessarine::FormShow()
     SetPlayingState(false);
     ButtonOpen->setIcon(ImageListBtns.at(2));
     ButtonOpenDVD->setIcon(ImageListBtns.at(3));
-    if (!CommandLineFile.isEmpty()) {
+    if (CommandLineFile) {
         DisconnectGraph();
-        OpenVideo(CommandLineFile);
-        SetCaptionForFile(CommandLineFile);
+        OpenVideo(*CommandLineFile);
+        SetCaptionForFile(*CommandLineFile);
     }
     ApplySkinSetting();
 }
@@ -409,6 +408,14 @@ void TForm_Tessarine::hideEvent(QHideEvent *event)
         FormHide();
 }
 
+bool TForm_Tessarine::KeysBelongToMenus(const QWidget *target)
+{
+    // After Alt the menu bar holds the keyboard focus and moves its highlight with the arrows;
+    // an open menu or drop-down list takes every key.
+    return QApplication::activePopupWidget() || qobject_cast<const QMenuBar *>(target)
+           || qobject_cast<const QMenuBar *>(QApplication::focusWidget());
+}
+
 bool TForm_Tessarine::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == client_ && event->type() == QEvent::Resize)
@@ -417,7 +424,7 @@ bool TForm_Tessarine::eventFilter(QObject *watched, QEvent *event)
     if (!(press || event->type() == QEvent::KeyRelease) || !watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
-    if (widget->window() != this)
+    if (widget->window() != this || KeysBelongToMenus(widget))
         return false;
     // A key travels from the focused control up to the window; act on it once, at its first stop.
     // The rest of that journey can come after a dialog the key opened has closed, so the event

@@ -55,7 +55,7 @@ void TForm_Tessarine::OpenVideo(const QString &path)
     QImage &picture = ImageEnView1->Bitmap();
     if (!picture.isNull()) {
         QPainter painter(&picture);
-        painter.setPen(Qt::gray);
+        painter.setPen(QColor(128, 128, 128)); // clGray
         painter.setBrush(palette().color(QPalette::Window));
         const int w = ImageEnView1->width();
         const int h = ImageEnView1->height();
@@ -74,7 +74,8 @@ void TForm_Tessarine::OpenVideo(const QString &path)
         MediaPlayer1->SetDisplay(ImageEnView1->viewport());
         if (!MediaPlayer1->Open()) {
             QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tessarine"),
-                            "Error " + QString::number(MediaPlayer1->Error()) + ": " + MediaPlayer1->ErrorMessage(),
+                            LangChanger1->TranslateMessage("Error") + " " + QString::number(MediaPlayer1->Error())
+                                + ": " + LangChanger1->TranslateMessage(MediaPlayer1->ErrorMessage()),
                             QMessageBox::Ok, this);
             box.exec();
             return;

@@ -75,7 +75,8 @@ void TForm_Tessarine::ButtonSnapshotClick()
 
     QString target;
     if (Settings.SaveMode) {
-        target = SnapshotOutput::ExecuteSaveDialog(this, Settings.Path);
+        target = SnapshotOutput::ExecuteSaveDialog(
+            this, Settings.Path, [this](const QString &text) { return LangChanger1->TranslateMessage(text); });
         if (target.isEmpty())
             return;
         Settings.Path = SnapshotOutput::FolderOf(target);

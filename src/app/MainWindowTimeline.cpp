@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int kBandTop = 10;
+// The toolkit's named grey, RGB (128, 128, 128).
+constexpr QColor kClGray = QColor(128, 128, 128);
 constexpr int kBandBottom = 70;
 
 // Major tick intervals, smallest first, with the largest s = DurationSec / TickScale each allows.
@@ -60,7 +62,7 @@ void TForm_Tessarine::DrawTimeline()
     {
         QPainter p(&canvas);
         p.fillRect(QRect(QPoint(0, kBandTop), QPoint(W - 1, kBandBottom - 1)), windowColor);
-        p.setPen(QPen(Qt::gray, 1));
+        p.setPen(QPen(kClGray, 1));
         BarAxisY = (kBandTop + kBandBottom) / 2;
         p.drawLine(35, BarAxisY, W - 35 - 1, BarAxisY);
         for (int i = 0; i <= n; ++i) {
@@ -105,16 +107,19 @@ int TForm_Tessarine::ChooseTickInterval()
 
 void TForm_Tessarine::MoveMarker()
 {
+    // Until a video has been opened the bar is not drawn, and neither is a marker on it.
+    const bool drawn = VideoOpened;
     const QColor windowColor = palette().color(QPalette::Button);
-    QImage &canvas = PaintBox1->Canvas();
-    drawMarker(canvas, MarkerX, windowColor);
+    if (drawn)
+        drawMarker(PaintBox1->Canvas(), MarkerX, windowColor);
     if (DurationSec == 0) {
         PaintBox1->Invalidate();
         return;
     }
     const int W = OuterWidth();
     MarkerX = int((W - 2 * BarMargin) * (long double)PositionSec / DurationSec) + BarMargin;
-    drawMarker(canvas, MarkerX, windowColor);
+    if (drawn)
+        drawMarker(PaintBox1->Canvas(), MarkerX, windowColor);
     PaintBox1->Invalidate();
 }
 

@@ -1,15 +1,15 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
-#include "settings/Settings.h"
 
-#include <QApplication>
 #include <exception>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessarine"));
     SetApplicationTitle(QStringLiteral("Tessarine"));
+    // Errors inside commands are caught by the application object; what reaches here comes from
+    // building or closing the window, and ends the program after its box.
     try {
         TForm_Tessarine window;
         const QStringList args = QApplication::arguments();

@@ -1,5 +1,6 @@
 #include "settings/OptionsDialog.h"
 
+#include "platform/controls/DialogKeys.h"
 #include "platform/controls/DirectoryEdit.h"
 #include "platform/controls/SpinEdit.h"
 #include "settings/Settings.h"
@@ -217,10 +218,8 @@ void TFormOptions::buildControls()
     CheckBoxSkin = place(new QCheckBox(QStringLiteral("Use Skin"), this), "CheckBoxSkin", 462, 389, 247, 22);
 
     BtnOk = place(new QPushButton(QStringLiteral("OK"), this), "BtnOk", 147, 441, 178, 30);
-    BtnOk->setDefault(true);
-    BtnOk->setAutoDefault(false);
     BitBtn2 = place(new QPushButton(QStringLiteral("Cancel"), this), "BitBtn2", 422, 441, 129, 30);
-    BitBtn2->setAutoDefault(false);
+    UseDialogKeys(this, BtnOk, BitBtn2);
     BtnOk->setFocus();
 }
 

@@ -1,5 +1,6 @@
 #include "settings/SetPositionDialog.h"
 
+#include "platform/controls/DialogKeys.h"
 #include "platform/controls/SpinEdit.h"
 
 #include <QEvent>
@@ -91,8 +92,8 @@ TFormSetPosition::TFormSetPosition(QWidget *parent) : QDialog(parent)
     Button1 = new QPushButton(QStringLiteral("Ok"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(118, 69, 92, 31);
-    Button1->setDefault(true);
-    Button1->setAutoDefault(false);
+    // No cancel button, so Esc has nothing to press; only the close box cancels.
+    UseDialogKeys(this, Button1);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
 
     QWidget::setTabOrder(PosEdit1, Button1);
@@ -108,14 +109,4 @@ TFormSetPosition::~TFormSetPosition()
 {
     if (FormSetPosition == this)
         FormSetPosition = nullptr;
-}
-
-void TFormSetPosition::keyPressEvent(QKeyEvent *event)
-{
-    // No cancel button, so Esc has nothing to press; only the close box cancels.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -17,9 +17,6 @@ public:
     SpinEdit *PosEdit1 = nullptr;
     QLabel *Label1 = nullptr;
     QPushButton *Button1 = nullptr;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // The Set Position dialog while it exists.

@@ -38,12 +38,15 @@ constexpr SaveFormat kSaveFormats[] = {
     {"WebP", "webp"},
 };
 
-QString filterText(const SaveFormat &format)
+QString filterText(const SaveFormat &format, const std::function<QString(const QString &)> &translate)
 {
     QStringList patterns;
     for (const QString &ext : QString::fromLatin1(format.extensions).split(' '))
         patterns << "*." + ext;
-    return QString::fromLatin1(format.description) + " (" + patterns.join(' ') + ")";
+    QString description = QString::fromLatin1(format.description);
+    if (translate)
+        description = translate(description);
+    return description + " (" + patterns.join(' ') + ")";
 }
 
 } // namespace
@@ -60,7 +63,8 @@ QString NextAutomaticName(const QString &folder, const QString &saveName, const 
     }
 }
 
-QString ExecuteSaveDialog(QWidget *parent, const QString &folder)
+QString ExecuteSaveDialog(QWidget *parent, const QString &folder,
+                          const std::function<QString(const QString &)> &translate)
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -68,7 +72,7 @@ QString ExecuteSaveDialog(QWidget *parent, const QString &folder)
     dialog.setDirectory(folder);
     QStringList filters;
     for (const SaveFormat &format : kSaveFormats)
-        filters << filterText(format);
+        filters << filterText(format, translate);
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QString::fromLatin1(kSaveFormats[0].extensions).section(' ', 0, 0));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString &filter) {

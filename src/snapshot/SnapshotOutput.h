@@ -2,6 +2,8 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // Where snapshots go and how they are written.
@@ -13,8 +15,10 @@ QString NextAutomaticName(const QString &folder, const QString &saveName, const 
 
 // The save dialog of manual mode, opened in folder: the nineteen snapshot formats (and WebP); a
 // name typed without an extension gets the chosen format's; asks before replacing a file.
-// Returns the chosen full path, or an empty text when cancelled.
-QString ExecuteSaveDialog(QWidget *parent, const QString &folder);
+// The format names pass through translate when one is given. Returns the chosen full path, or
+// an empty text when cancelled.
+QString ExecuteSaveDialog(QWidget *parent, const QString &folder,
+                          const std::function<QString(const QString &)> &translate = {});
 
 // The folder part of a file name, ending in '/'.
 QString FolderOf(const QString &fileName);

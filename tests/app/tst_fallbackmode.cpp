@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
@@ -18,6 +19,8 @@
 #include <QToolButton>
 #include <QVideoWidget>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include "FallbackTestClip.h"
 #include "TestFiles.h"
@@ -71,6 +74,7 @@ class TestFallbackMode : public QObject {
     QTemporaryDir dir_;
     QString clip_;     // kFallbackClipGraph with sound
     QString notVideo_; // a text file named .avi
+    QString pipe_;     // a named pipe called .avi that nobody writes to
     TForm_Tessarine *window_ = nullptr;
 
     QVideoWidget *picture() const
@@ -101,6 +105,8 @@ private slots:
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("This is a text file, not a video.\n");
         text.close();
+        pipe_ = dir_.filePath("pipe.avi");
+        QVERIFY(mkfifo(QFile::encodeName(pipe_).constData(), 0600) == 0);
 
         window_ = new TForm_Tessarine;
         Settings.FirstStart = false; // no first-start dialog in the way
@@ -227,8 +233,17 @@ private slots:
         Settings.Geometry = 0;
     }
 
+    void fileNoPlayerOpensShowsOneErrorBox_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("text file") << "notvideo.avi";
+        // Reading it would block for good: it is refused before any player opens it.
+        QTest::newRow("named pipe") << "pipe.avi";
+    }
+
     void fileNoPlayerOpensShowsOneErrorBox()
     {
+        QFETCH(QString, name);
         const bool playingBefore = window_->Playing();
         QStringList boxes;
         QTimer watcher;
@@ -240,7 +255,10 @@ private slots:
             }
         });
         watcher.start();
-        openAsCallersDo(notVideo_);
+        QElapsedTimer clock;
+        clock.start();
+        openAsCallersDo(dir_.filePath(name));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         QTest::qWait(300); // a second box would show up by now
         watcher.stop();
 
@@ -249,7 +267,7 @@ private slots:
         // "Error " + number + ": " + a sentence.
         QVERIFY2(QRegularExpression("^Error [1-9][0-9]*: \\S.*$").match(boxes.first()).hasMatch(),
                  qPrintable(boxes.first()));
-        QVERIFY(window_->windowTitle().endsWith(" :: notvideo.avi"));
+        QVERIFY(window_->windowTitle().endsWith(" :: " + name));
         QVERIFY(!window_->MediaPlayerMode);
         QCOMPARE(window_->DurationSec, 0);
         QCOMPARE(window_->Playing(), playingBefore);

@@ -30,6 +30,7 @@ private slots:
     void clientAreaLayout();
     void menus();
     void startsWithoutAVideo();
+    void captionNamesTheCommandLineFile_data();
     void captionNamesTheCommandLineFile();
     void firstStartAndClose();
     void refusedSettingStopsStartUp();
@@ -155,21 +156,31 @@ void TestMainWindow::startsWithoutAVideo()
     QVERIFY(!w.Timer1->isActive());
 }
 
+void TestMainWindow::captionNamesTheCommandLineFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing file") << "missing video.avi";
+    // An empty first parameter is opened like any other: the fallback's error box follows.
+    QTest::newRow("empty parameter") << "";
+}
+
 void TestMainWindow::captionNamesTheCommandLineFile()
 {
     // A path that opens in neither player: the caption still names it.
-    const QString path = env_->path() + "/clips/missing video.avi";
+    QFETCH(QString, name);
+    const QString path = name.isEmpty() ? name : env_->path() + "/clips/" + name;
     TForm_Tessarine w;
     w.CommandLineFile = path;
     Settings.FirstStart = false;
-    int boxes = 0;
+    QStringList boxes;
     onNextModal([&](QWidget *modal) {
-        ++boxes;
+        boxes << messageBoxText(modal);
         modal->close();
     });
     w.show();
-    QCOMPARE(w.windowTitle(), QString("Tessarine 1.0.0.0 :: missing video.avi"));
-    QTRY_COMPARE(boxes, 1);
+    QCOMPARE(w.windowTitle(), "Tessarine 1.0.0.0 :: " + name);
+    QTRY_COMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().startsWith("Error "), qPrintable(boxes.first()));
 }
 
 void TestMainWindow::firstStartAndClose()

@@ -6,12 +6,17 @@
 #include "platform/controls/PaintBox.h"
 
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
 #include <QSpinBox>
 #include <QtTest>
 
 namespace {
 
 constexpr int kWidth = 1040;
+// The axis and ticks are the toolkit's clGray.
+const QColor kGrey(128, 128, 128);
 
 QColor windowColor(const TForm_Tessarine &w)
 {
@@ -24,7 +29,7 @@ QList<int> majorTicks(TForm_Tessarine &w)
     const QImage &canvas = w.PaintBox1->Canvas();
     QList<int> xs;
     for (int x = 0; x < kWidth; ++x) {
-        if (canvas.pixelColor(x, 36) == QColor(Qt::gray) && canvas.pixelColor(x, 37) == QColor(Qt::gray))
+        if (canvas.pixelColor(x, 36) == kGrey && canvas.pixelColor(x, 37) == kGrey)
             xs << x;
     }
     return xs;
@@ -35,7 +40,7 @@ QList<int> minorTicks(TForm_Tessarine &w)
     const QImage &canvas = w.PaintBox1->Canvas();
     QList<int> xs;
     for (int x = 0; x < kWidth; ++x) {
-        if (canvas.pixelColor(x, 38) == QColor(Qt::gray) && canvas.pixelColor(x, 37) != QColor(Qt::gray))
+        if (canvas.pixelColor(x, 38) == kGrey && canvas.pixelColor(x, 37) != kGrey)
             xs << x;
     }
     return xs;
@@ -63,6 +68,8 @@ private slots:
     void pressesOnTheBar();
     void dragEndsWhenItLeavesTheBar();
     void nothingIsDrawnBeforeAVideo();
+    void axisIsClGray();
+    void menuKeysDoNotReachTheWindow();
 
 private:
     void prepare(int durationSec, float positionSec = 0);
@@ -294,6 +301,57 @@ void TestTimeline::nothingIsDrawnBeforeAVideo()
     // Before a video the arrow keys step by nothing.
     QTest::keyClick(w_, Qt::Key_Right);
     QCOMPARE(w_->PositionSec, 0.0f);
+
+    // Steps move the position but leave the bar empty: no marker at x 0, 104, 208, ...
+    for (int i = 0; i < 3; ++i)
+        w_->ButtonRight1->click();
+    QTest::keyClick(w_, Qt::Key_Left);
+    w_->ButtonLeft1->click();
+    QTest::qWait(50);
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (canvas.pixelColor(x, y) != windowColor(*w_))
+                QFAIL(qPrintable(QString("pixel (%1, %2) drawn").arg(x).arg(y)));
+        }
+    }
+}
+
+void TestTimeline::axisIsClGray()
+{
+    prepare(60);
+    const QImage &canvas = w_->PaintBox1->Canvas();
+    for (int x : {35, 100, 500, kWidth - 36})
+        QCOMPARE(canvas.pixelColor(x, 40), QColor(128, 128, 128));
+}
+
+void TestTimeline::menuKeysDoNotReachTheWindow()
+{
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowActive(w_));
+    prepare(60, 10);
+    QVERIFY(!w_->Playing());
+
+    // Alt alone puts the menu bar into keyboard mode: it takes the focus and the arrows.
+    QTest::keyClick(w_, Qt::Key_Alt);
+    QTRY_VERIFY(qobject_cast<QMenuBar *>(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(w_->PositionSec, 10.0f);
+    QVERIFY(!w_->Playing());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+    // An open menu takes the keys as well.
+    w_->File1->popup(w_->mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
+    QCOMPARE(w_->PositionSec, 10.0f);
+    QApplication::activePopupWidget()->close();
+
+    // Back in the window the keys work again.
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    w_->activateWindow();
+    QTest::keyClick(w_, Qt::Key_Right);
+    QCOMPARE(w_->PositionSec, 11.0f);
 }
 
 QTEST_MAIN(TestTimeline)

@@ -152,6 +152,8 @@ private slots:
     void okWithoutTouchingNormalises_data();
     void okWithoutTouchingNormalises();
     void okStoresEveryControl();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
     void spinTextThatIsNoNumberReadsZero();
     void manualModeGreysSavingControls();
     void browseButtonChoosesFolder();
@@ -383,6 +385,38 @@ void TestOptionsDialog::okStoresEveryControl()
     want.GeomY = 0;
     want.UseSkin = true;
     compareSettings(want);
+}
+
+void TestOptionsDialog::enterPressesTheFocusedButton_data()
+{
+    // Which control has the focus when Enter is pressed (reached with Tab from OK where it is a
+    // button), and whether the dialog then stores the changes.
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<bool>("stores");
+    QTest::newRow("Cancel, by Tab from OK") << "BtnOk" << 1 << false;
+    QTest::newRow("OK") << "BtnOk" << 0 << true;
+    QTest::newRow("check box: the default button") << "BoxFlipVert" << 0 << true;
+    QTest::newRow("name field: the default button") << "EditSaveName" << 0 << true;
+}
+
+void TestOptionsDialog::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, tabs);
+    QFETCH(bool, stores);
+    const int result = runOptions(
+        [&](TFormOptions *d) {
+            changeEveryControl(d);
+            d->findChild<QWidget *>(focus)->setFocus();
+            for (int i = 0; i < tabs; ++i)
+                QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+        },
+        Close::ByAction);
+    QCOMPARE(result, stores ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    QCOMPARE(Settings.SaveMode, !stores);
+    QCOMPARE(Settings.Extension, QString(stores ? "ps" : "png"));
 }
 
 void TestOptionsDialog::spinTextThatIsNoNumberReadsZero()

@@ -3,6 +3,7 @@
 #include "platform/registry/RegistryStore.h"
 #include "settings/Settings.h"
 #include "support/TestEnv.h"
+#include "TestGuard.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -93,7 +94,7 @@ private slots:
     void firstStart()
     {
         TestEnv env;
-        LoadSettings();
+        GUARD_SETTINGS(LoadSettings());
 
         const QString defaultPath = env.home() + QStringLiteral("/Pictures/Tessarine/");
         QCOMPARE(Settings.DefaultPath, defaultPath);
@@ -122,7 +123,7 @@ private slots:
                  keyOnly + OptionsSection + DefaultValues(defaultPath, "0") + "\n");
 
         Settings = TSettings{};
-        LoadSettings();
+        GUARD_SETTINGS(LoadSettings());
         QCOMPARE(Settings.FirstStart, false);
         QCOMPARE(Settings.Path, defaultPath);
     }
@@ -213,7 +214,7 @@ private slots:
             writeTestFile(env.machineSettingsFile(), MachineFile(machine + '\n'));
         const QByteArray machineBefore = readTestFile(env.machineSettingsFile());
 
-        LoadSettings();
+        GUARD_SETTINGS(LoadSettings());
         QCOMPARE(Field(field), expected);
         QVERIFY(QFileInfo(env.home() + QStringLiteral("/Pictures/Tessarine")).isDir());
 
@@ -302,7 +303,7 @@ private slots:
         if (unreadable) // once at start, once at close
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be read")));
 
-        LoadSettings();
+        GUARD_SETTINGS(LoadSettings());
         QCOMPARE(Settings.Geometry, geometry);
         QCOMPARE(Settings.GeomX, 3);
         QCOMPARE(Settings.GeomY, geomY);
@@ -322,7 +323,7 @@ private slots:
         const Registry::Store saved = Registry::Store::Load(file);
         QCOMPARE(saved.ValueNames(UserKey + QStringLiteral("\\Options")).size(), 13);
         Settings = TSettings{};
-        LoadSettings();
+        GUARD_SETTINGS(LoadSettings());
         QCOMPARE(Settings.Geometry, geometry);
         QCOMPARE(Settings.GeomX, 11);
         QCOMPARE(Settings.GeomY, geomY);
@@ -356,7 +357,7 @@ private slots:
               "\n";
         writeTestFile(env.userSettingsFile(), before);
 
-        LoadSettings();
+        GUARD_SETTINGS(LoadSettings());
         QCOMPARE(readTestFile(env.userSettingsFile()), before); // the key exists: nothing written
         QCOMPARE(Settings.Geometry, 2);
         QCOMPARE(Settings.Language, QStringLiteral("German"));
@@ -378,7 +379,7 @@ private slots:
         const QString file = env.userSettingsFile();
         const QByteArray old = UserFile("\"SaveName\"=\"old\"\n\"Geometry\"=dword:00000001\n");
         writeTestFile(file, old);
-        LoadSettings();
+        GUARD_SETTINGS(LoadSettings());
         Settings.SaveName = QStringLiteral("new");
         Settings.Geometry = 4;
 
@@ -393,7 +394,7 @@ private slots:
 
         SaveSettings();
         Settings = TSettings{};
-        LoadSettings();
+        GUARD_SETTINGS(LoadSettings());
         QCOMPARE(Settings.SaveName, QStringLiteral("new"));
         QCOMPARE(Settings.Geometry, 4);
         QVERIFY(readTestFile(file).endsWith("\"UseSkin\"=\"0\"\n\n"));
@@ -407,7 +408,7 @@ private slots:
         writeTestFile(blocker, "not a folder");
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be created")));
-        LoadSettings();
+        GUARD_SETTINGS(LoadSettings());
         QCOMPARE(Settings.Language, QStringLiteral("English"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be saved")));
         SaveSettings();

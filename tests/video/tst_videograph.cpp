@@ -2,6 +2,8 @@
 #include "support/FrameIndex.h"
 #include "support/TestEnv.h"
 #include "platform/video/AudioPipe.h"
+#include "platform/video/MediaSource.h"
+#include "platform/video/VideoFile.h"
 #include "platform/video/VideoGraph.h"
 
 extern "C" {
@@ -12,7 +14,10 @@ extern "C" {
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -82,6 +87,9 @@ private slots:
     void doubleRatePlaysTwiceAsFast();
     void badFilesNeitherCrashNorHang_data();
     void badFilesNeitherCrashNorHang();
+    void onlyRegularFilesAreOpened_data();
+    void onlyRegularFilesAreOpened();
+    void probingIsBoundedInTime();
     void teardownWhilePlayingIsSafe();
     void soundKeepsItsPitchAtOtherRates_data();
     void soundKeepsItsPitchAtOtherRates();
@@ -390,6 +398,53 @@ void TestVideoGraph::badFilesNeitherCrashNorHang()
     int code = 0;
     QVERIFY(graph->GetEventCode(code));
     QCOMPARE(code, VideoGraph::EC_COMPLETE);
+}
+
+void TestVideoGraph::onlyRegularFilesAreOpened_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("check");
+    static QTemporaryDir dir;
+    const QString pipe = dir.filePath("pipe.avi");
+    QVERIFY(QFile::exists(pipe) || mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    const QString link = dir.filePath("link.avi");
+    QFile::link(fixturePath("clip.avi"), link);
+    QTest::newRow("named pipe with no writer") << pipe << int(VideoFileCheck::NotAFile);
+    QTest::newRow("folder") << dir.path() << int(VideoFileCheck::NotAFile);
+    QTest::newRow("endless device") << "/dev/zero" << int(VideoFileCheck::NotAFile);
+    QTest::newRow("missing") << dir.filePath("none.avi") << int(VideoFileCheck::NotFound);
+    QTest::newRow("no name") << QString() << int(VideoFileCheck::NoName);
+    QTest::newRow("link to a video") << link << int(VideoFileCheck::Ok);
+}
+
+void TestVideoGraph::onlyRegularFilesAreOpened()
+{
+    QFETCH(QString, path);
+    QFETCH(int, check);
+    QCOMPARE(int(CheckVideoFile(path)), check);
+    // Connect would block for good in the open of a pipe that nobody writes to.
+    QElapsedTimer timer;
+    timer.start();
+    VideoGraph graph;
+    graph.FileInput(path);
+    graph.Connect();
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(graph.GraphCreated(), check == int(VideoFileCheck::Ok));
+}
+
+void TestVideoGraph::probingIsBoundedInTime()
+{
+    // With no time left the open gives up at once instead of reading on.
+    std::atomic<bool> abort{false};
+    QElapsedTimer timer;
+    timer.start();
+    MediaSource late(&abort);
+    QVERIFY(!late.open(QFile::encodeName(fixturePath("clip.mpg")).toStdString(), false, std::chrono::milliseconds(0)));
+    QVERIFY(timer.elapsed() < 1000);
+    // The same file opens with the normal limit.
+    MediaSource normal(&abort);
+    QVERIFY(normal.open(QFile::encodeName(fixturePath("clip.mpg")).toStdString(), false));
+    QCOMPARE(normal.durationRel(), 200 * kFrame);
 }
 
 void TestVideoGraph::teardownWhilePlayingIsSafe()

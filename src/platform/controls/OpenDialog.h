@@ -9,6 +9,8 @@ class QWidget;
 // and the chosen FileName kept between openings.
 class OpenDialog : public QObject {
     Q_OBJECT
+    // A language file may change the filter, so it is reachable by name.
+    Q_PROPERTY(QString Filter MEMBER Filter)
 public:
     explicit OpenDialog(QObject *parent = nullptr);
 

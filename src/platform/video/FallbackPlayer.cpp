@@ -1,6 +1,7 @@
 #include "platform/video/FallbackPlayer.h"
 
 #include "platform/video/FallbackErrors.h"
+#include "platform/video/VideoFile.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -241,22 +242,19 @@ bool FallbackPlayer::Open()
     d->error = FallbackError::None;
     d->errorMessage.clear();
 
-    if (d->fileName.isEmpty()) {
+    switch (CheckVideoFile(d->fileName)) {
+    case VideoFileCheck::Ok:
+        break;
+    case VideoFileCheck::NoName:
         d->fail(FallbackError::NoFileName);
         return false;
-    }
-    const QFileInfo info(d->fileName);
-    if (!info.exists()) {
+    case VideoFileCheck::NotFound:
         d->fail(FallbackError::FileNotFound);
         return false;
-    }
-    // Only regular files: opening a named pipe blocks until something writes to it, and the
-    // backend would open it on this thread.
-    if (!info.isFile()) {
+    case VideoFileCheck::NotAFile:
         d->fail(FallbackError::NotAFile);
         return false;
-    }
-    if (!info.isReadable()) {
+    case VideoFileCheck::NotReadable:
         d->fail(FallbackError::AccessDenied);
         return false;
     }
@@ -367,7 +365,7 @@ bool FallbackPlayer::Open()
         decide();
     });
 
-    d->player->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+    d->player->setSource(QUrl::fromLocalFile(QFileInfo(d->fileName).absoluteFilePath()));
     decide(); // a backend may have settled the status inside setSource
     if (!done) {
         deadline.start(kOpenTimeoutMs);

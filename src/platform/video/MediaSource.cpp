@@ -19,12 +19,6 @@ constexpr int64_t kHairRel = 10'000;
 constexpr int64_t kEndScanMaxBytes = 64 << 20;
 constexpr int64_t kFirstFrameMaxBytes = 32 << 20;
 
-int interruptCallback(void *opaque)
-{
-    const auto *abort = static_cast<const std::atomic<bool> *>(opaque);
-    return abort && abort->load(std::memory_order_relaxed) ? 1 : 0;
-}
-
 int64_t bytePos(const AVFormatContext *fmt)
 {
     return fmt->pb ? avio_tell(fmt->pb) : 0;
@@ -36,6 +30,18 @@ int64_t packetTime(const AVPacket *p)
 }
 
 } // namespace
+
+int MediaSource::interruptCallback(void *opaque)
+{
+    return static_cast<const MediaSource *>(opaque)->stopped() ? 1 : 0;
+}
+
+bool MediaSource::stopped() const
+{
+    if (abort_ && abort_->load(std::memory_order_relaxed))
+        return true;
+    return deadline_ != std::chrono::steady_clock::time_point::max() && std::chrono::steady_clock::now() >= deadline_;
+}
 
 MediaSource::MediaSource(const std::atomic<bool> *abort) : abort_(abort), pkt_(av_packet_alloc()) {}
 
@@ -77,7 +83,7 @@ bool MediaSource::openInput()
     if (!fmt_)
         return false;
     fmt_->interrupt_callback.callback = interruptCallback;
-    fmt_->interrupt_callback.opaque = const_cast<std::atomic<bool> *>(abort_);
+    fmt_->interrupt_callback.opaque = this;
     if (avformat_open_input(&fmt_, path_.c_str(), nullptr, nullptr) < 0)
         return false; // fmt_ is freed and nulled on failure
     if (avformat_find_stream_info(fmt_, nullptr) < 0)
@@ -156,7 +162,7 @@ bool MediaSource::nextFrame(AVFrame *out, const AudioPacketFn &onAudio)
     if (drained_)
         return false;
     for (;;) {
-        if (abort_ && abort_->load(std::memory_order_relaxed))
+        if (stopped())
             return false;
         const int r = avcodec_receive_frame(vdec_, out);
         if (r == 0) {
@@ -200,7 +206,7 @@ bool MediaSource::probeStart()
     const int64_t startPos = bytePos(fmt_);
     for (;;) {
         // A video stream that yields no picture in its first megabytes is taken as none.
-        if ((abort_ && abort_->load()) || bytePos(fmt_) - startPos > kFirstFrameMaxBytes)
+        if (stopped() || bytePos(fmt_) - startPos > kFirstFrameMaxBytes)
             return false;
         int r = avcodec_receive_frame(vdec_, frame.get());
         if (r == 0)
@@ -255,7 +261,7 @@ void MediaSource::probeEnd()
     bool lastHasPts = true;
     auto scan = [&] {
         const int64_t startPos = bytePos(fmt_);
-        while (!(abort_ && abort_->load())) {
+        while (!stopped()) {
             if (av_read_frame(fmt_, pkt_) < 0)
                 break;
             if (pkt_->stream_index == videoIndex_) {
@@ -291,7 +297,11 @@ void MediaSource::probeEnd()
         if (positionAt(originTs_, level))
             scan();
     }
-    if (end == AV_NOPTS_VALUE) {
+    if (end == AV_NOPTS_VALUE && estimate != AV_NOPTS_VALUE && stopped()) {
+        // Out of time before the end was read: the container's word will do.
+        lastStart = std::max(originTs_, estimate - frameDurationTs_);
+        end = std::max(estimate, lastStart + frameDurationTs_);
+    } else if (end == AV_NOPTS_VALUE) {
         lastStart = originTs_;
         end = originTs_ + frameDurationTs_;
     } else {
@@ -334,15 +344,19 @@ void MediaSource::readRotation()
     rotation_ = (quarters + 4) % 4;
 }
 
-bool MediaSource::open(const std::string &path, bool wantAudio)
+bool MediaSource::open(const std::string &path, bool wantAudio, std::chrono::milliseconds probeLimit)
 {
     path_ = path;
     wantAudio_ = wantAudio;
-    if (!openInput() || !openVideoDecoder() || !probeStart())
-        return false;
-    readRotation();
-    probeEnd();
-    return true;
+    deadline_ = std::chrono::steady_clock::now() + probeLimit;
+    const bool opened = openInput() && openVideoDecoder() && probeStart();
+    if (opened) {
+        readRotation();
+        probeEnd();
+    }
+    // Playback reads at its own pace; only probing is bounded.
+    deadline_ = std::chrono::steady_clock::time_point::max();
+    return opened;
 }
 
 bool MediaSource::positionAt(int64_t ts, int level)
@@ -456,7 +470,7 @@ bool MediaSource::seek(int64_t targetRel, AVFrame *answer, AVFrame *next)
         const int r = seekTry(tgt, false, false, answer, next);
         if (r == 1)
             return true;
-        if (abort_ && abort_->load())
+        if (stopped())
             return false;
     }
     for (int level = 1; level <= 3; ++level) {
@@ -464,7 +478,7 @@ bool MediaSource::seek(int64_t targetRel, AVFrame *answer, AVFrame *next)
             continue;
         if (seekTry(tgt, true, level == 3, answer, next) == 1)
             return true;
-        if (abort_ && abort_->load())
+        if (stopped())
             return false;
     }
     return false;

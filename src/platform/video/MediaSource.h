@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,8 +35,11 @@ public:
 
     // Opens the file, its best video stream (and, when wanted, its best audio stream), decodes
     // the first frame and finds the exact end of the video. False when there is no decodable
-    // video. Blocks; may read a few megabytes.
-    bool open(const std::string &path, bool wantAudio);
+    // video. Blocks; may read a few megabytes. Gives up after about probeLimit: a file that cannot
+    // be opened within it counts as none, and an end not found by then is taken from the
+    // container's estimate.
+    static constexpr std::chrono::milliseconds kProbeLimit{5000};
+    bool open(const std::string &path, bool wantAudio, std::chrono::milliseconds probeLimit = kProbeLimit);
 
     int width() const { return width_; }   // as stored, before rotation
     int height() const { return height_; }
@@ -78,6 +82,9 @@ public:
     int lastSeekAttempts() const { return seekAttempts_; }
 
 private:
+    // The caller asked to abort, or probing has run past its time.
+    bool stopped() const;
+    static int interruptCallback(void *opaque);
     bool openInput();
     bool openVideoDecoder();
     bool probeStart();
@@ -89,6 +96,7 @@ private:
     int64_t frameTs(const AVFrame *frame);
 
     const std::atomic<bool> *abort_;
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     std::string path_;
     bool wantAudio_ = false;
     AVFormatContext *fmt_ = nullptr;

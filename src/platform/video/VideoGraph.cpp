@@ -4,6 +4,7 @@
 #include "platform/video/FrameConverter.h"
 #include "platform/video/MediaSource.h"
 #include "platform/video/PlaybackClock.h"
+#include "platform/video/VideoFile.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -441,7 +442,7 @@ void VideoGraph::RenderAudio(bool on)
 void VideoGraph::Connect()
 {
     d->teardown();
-    if (d->path.isEmpty())
+    if (!IsOpenableVideoFile(d->path))
         return;
     d->abort = false;
     auto source = std::make_unique<MediaSource>(&d->abort);

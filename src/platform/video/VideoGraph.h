@@ -29,7 +29,8 @@ public:
 
     // Builds the graph for FileInput in the stopped state, showing nothing yet. A file that
     // cannot be opened or has no video stream leaves no graph (GraphCreated false,
-    // GetDuration 0); nothing is reported. Blocks until the file is probed.
+    // GetDuration 0); nothing is reported. Blocks until the file is probed, which is bounded to
+    // a few seconds; what is not a regular file (CheckVideoFile) is refused without being read.
     void Connect();
     bool GraphCreated() const;
 

@@ -1,0 +1,51 @@
+// The Language menu and the hidden template command.
+#include "app/MainWindow.h"
+
+#include "app/Application.h"
+#include "lang/LangChanger.h"
+#include "lang/LanguageMenu.h"
+#include "settings/OptionsDialog.h"
+#include "settings/SetPositionDialog.h"
+#include "settings/Settings.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <functional>
+#include <memory>
+
+void TForm_Tessarine::BuildLanguageMenu()
+{
+    ImageListFlags = LanguageMenu::FlagImages();
+    const QList<QAction *> items =
+        LanguageMenu::Build(Language1, LanguageFolder(), Settings.Language, ImageListFlags);
+    for (QAction *item : items)
+        connect(item, &QAction::triggered, this, [this, item] { LanguageClick(item); });
+}
+
+void TForm_Tessarine::LanguageClick(QAction *item)
+{
+    Settings.Language = LanguageMenu::LanguageOf(item->text());
+    TranslateWindow(this);
+    LanguageMenu::Mark(Language1, Settings.Language);
+    FormShow();
+}
+
+void TForm_Tessarine::ButtonLangClick()
+{
+    const TSaveKindsProperties strings = TSaveKindProperties::skStringProperties;
+    bool ok = LangChanger1->SaveProperties(this, strings);
+    // The other windows as designed, untranslated, in the template's order: DVD notice, Edit,
+    // Options, Recommendations, Set Position, Help (the About window is left out).
+    const std::function<QWidget *()> windows[] = {
+        [this] { return new TFormOptions(this); },
+        [this] { return new TFormSetPosition(this); },
+    };
+    for (const auto &create : windows) {
+        std::unique_ptr<QWidget> window(create());
+        ok = LangChanger1->SaveProperties(window.get(), strings) && ok;
+    }
+    if (!ok)
+        ShowErrorBox(LangChanger1->TranslateMessage("The template file could not be written:") + " "
+                     + LanguageFolder() + "/Native.lng");
+}

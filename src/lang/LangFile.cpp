@@ -1,0 +1,222 @@
+#include "lang/LangFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace LangFile {
+namespace {
+
+bool isBlank(QChar c) { return c.unicode() <= 0x20; }
+
+QString fold(const QString &text) { return text.toCaseFolded(); }
+
+QString decodeWith(QStringDecoder::Encoding encoding, QByteArrayView bytes, bool *exact)
+{
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (exact)
+        *exact = !decoder.hasError();
+    return text;
+}
+
+} // namespace
+
+QString Trim(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+void SplitBlanks(const QString &text, QString &leading, QString &core, QString &trailing)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    leading = text.left(begin);
+    core = text.mid(begin, end - begin);
+    trailing = text.mid(end);
+}
+
+QString RemoveEnter(const QString &text)
+{
+    QString out = text;
+    return out.replace(QLatin1String("\r\n"), QLatin1String("{\\n}"));
+}
+
+QString RestoreEnter(const QString &text)
+{
+    QString out = text;
+    return out.replace(QLatin1String("{\\n}"), QLatin1String("\r\n"));
+}
+
+QString Decode(const QByteArray &bytes, bool *exact)
+{
+    const QByteArrayView view(bytes);
+    if (view.startsWith("\xFF\xFE"))
+        return decodeWith(QStringDecoder::Utf16LE, view.sliced(2), exact);
+    if (view.startsWith("\xFE\xFF"))
+        return decodeWith(QStringDecoder::Utf16BE, view.sliced(2), exact);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        return decodeWith(QStringDecoder::Utf8, view.sliced(3), exact);
+    bool valid = false;
+    QString text = decodeWith(QStringDecoder::Utf8, view, &valid);
+    if (!valid)
+        text = QString::fromLatin1(bytes);
+    if (exact)
+        *exact = valid;
+    return text;
+}
+
+QStringList SplitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines << text.mid(start);
+    return lines;
+}
+
+QByteArray Encode(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += line + QLatin1String("\r\n");
+    QByteArray bytes("\xFF\xFE", 2);
+    for (QChar c : std::as_const(text)) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+QStringList Document::Keys(const QString &section) const
+{
+    QStringList keys;
+    const auto it = sectionIndex_.constFind(fold(section));
+    if (it == sectionIndex_.cend())
+        return keys;
+    for (const Entry &e : sections_.at(*it).entries)
+        keys << e.key;
+    return keys;
+}
+
+QStringList Document::KeysWithoutComments(const QString &section) const
+{
+    QStringList keys;
+    for (const QString &key : Keys(section)) {
+        if (!Trim(key).startsWith(QLatin1Char('#')))
+            keys << key;
+    }
+    return keys;
+}
+
+std::optional<QString> Document::Value(const QString &section, const QString &key) const
+{
+    const auto it = sectionIndex_.constFind(fold(section));
+    if (it == sectionIndex_.cend())
+        return std::nullopt;
+    const Section &s = sections_.at(*it);
+    const auto e = s.index.constFind(fold(key));
+    if (e == s.index.cend())
+        return std::nullopt;
+    return s.entries.at(*e).value;
+}
+
+void Document::Add(const QString &section, const QString &key, const QString &value)
+{
+    const QString folded = fold(section);
+    auto it = sectionIndex_.find(folded);
+    if (it == sectionIndex_.end()) {
+        sections_.append(Section{});
+        it = sectionIndex_.insert(folded, sections_.size() - 1);
+    }
+    Section &s = sections_[*it];
+    const QString foldedKey = fold(key);
+    if (s.index.contains(foldedKey))
+        return; // the first of duplicate keys wins
+    s.entries.append({key, value});
+    s.index.insert(foldedKey, s.entries.size() - 1);
+}
+
+Document Parse(const QByteArray &bytes)
+{
+    Document doc;
+    bool inSection = false;
+    QString section;
+    for (const QString &raw : SplitLines(Decode(bytes))) {
+        if (raw.size() > MaxLineLength)
+            continue;
+        const QString line = Trim(raw);
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = Trim(line.mid(1, line.size() - 2));
+            inSection = true;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (!inSection || eq < 0)
+            continue;
+        doc.Add(section, Trim(line.left(eq)), Trim(line.mid(eq + 1)));
+    }
+    return doc;
+}
+
+Document Read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return Parse(file.readAll());
+}
+
+std::optional<QByteArray> NormaliseBareLines(const QByteArray &bytes)
+{
+    bool exact = false;
+    QStringList lines = SplitLines(Decode(bytes, &exact));
+    if (!exact)
+        return std::nullopt;
+    int added = 0;
+    for (QString &line : lines) {
+        if (line.contains(QLatin1Char('=')))
+            continue;
+        line = Trim(line);
+        if (!line.isEmpty() && !line.endsWith(QLatin1Char(']'))) {
+            line += QLatin1Char('=');
+            ++added;
+        }
+    }
+    if (added == 0)
+        return std::nullopt;
+    return Encode(lines);
+}
+
+bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(bytes);
+    return file.commit();
+}
+
+} // namespace LangFile

@@ -1,0 +1,141 @@
+// The language-file reader on bytes, and broken files handed to the engine on a real window:
+// nothing crashes, hangs or gets destroyed.
+#include "LangFiles.h"
+#include "TestEnv.h"
+#include "app/MainWindow.h"
+#include "lang/LangChanger.h"
+#include "lang/LangFile.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+QByteArray utf16(const QString &text, bool bigEndian = false)
+{
+    QByteArray out;
+    for (QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        out += bigEndian ? QByteArray{&hi, 1} + QByteArray{&lo, 1} : QByteArray{&lo, 1} + QByteArray{&hi, 1};
+    }
+    return out;
+}
+
+const QString kSample = QStringLiteral("[LngCaptions]\r\nOpen File=Öffnen\r\n");
+
+} // namespace
+
+class TestLangFile : public QObject {
+    Q_OBJECT
+private slots:
+    void encodings_data();
+    void encodings();
+    void lineStructure();
+    void brokenFilesNeverBreakTheProgram_data();
+    void brokenFilesNeverBreakTheProgram();
+};
+
+void TestLangFile::encodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("utf-16 le with mark") << QByteArray("\xFF\xFE") + utf16(kSample) << "Öffnen";
+    QTest::newRow("utf-16 be with mark") << QByteArray("\xFE\xFF") + utf16(kSample, true) << "Öffnen";
+    QTest::newRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF") + kSample.toUtf8() << "Öffnen";
+    QTest::newRow("utf-8 without mark") << kSample.toUtf8() << "Öffnen";
+    QTest::newRow("latin-1 without mark") << kSample.toLatin1() << "Öffnen";
+    QTest::newRow("lf only") << QString(kSample).replace("\r\n", "\n").toUtf8() << "Öffnen";
+    QTest::newRow("cr only") << QString(kSample).replace("\r\n", "\r").toUtf8() << "Öffnen";
+}
+
+void TestLangFile::encodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, value);
+    QCOMPARE(LangFile::Parse(bytes).Value("LngCaptions", "open file"), value);
+}
+
+void TestLangFile::lineStructure()
+{
+    const LangFile::Document doc = LangFile::Parse(
+        QString("a=before any section\r\n[ One ]\r\n  key one  =  value = with equals  \r\n; k=comment\r\n"
+                "no equals here\r\n=empty key\r\n\r\n[Two\r\n[two]\r\nk=v\r\nK=second\r\n"
+                "\t[Three]\t\r\nx=\u00A0kept\u00A0")
+            .toUtf8());
+    QCOMPARE(doc.Keys("one"), QStringList({"key one", ""}));
+    QCOMPARE(doc.Value("ONE", "Key One"), "value = with equals");
+    QCOMPARE(doc.Value("two", "k"), "v");
+    QCOMPARE(doc.Keys("Two"), QStringList({"k"}));
+    QVERIFY(!doc.Value("One", "a"));
+    QVERIFY(!doc.Value("One", "; k"));
+    // Only characters up to U+0020 are trimmed; a no-break space is text.
+    QCOMPARE(doc.Value("Three", "x"), QString("\u00A0kept\u00A0"));
+}
+
+void TestLangFile::brokenFilesNeverBreakTheProgram_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("rewritten");
+
+    QByteArray garbage(64 * 1024, '\0');
+    QRandomGenerator random(9);
+    for (char &c : garbage)
+        c = char(random.bounded(256));
+    QByteArray longLine = QByteArray("\xFF\xFE") + utf16("[LngCaptions]\r\nFit=");
+    longLine += QByteArray(10 * 1024 * 1024, 'x');
+    QByteArray longBare = QByteArray("\xFF\xFE") + utf16("[LngCaptions]\r\n") + QByteArray(10 * 1024 * 1024, 'y');
+
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("mark only") << QByteArray("\xFF\xFE") << false;
+    QTest::newRow("odd utf-16 length") << QByteArray("\xFF\xFE") + utf16("[LngCaptions]\r\nOpen File=P") + "\x41" << false;
+    // UTF-16 passes a lone surrogate through unit by unit, so the rewrite keeps it.
+    QTest::newRow("lone surrogate") << QByteArray("\xFF\xFE") + utf16("[LngCaptions]\r\nFit") + QByteArray("\x00\xD8", 2)
+                                           + utf16("x\r\n")
+                                    << true;
+    QTest::newRow("utf-8 without mark, bare line") << QByteArray("[LngCaptions]\nÖffnen\n") << true;
+    QTest::newRow("binary garbage") << garbage << false;
+    QTest::newRow("nul bytes") << QByteArray(4096, '\0') << false;
+    QTest::newRow("10 MB line") << longLine << false;
+    QTest::newRow("10 MB bare line") << longBare << true;
+}
+
+void TestLangFile::brokenFilesNeverBreakTheProgram()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, rewritten);
+    TestEnv env;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Broken.lng");
+    writeBytes(path, bytes);
+
+    TForm_Tessarine main;
+    TLangChanger lang;
+    lang.SetLangFile(path);
+    lang.TranslateForm(&main);
+    lang.TranslateMessage("Play");
+    // A text we cannot decode exactly is never rewritten: that would destroy it.
+    QCOMPARE(readBytes(path) != bytes, rewritten);
+    if (rewritten) {
+        QVERIFY(readBytes(path).startsWith("\xFF\xFE"));
+        // Nothing but the "=" is added: every line is still there with its text.
+        const auto lines = [](const QByteArray &b) {
+            QStringList out = LangFile::SplitLines(LangFile::Decode(b).remove('='));
+            for (QString &l : out)
+                l = LangFile::Trim(l);
+            return out;
+        };
+        QCOMPARE(lines(readBytes(path)), lines(bytes));
+    }
+    lang.SetLangFile(dir.filePath("other"));
+    lang.SetLangFile(path); // read again, after any rewrite
+    lang.TranslateForm(&main);
+    main.show(); // painting whatever texts got in
+    QTest::qWait(50);
+    // A line too long to be any text of a window is no entry: its control keeps its text.
+    QCOMPARE(main.ButtonFit->text(), "Fit");
+}
+
+QTEST_MAIN(TestLangFile)
+#include "tst_langfile.moc"

@@ -1,0 +1,368 @@
+// The Language menu, switching language in the running main window with the shipped files, and
+// the template writer.
+#include "LangFiles.h"
+#include "ModalHelper.h"
+#include "TestEnv.h"
+#include "app/MainWindow.h"
+#include "lang/LangChanger.h"
+#include "lang/LanguageMenu.h"
+#include "platform/controls/OpenDialog.h"
+#include "platform/props/Props.h"
+#include "settings/OptionsDialog.h"
+#include "settings/SetPositionDialog.h"
+#include "settings/Settings.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+QStringList captions(const QMenu *menu)
+{
+    QStringList out;
+    for (const QAction *a : menu->actions())
+        out << a->text();
+    return out;
+}
+
+QAction *item(const QMenu *menu, const QString &hint)
+{
+    for (QAction *a : menu->actions()) {
+        if (a->statusTip() == hint)
+            return a;
+    }
+    return nullptr;
+}
+
+// Every text a translator may replace on window: its own and its components' text properties
+// and list items.
+QStringList textsOf(QObject *window)
+{
+    QStringList out;
+    QList<QObject *> objects{window};
+    objects += Props::Components(window);
+    for (QObject *o : objects) {
+        for (const Props::Info &p : Props::List(o)) {
+            if (p.name == "Name")
+                continue;
+            if (p.kind == Props::Kind::Text)
+                out << Props::ReadText(o, p.name).value_or(QString());
+            else if (p.kind == Props::Kind::StringList && p.name != "ExcludeProperties")
+                out << Props::ReadList(o, p.name).value_or(QStringList());
+        }
+    }
+    return out;
+}
+
+// Texts a Russian window may show as they are: Russian ones, and symbols, numbers, names and
+// paths without an English word in them.
+bool languageNeutral(const QString &text)
+{
+    static const QRegularExpression cyrillic("[\\x{0400}-\\x{04FF}]");
+    static const QRegularExpression word("[A-Za-z]{2,}");
+    static const QStringList neutral{"LNG", "X : Y", "_lng", "snapshot", "(JP2) JPEG2000", "(PDF) Adobe PDF",
+                                     "(PCX) PaintBrush"};
+    return cyrillic.match(text).hasMatch() || !word.match(text).hasMatch() || neutral.contains(text)
+           || text.startsWith("Tessarine") || text.contains('/') || text.contains(" Portable ")
+           || text.contains("Wireless Bitmap");
+}
+
+} // namespace
+
+class TestLanguageMenu : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void menuListsTheFolder();
+    void namesCompareExactly();
+    void switchingToRussianAndBack();
+    void nextWindowsOpenInTheNewLanguage();
+    void switchingBackLeavesUnlistedTexts();
+    void messagesOfOurOwnAreTranslated();
+    void openDialogFilter();
+    void templateWriter();
+    void templateSkipsDictionaryTextsAndSharesLngControls();
+
+private:
+    TestEnv *env_ = nullptr;
+    QTemporaryDir *dir_ = nullptr;
+    QString folder() const { return dir_->path(); }
+    void copyShipped(const QString &name)
+    {
+        QVERIFY(QFile::copy(QString(TESSARINE_BIN_DIR) + "/" + name, folder() + "/" + name));
+    }
+};
+
+void TestLanguageMenu::initTestCase()
+{
+    env_ = new TestEnv;
+}
+
+void TestLanguageMenu::init()
+{
+    delete dir_;
+    dir_ = new QTemporaryDir;
+    SetLanguageFolder(dir_->path());
+    Settings.Language = "English";
+}
+
+void TestLanguageMenu::menuListsTheFolder()
+{
+    for (const QString &name : {"Russian.lng", "English.lng", "deutsch.lng", "Zulu.lng", "readme.txt"})
+        writeLangFile(folder() + "/" + name, {});
+    QDir(folder()).mkdir("Folder.lng");
+    QFile::setPermissions(folder() + "/Zulu.lng", QFile::ReadOwner); // read-only files count too
+
+    QMenu language;
+    const QList<QPixmap> flags = LanguageMenu::FlagImages();
+    QCOMPARE(flags.size(), 2);
+    QCOMPARE(flags.at(0).size(), QSize(18, 12));
+    QCOMPARE(flags.at(1).size(), QSize(18, 12));
+    const QList<QAction *> items = LanguageMenu::Build(&language, folder(), "Russian", flags);
+    QCOMPARE(captions(&language), QStringList({"deutsch", "English", "Folder", "+ Russian", "Zulu"}));
+    QCOMPARE(items.size(), 5);
+    for (QAction *a : items) {
+        QCOMPARE(a->parent(), &language);
+        QVERIFY(a->isCheckable());
+        QVERIFY(!a->isChecked());
+        QVERIFY(a->objectName().isEmpty()); // owned by the menu, so no window translates them
+    }
+    QVERIFY(!items.at(0)->icon().isNull() == false);
+    QCOMPARE(items.at(1)->icon().pixmap(18, 12).toImage(), flags.at(0).toImage());
+    QCOMPARE(items.at(3)->icon().pixmap(18, 12).toImage(), flags.at(1).toImage());
+    QVERIFY(items.at(4)->icon().isNull());
+    // The US flag is striped red and white, the Russian one white, blue, red from the top.
+    const QImage ru = flags.at(1).toImage();
+    QCOMPARE(QColor(ru.pixel(9, 1)), QColor(Qt::white));
+    QVERIFY(QColor(ru.pixel(9, 6)).blue() > 150);
+    QVERIFY(QColor(ru.pixel(9, 10)).red() > 150);
+    QVERIFY(QColor(flags.at(0).toImage().pixel(15, 0)).red() > 150);
+
+    LanguageMenu::Mark(&language, "Zulu");
+    QCOMPARE(captions(&language), QStringList({"deutsch", "English", "Folder", "Russian", "+ Zulu"}));
+    QCOMPARE(LanguageMenu::LanguageOf("+ Fr&ench"), "French");
+}
+
+void TestLanguageMenu::namesCompareExactly()
+{
+    writeLangFile(folder() + "/english.lng", {"[LngCaptions]", "Open File=Open it"});
+    TForm_Tessarine main;
+    QCOMPARE(captions(main.Language1), QStringList({"english"}));
+    QAction *english = main.Language1->actions().constFirst();
+    QVERIFY(english->icon().isNull());
+    QCOMPARE(main.ButtonOpen->text(), "Open File"); // "English" names no file here
+
+    english->trigger();
+    QCOMPARE(Settings.Language, "english");
+    QCOMPARE(english->text(), "+ english");
+    QVERIFY(english->isChecked());
+    QCOMPARE(main.ButtonOpen->text(), "Open it");
+    english->trigger(); // the current language again: still marked, the check mark toggles
+    QCOMPARE(english->text(), "+ english");
+    QVERIFY(!english->isChecked());
+}
+
+void TestLanguageMenu::switchingToRussianAndBack()
+{
+    copyShipped("English.lng");
+    copyShipped("Russian.lng");
+    TForm_Tessarine main;
+    const QStringList english = textsOf(&main);
+    QCOMPARE(captions(main.Language1), QStringList({"+ English", "Russian"}));
+
+    item(main.Language1, "Russian")->trigger();
+    QCOMPARE(Settings.Language, "Russian");
+    QCOMPARE(captions(main.Language1), QStringList({"English", "+ Russian"}));
+    QCOMPARE(main.ButtonOpen->text(), "Открыть файл");
+    QCOMPARE(main.ButtonPlayPause->text(), "Пуск");
+    QCOMPARE(main.Language1->title(), "Язык");
+    QCOMPARE(main.LangChanger1->TranslateMessage("Screenshot is saved in"), "Снимок сохранён в файл");
+    QCOMPARE(main.LangChanger1->TranslateMessage("Pause"), "Пауза");
+    for (const QString &text : textsOf(&main))
+        QVERIFY2(languageNeutral(text), qPrintable("still English: " + text));
+
+    item(main.Language1, "English")->trigger();
+    QCOMPARE(textsOf(&main), english);
+}
+
+void TestLanguageMenu::nextWindowsOpenInTheNewLanguage()
+{
+    copyShipped("Russian.lng");
+    TForm_Tessarine main;
+    item(main.Language1, "Russian")->trigger();
+    for (QWidget *window : {static_cast<QWidget *>(new TFormOptions(&main)),
+                            static_cast<QWidget *>(new TFormSetPosition(&main))}) {
+        main.TranslateWindow(window);
+        for (const QString &text : textsOf(window))
+            QVERIFY2(languageNeutral(text), qPrintable(window->objectName() + " still English: " + text));
+        delete window;
+    }
+    // Through the real handler: the Options window opens in Russian.
+    QString caption, group;
+    onNextModal([&](QWidget *modal) {
+        caption = modal->windowTitle();
+        group = static_cast<TFormOptions *>(modal)->GroupBox1->title();
+        static_cast<QDialog *>(modal)->reject();
+    });
+    main.ButtonOptionsClick();
+    QCOMPARE(caption, "Настройки");
+    QCOMPARE(group, "Сохранение");
+}
+
+void TestLanguageMenu::switchingBackLeavesUnlistedTexts()
+{
+    writeLangFile(folder() + "/English.lng", {"[LngCaptions]", "Passend=Fit"});
+    writeLangFile(folder() + "/Russian.lng", {"[LngCaptions]", "Fit=Passend", "Open File=Öffnen"});
+    TForm_Tessarine main;
+    item(main.Language1, "Russian")->trigger();
+    item(main.Language1, "English")->trigger();
+    QCOMPARE(main.ButtonFit->text(), "Fit");
+    QCOMPARE(main.ButtonOpen->text(), "Öffnen");
+
+    // A language whose file has gone since start: marked all the same, texts stay.
+    QFile::remove(folder() + "/Russian.lng");
+    item(main.Language1, "Russian")->trigger();
+    QCOMPARE(Settings.Language, "Russian");
+    QCOMPARE(captions(main.Language1), QStringList({"English", "+ Russian"}));
+    QCOMPARE(main.ButtonFit->text(), "Fit");
+}
+
+void TestLanguageMenu::messagesOfOurOwnAreTranslated()
+{
+    copyShipped("Russian.lng");
+    TForm_Tessarine main;
+    item(main.Language1, "Russian")->trigger();
+    QString text;
+    const auto capture = [&text](QWidget *modal) {
+        text = messageBoxText(modal);
+        modal->close();
+    };
+    onNextModal(capture);
+    main.ButtonSnapshotClick(); // nothing opened yet
+    QCOMPARE(text, "Сохранять пока нечего: сначала откройте видео.");
+
+    onNextModal(capture);
+    main.OpenVideo(folder() + "/missing.avi");
+    QVERIFY2(text.startsWith("Ошибка ") && text.endsWith("Файл не найден."), qPrintable(text));
+}
+
+void TestLanguageMenu::openDialogFilter()
+{
+    const QString designed = "Compressed video (AVI;MPG;MPEG;VOB;WMV)|*.avi;*.mpg;*.vob;*.mpeg;*.wmv|"
+                             "MPEG files (*.mpg)|*.mpg;*.mpeg|DVD files (*.vob)|*.vob|AVI files (*.avi)|*.avi|"
+                             "WMV files (*.wmv)|*.wmv|All files (*.*)|*.*";
+    {
+        TForm_Tessarine main; // no language file: the designed filter
+        QCOMPARE(main.OpenImageEnDialog1->Filter, designed);
+    }
+    copyShipped("English.lng");
+    copyShipped("Russian.lng");
+    TForm_Tessarine main;
+    const QStringList wanted{"*.avi", "*.mpg", "*.vob", "*.mpeg", "*.wmv", "*.mp4", "*.m4v", "*.mov", "*.mkv",
+                             "*.webm", "*.ts", "*.m2ts", "*.mts", "*.flv", "*.3gp", "*.ogv", "*.mxf"};
+    for (const QString &language : {"English", "Russian"}) {
+        item(main.Language1, language)->trigger();
+        const QString filter = main.OpenImageEnDialog1->Filter;
+        QCOMPARE(OpenDialog::FilterPatterns(filter, 0), wanted);
+        for (int entry = 1; entry < 6; ++entry)
+            QCOMPARE(OpenDialog::FilterPatterns(filter, entry), OpenDialog::FilterPatterns(designed, entry));
+    }
+    QVERIFY(main.OpenImageEnDialog1->Filter.startsWith("Видеофайлы"));
+}
+
+void TestLanguageMenu::templateWriter()
+{
+    copyShipped("Russian.lng");
+    TForm_Tessarine main;
+    main.ButtonLangClick();
+    const QString native = folder() + "/Native.lng";
+    const QStringList first = readLangFile(native);
+    QVERIFY(readBytes(native).startsWith("\xFF\xFE"));
+    QCOMPARE(first.constFirst(), "[Translations]");
+    QCOMPARE(first.constLast(), ""); // one empty line closes each section
+    for (const QString &entry : QStringList{"Form_Tessarine.ButtonOpen.Caption=Open File", "Form_Tessarine.ButtonOpen.Hint=Open",
+                                 "Form_Tessarine.Open1.Caption=Open", "Form_Tessarine.GroupBox1.Caption=Zoom, %",
+                                 "Form_Tessarine.OpenImageEnDialog1.Filter=" + main.OpenImageEnDialog1->Filter,
+                                 "FormOptions.Caption=Options", "FormOptions.Label3.Caption=Path :",
+                                 "FormSetPosition.Label1.Caption=Milliseconds", "FormSetPosition.Button1.Caption=Ok"})
+        QVERIFY2(first.contains(entry), qPrintable(entry));
+    for (const QString &line : first) {
+        QVERIFY2(!line.contains(".Name="), qPrintable(line));
+        QVERIFY2(!line.contains("=\r") && !line.endsWith("="), qPrintable(line)); // no empty texts
+    }
+    QVERIFY(!first.contains("Form_Tessarine.ButtonOpen.Caption=Открыть файл"));
+
+    // Written again after a switch: the same keys, now with the Russian texts, in place.
+    item(main.Language1, "Russian")->trigger();
+    main.ButtonLangClick();
+    const QStringList second = readLangFile(native);
+    QCOMPARE(second.size(), first.size());
+    QCOMPARE(second.indexOf("Form_Tessarine.ButtonOpen.Caption=Открыть файл"),
+             first.indexOf("Form_Tessarine.ButtonOpen.Caption=Open File"));
+    QStringList keys;
+    for (const QString &line : second)
+        keys << line.section('=', 0, 0).toLower();
+    keys.removeAll(QString());
+    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size());
+
+    // The engine reads the template back: an edited value reaches its control.
+    QStringList edited = second;
+    edited.replace(edited.indexOf("FormSetPosition.Label1.Caption=Milliseconds"), "FormSetPosition.Label1.Caption=ms");
+    writeLangFile(native, edited);
+    TLangChanger lang;
+    lang.SetLangFile(native);
+    TFormSetPosition position;
+    lang.TranslateForm(&position);
+    QCOMPARE(position.Label1->text(), "ms");
+    QCOMPARE(position.Button1->text(), "Ok");
+}
+
+void TestLanguageMenu::templateSkipsDictionaryTextsAndSharesLngControls()
+{
+    const QString native = folder() + "/Native.lng";
+    writeLangFile(native, {"; kept", "[LngCaptions]", "ok=OK!", "[Translations]", "FormSetPosition.Caption=old"});
+    TFormSetPosition position;
+    auto *shared = new QLabel(" Shared\ntext ", &position);
+    shared->setObjectName("Note_lng");
+    shared->setToolTip("Shared hint");
+    auto *tool = new QToolButton(&position);
+    tool->setObjectName("Tool1");
+    auto *action = new QAction("From action", &position);
+    action->setStatusTip("Action hint");
+    tool->setDefaultAction(action);
+    TLangChanger lang;
+    QVERIFY(lang.SaveProperties(&position, TSaveKindProperties::skStringProperties));
+    QVERIFY(lang.SaveProperties(&position, TSaveKindProperties::skStringProperties));
+    const QStringList lines = readLangFile(native);
+    QCOMPARE(lines, QStringList({"; kept", "[LngCaptions]", "ok=OK!", "", "[Translations]",
+                                 "FormSetPosition.Caption=Set Position", "FormSetPosition.Label1.Caption=Milliseconds",
+                                 "FormSetPosition.Tool1.Action.Caption=From action",
+                                 "FormSetPosition.Tool1.Action.Hint=Action hint", "",
+                                 "[LngControls]", "Note_lng.Caption=Shared{\\n}text", "Note_lng.Hint=Shared hint", ""}));
+
+    // A template that cannot be written is reported, and the old one stays whole.
+    lang.TemplateFile = native + "/Native.lng";
+    QVERIFY(!lang.SaveProperties(&position, TSaveKindProperties::skStringProperties));
+    QCOMPARE(readLangFile(native), lines);
+
+    // Excluded property names, letter case ignored, are never written.
+    lang.TemplateFile = folder() + "/Excluded.lng";
+    lang.SetExcludeProperties({"caption"});
+    QVERIFY(lang.SaveProperties(&position, TSaveKindProperties::skStringProperties));
+    const QStringList excluded = readLangFile(lang.TemplateFile);
+    QVERIFY(excluded.contains("Note_lng.Hint=Shared hint"));
+    for (const QString &line : excluded)
+        QVERIFY2(!line.contains(".Caption="), qPrintable(line));
+}
+
+QTEST_MAIN(TestLanguageMenu)
+#include "tst_languagemenu.moc"
