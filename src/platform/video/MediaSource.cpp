@@ -7,7 +7,6 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
-#include <sys/stat.h>
 
 namespace {
 
@@ -74,11 +73,6 @@ int64_t MediaSource::frameDurationRel(const AVFrame *frame) const
 
 bool MediaSource::openInput()
 {
-    // Opening a named pipe or a device for reading can block for good; only a regular file can
-    // be probed in bounded time.
-    struct stat info {};
-    if (::stat(path_.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
     fmt_ = avformat_alloc_context();
     if (!fmt_)
         return false;
