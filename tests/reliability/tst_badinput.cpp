@@ -233,6 +233,13 @@ void TestBadInput::badVideos()
 {
     QFETCH(QString, file);
     QFETCH(bool, plays);
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    // The timeline of 68 years draws 119 000 labels: seconds here, minutes under the sanitizers.
+    if (file == "last-frame-in-years.mkv")
+        QSKIP("too slow under the sanitizers");
+#endif
+#endif
     const QByteArray before = readTestFile(bad(file));
     QStringList boxes;
     openAndRecover(bad(file), &boxes);
