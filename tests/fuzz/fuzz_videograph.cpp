@@ -33,8 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QImage bitmap;
     for (const qint64 target : {duration / 2, qint64(0), duration, duration + 1}) {
         graph.SetPosition(target);
-        if (graph.GetPosition() < 0 || (duration > 0 && graph.GetPosition() > duration))
+        const qint64 position = graph.GetPosition();
+        if (position < 0 || (duration > 0 && position > duration)) {
+            std::fprintf(stderr, "target %lld, position %lld, duration %lld\n", (long long)target,
+                         (long long)position, (long long)duration);
             fuzz::Broken("position outside the video after a seek");
+        }
         if (graph.GetSample(bitmap) && bitmap.size() != frameSize)
             fuzz::Broken("a frame of another size than the video's");
     }
