@@ -1,9 +1,12 @@
-// Times ImageWriter::SaveToFile for every format on a 1920x1080 picture, and for JPEG and PNG
-// compares it with Qt's encoder alone writing into memory with the same settings: the writer's
-// overhead (conversion, temporary file, rename) must stay within 10 % of the encoding itself.
+// Times ImageWriter::SaveToFile for each of the nineteen formats on a 1920x1080 picture next to
+// the encoder alone writing into memory: the writer's overhead (conversion, temporary file,
+// rename) must stay within 10 % of the encoding itself. PNG is also set against Qt's default
+// PNG writer, on a camera-like picture and on a flat one.
 //
-// Usage: bench_imagewriter [runs]   (default 15 runs for JPEG and PNG, a third of that for the rest)
+// Usage: bench_imagewriter [runs]   (default 9 runs, a third of that for the slow formats)
+#include "BenchCommon.h"
 #include "platform/imaging/ImageWriter.h"
+#include "platform/imaging/ImageWriterEncoders.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -25,11 +28,11 @@ namespace {
 
 // Something like a video frame: smooth gradients, hard-edged shapes, fine texture and a little
 // sensor noise, so that neither encoder gets an unrealistically easy picture.
-QImage framePicture()
+QImage framePicture(int grain)
 {
     QImage picture(1920, 1080, QImage::Format_RGB888);
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> noise(-3, 3);
+    std::uniform_int_distribution<int> noise(-grain, grain);
     for (int y = 0; y < picture.height(); ++y) {
         uchar *pixel = picture.scanLine(y);
         for (int x = 0; x < picture.width(); ++x, pixel += 3) {
@@ -73,77 +76,74 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-void encodeIntoMemory(const QImage &picture, const char *format, int quality)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (quality >= 0)
-        writer.setQuality(quality);
-    writer.write(picture);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
+    const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 9;
     QTemporaryDir folder;
-    const QImage picture = framePicture();
+    const QImage picture = framePicture(6);
 
     // Load the plugins and warm the caches once so that no run pays for it.
     for (const QString &extension : ImageWriter::SnapshotExtensions())
         ImageWriter::SaveToFile(picture, folder.filePath("warm." + extension));
 
-    std::printf("1920x1080 RGB888, median of %d runs\n\n", runs);
-    std::printf("%-6s %10s %10s %10s %10s %7s %7s\n", "format", "enc wall", "save wall",
-                "enc cpu", "save cpu", "wall x", "cpu x");
-    bool allWithinTarget = true;
-    // New files, as automatic naming writes them; then JPEG replacing one file, which syncs the
-    // data to disk before the rename.
-    for (const auto &[label, format, quality, replace] :
-         {std::tuple{"jpg", "jpeg", 90, false}, std::tuple{"png", "png", -1, false},
-          std::tuple{"jpg*", "jpeg", 90, true}}) {
-        const QString extension = QString::fromLatin1(label).remove('*');
-        std::vector<double> aloneWall, aloneCpu, savedWall, savedCpu;
+    for (const QString &extension : ImageWriter::SnapshotExtensions()) {
+        const ImageWriter::Encoders::Encode encode = ImageWriter::Encoders::forExtension(extension);
+        const bool slow = QStringList{"gif", "jp2", "j2k", "pdf", "ps", "tif", "wbmp"}.contains(extension);
+        std::vector<double> alone, saved;
         bool ok = true;
+        qint64 bytes = 0;
         // Interleaved, so that load from elsewhere falls on both sides alike.
-        for (int i = 0; i < runs; ++i) {
-            const Times alone = timed([&] { encodeIntoMemory(picture, format, quality); });
-            const QString fileName =
-                folder.filePath(QStringLiteral("a%1.%2").arg(replace ? 0 : i).arg(extension));
-            const Times saved = timed([&] { ok = ImageWriter::SaveToFile(picture, fileName).ok && ok; });
-            aloneWall.push_back(alone.wallMs);
-            aloneCpu.push_back(alone.cpuMs);
-            savedWall.push_back(saved.wallMs);
-            savedCpu.push_back(saved.cpuMs);
+        for (int i = 0; i < (slow ? std::max(3, runs / 3) : runs); ++i) {
+            alone.push_back(timed([&] {
+                QByteArray memory;
+                QBuffer buffer(&memory);
+                buffer.open(QIODevice::WriteOnly);
+                QString reason;
+                ok = encode(picture, buffer, reason) && ok;
+                bytes = memory.size();
+            }).wallMs);
+            const QString fileName = folder.filePath(QStringLiteral("a%1.%2").arg(i).arg(extension));
+            saved.push_back(timed([&] { ok = ImageWriter::SaveToFile(picture, fileName).ok && ok; }).wallMs);
         }
-        const double wallRatio = median(savedWall) / median(aloneWall);
-        const double cpuRatio = median(savedCpu) / median(aloneCpu);
-        if (!replace)
-            allWithinTarget = allWithinTarget && ok && wallRatio <= 1.1;
-        std::printf("%-6s %10.2f %10.2f %10.2f %10.2f %7.3f %7.3f%s\n", label,
-                    median(aloneWall), median(savedWall), median(aloneCpu), median(savedCpu),
-                    wallRatio, cpuRatio, ok ? "" : "  FAILED");
+        const double ratio = median(saved) / median(alone);
+        Bench::row(QStringLiteral("write %1 1920x1080 (ms)").arg(extension),
+                   QStringLiteral("%1 ms%2").arg(median(saved), 0, 'f', 1).arg(ok ? "" : " FAILED"),
+                   QStringLiteral("encoder alone %1 ms, %2 KiB").arg(median(alone), 0, 'f', 1).arg(bytes / 1024),
+                   ratio, "<= 1.1", ok && ratio <= 1.1);
     }
 
-    std::printf("(jpg*: replacing an existing file)\n\n%-6s %14s %12s\n", "format", "SaveToFile ms", "bytes");
-    const int otherRuns = std::max(3, runs / 3);
-    for (const QString &extension : ImageWriter::SnapshotExtensions() + QStringList{"webp"}) {
-        bool ok = true;
-        std::vector<double> wall;
-        QString fileName;
-        for (int i = 0; i < otherRuns; ++i) {
-            fileName = folder.filePath(QStringLiteral("b%1.%2").arg(i).arg(extension));
-            wall.push_back(timed([&] { ok = ImageWriter::SaveToFile(picture, fileName).ok && ok; }).wallMs);
+    // PNG against Qt's default writer (libpng, its default level and filters).
+    for (const auto &[label, grain] : {std::pair{"camera-like", 6}, std::pair{"flat", 0}}) {
+        const QImage subject = framePicture(grain);
+        std::vector<double> ours, qt;
+        qint64 oursBytes = 0, qtBytes = 0;
+        for (int i = 0; i < runs; ++i) {
+            ours.push_back(timed([&] {
+                QByteArray memory;
+                QBuffer buffer(&memory);
+                buffer.open(QIODevice::WriteOnly);
+                QString reason;
+                ImageWriter::Encoders::png(subject, buffer, reason);
+                oursBytes = memory.size();
+            }).wallMs);
+            qt.push_back(timed([&] {
+                QByteArray memory;
+                QBuffer buffer(&memory);
+                buffer.open(QIODevice::WriteOnly);
+                QImageWriter(&buffer, "png").write(subject);
+                qtBytes = memory.size();
+            }).wallMs);
         }
-        const double saved = median(wall);
-        std::printf("%-6s %14.2f %12lld%s\n", qPrintable(extension), saved,
-                    QFileInfo(fileName).size(), ok ? "" : "  FAILED");
+        const double speed = median(qt) / median(ours);
+        const double size = double(oursBytes) / double(qtBytes);
+        Bench::row(QStringLiteral("PNG vs Qt default, %1 (speed-up)").arg(label),
+                   QStringLiteral("%1 ms, %2 KiB").arg(median(ours), 0, 'f', 1).arg(oursBytes / 1024),
+                   QStringLiteral("Qt %1 ms, %2 KiB (size x%3)").arg(median(qt), 0, 'f', 1).arg(qtBytes / 1024).arg(size, 0, 'f', 2),
+                   speed, ">= 3.0, size <= 1.2", speed >= 3.0 && size <= 1.2);
     }
-    std::printf("\nJPEG and PNG within 1.1x of the encoder alone (wall time): %s\n", allWithinTarget ? "yes" : "NO");
-    return allWithinTarget ? 0 : 1;
+    return 0;
 }

@@ -1,13 +1,13 @@
 // Seek times on every test video, and decode/present throughput on a 1080p60 H.264 clip this
 // program makes once (with the ffmpeg command line) beside the fixtures.
 // Run by hand: bench_videograph [seconds of 1080p playback, default 10]
+#include "BenchClip.h"
 #include "platform/video/VideoGraph.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -18,11 +18,6 @@
 namespace {
 
 constexpr qint64 kSecond = 10'000'000;
-
-QString fixture(const char *name)
-{
-    return QStringLiteral(TESSARINE_FIXTURE_DIR "/") + name;
-}
 
 double median(std::vector<double> v)
 {
@@ -45,10 +40,10 @@ void benchSeeks()
     std::printf("%-14s %9s %10s %10s %10s\n", "file", "open ms", "seek med", "seek max", "seek mean");
     for (const char *name : {"clip.avi", "mjpeg.avi", "clip.mpg", "clip.vob", "clip.wmv", "clip.mp4", "tenbit.mp4",
                              "rotated.mp4", "bench1080p60.mp4"}) {
-        if (!QFile::exists(fixture(name)))
+        if (!QFile::exists(benchFixture(name)))
             continue;
         VideoGraph graph;
-        graph.FileInput(fixture(name));
+        graph.FileInput(benchFixture(name));
         QElapsedTimer timer;
         timer.start();
         graph.Connect();
@@ -98,19 +93,6 @@ void benchSteps(const QString &path)
                 *std::max_element(times.begin(), times.end()));
 }
 
-bool make1080p(const QString &path)
-{
-    if (QFile::exists(path))
-        return true;
-    std::printf("making %s ...\n", qPrintable(path));
-    std::fflush(stdout);
-    const QStringList args = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-                              "testsrc2=s=1920x1080:r=60:d=12", "-f", "lavfi", "-i", "sine=f=440:d=12",
-                              "-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-g", "120", "-bf", "3",
-                              "-pix_fmt", "yuv420p", "-c:a", "aac", path};
-    return QProcess::execute("ffmpeg", args) == 0;
-}
-
 // Plays from the start for seconds at rate, handling every NewFrame like the main window does
 // (fetching the frame as RGB).
 void benchPlayback(const QString &path, double rate, int seconds)
@@ -155,8 +137,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
-    const QString big = fixture("bench1080p60.mp4");
-    if (!make1080p(big))
+    const QString big = benchFixture("bench1080p60.mp4");
+    if (!makeBench1080p(big))
         std::printf("could not make the 1080p clip\n");
     std::printf("== seek (SetPosition + GetSample), 40 random targets per file\n");
     benchSeeks();

@@ -21,6 +21,9 @@ class StatusPanel;
 class TLangChanger;
 class TSkinData;
 class OpenDialog;
+class PicturePopup;
+class PreviewDecoder;
+class DropTarget;
 
 // The main window. Its handlers are thin: they call into the subsystem modules. The
 // implementation is split by concern over MainWindow*.cpp.
@@ -74,6 +77,7 @@ public:
     FallbackPlayer *MediaPlayer1 = nullptr;
     TLangChanger *LangChanger1 = nullptr;
     TSkinData *SkinData1 = nullptr;
+    DropTarget *JvDropTarget1 = nullptr;
     QList<QPixmap> ImageListBtns;         // 0 pause, 1 play, 2 open, 3 open DVD
     QList<QPixmap> ImageListFlags;        // 18 x 12: 0 United States, 1 Russia
 
@@ -132,6 +136,21 @@ public:
     void PaintBox1MouseMove(Qt::KeyboardModifiers shift, int x, int y);
     void PaintBox1MouseUp();
     void SetPosition1Click();
+    // The bar's hit zone, and the time in seconds under x (clamped to the axis).
+    bool InBarHitZone(int x, int y) const;
+    float BarPositionAt(int x) const;
+
+    // Keys beyond the designed ones ("." and "," step one frame, Ctrl+C and Ctrl+Insert copy the
+    // picture) and the preview over the timeline bar.
+    QAction *NextFrame1 = nullptr;
+    QAction *PreviousFrame1 = nullptr;
+    QAction *CopyPicture1 = nullptr;
+    PreviewDecoder *PreviewDecoder1 = nullptr;
+    PicturePopup *PreviewPopup1 = nullptr;
+    void StepOneFrame(bool forward);
+    void CopyPictureClick();
+    void PaintBox1MouseHover(int x, int y);
+    void PaintBox1MouseLeave();
 
     // Frames and snapshots.
     void ImageEnView1DShowNewFrame();
@@ -144,6 +163,9 @@ public:
     void ButtonOptionsClick();
     void ApplySkinSetting();
     void SkinData1SkinChanged();
+
+    // Dropped files and folders: opens the first video among them.
+    void JvDropTarget1DragDrop(const QStringList &names);
 
     // Information dialogs and language (filled in by their own modules).
     void ButtonOpenDVDClick();
@@ -190,6 +212,11 @@ private:
     void layoutClient();
     void placeOnScreen();
     void connectHandlers();
+    void buildFrameKeys();
+    void buildTimelinePreview();
+    void PreviewReady(const QString &path, qint64 position, const QImage &frame);
+    // The status panel's report with its flash, as after a written snapshot.
+    void ShowStatusReport(const QString &text);
 
     // The picture SnapShot writes: the view's, or in the fallback player's mode the frame it shows.
     QImage PictureToSave() const;
@@ -204,6 +231,7 @@ private:
         bool operator==(const DeliveredKey &) const = default;
     };
     DeliveredKey keyDelivered_;
+    QPoint previewAnchor_; // global point above which the preview floats
 };
 
 // The application's main window while it exists.

@@ -1,6 +1,11 @@
 // Handlers that open the program's other windows.
 #include "app/MainWindow.h"
 
+#include "app/Application.h"
+#include "dialogs/AboutWindow.h"
+#include "dialogs/DvdWindow.h"
+#include "dialogs/HelpWindow.h"
+#include "dialogs/RecomWindow.h"
 #include "platform/controls/SpinEdit.h"
 #include "settings/SetPositionDialog.h"
 #include "settings/Settings.h"
@@ -26,8 +31,43 @@ void TForm_Tessarine::SetPosition1Click()
     SeekToPosition();
 }
 
-// Filled in as the dialogs are built.
-void TForm_Tessarine::ButtonOpenDVDClick() {}
-void TForm_Tessarine::Help2Click() {}
-void TForm_Tessarine::Recommendations1Click() {}
-void TForm_Tessarine::About1Click() {}
+namespace {
+
+// The end of the translation sequence for a window that gives nothing back: translate it, show
+// it modally, destroy it.
+void showTranslated(TForm_Tessarine *owner, std::unique_ptr<QDialog> dialog)
+{
+    owner->TranslateWindow(dialog.get());
+    dialog->exec();
+}
+
+} // namespace
+
+void TForm_Tessarine::ButtonOpenDVDClick()
+{
+    showTranslated(this, std::make_unique<TFormDVD>(this));
+}
+
+void TForm_Tessarine::Help2Click()
+{
+    auto dialog = std::make_unique<TFormHelp>(this);
+    try {
+        dialog->LoadLanguageText(Settings.Language);
+    } catch (const HelpTextError &e) {
+        // Nothing is shown but the reason; the main window carries on.
+        dialog.reset();
+        ShowErrorBox(QString::fromStdString(e.what()));
+        return;
+    }
+    showTranslated(this, std::move(dialog));
+}
+
+void TForm_Tessarine::Recommendations1Click()
+{
+    showTranslated(this, std::make_unique<TFormRecom>(this));
+}
+
+void TForm_Tessarine::About1Click()
+{
+    showTranslated(this, std::make_unique<TFormAbout>(VersionText, this));
+}

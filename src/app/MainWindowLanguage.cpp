@@ -2,6 +2,9 @@
 #include "app/MainWindow.h"
 
 #include "app/Application.h"
+#include "dialogs/DvdWindow.h"
+#include "dialogs/HelpWindow.h"
+#include "dialogs/RecomWindow.h"
 #include "lang/LangChanger.h"
 #include "lang/LanguageMenu.h"
 #include "settings/OptionsDialog.h"
@@ -38,8 +41,11 @@ void TForm_Tessarine::ButtonLangClick()
     // The other windows as designed, untranslated, in the template's order: DVD notice, Edit,
     // Options, Recommendations, Set Position, Help (the About window is left out).
     const std::function<QWidget *()> windows[] = {
+        [this] { return new TFormDVD(this); },
         [this] { return new TFormOptions(this); },
+        [this] { return new TFormRecom(this); },
         [this] { return new TFormSetPosition(this); },
+        [this] { return new TFormHelp(this); },
     };
     for (const auto &create : windows) {
         std::unique_ptr<QWidget> window(create());

@@ -5,6 +5,8 @@
 #include "app/Application.h"
 #include "app/Glyphs.h"
 #include "lang/LangChanger.h"
+#include "platform/controls/Bevel.h"
+#include "platform/controls/DropTarget.h"
 #include "platform/controls/OpenDialog.h"
 #include "platform/controls/PaintBox.h"
 #include "platform/controls/SpinEdit.h"
@@ -75,6 +77,8 @@ TForm_Tessarine::TForm_Tessarine(QWidget *parent) : QMainWindow(parent)
     buildControls();
     buildMenus();
     connectHandlers();
+    buildFrameKeys();
+    buildTimelinePreview();
     placeOnScreen();
 
     VersionText = QStringLiteral(TESSARINE_FILE_VERSION);
@@ -144,7 +148,7 @@ void TForm_Tessarine::buildControls()
 
     ButtonOpenDVD = speedButton(Panel1, "ButtonOpenDVD", {824, 8, 96, 51}, "Open DVD", "Open", true);
 
-    Bevel1 = new QFrame(client_);
+    Bevel1 = new BottomBevel(client_);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
 
     PaintBox1 = new PaintBox(client_);
@@ -156,7 +160,8 @@ void TForm_Tessarine::buildControls()
     StatusBar1 = new StatusPanel(client_);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFont(arial(14));
-    QPalette statusPalette = StatusBar1->palette();
+    // Only the text colour is its own; the rest follows the window's palette (and so a skin).
+    QPalette statusPalette;
     statusPalette.setColor(QPalette::WindowText, Qt::blue);
     StatusBar1->setPalette(statusPalette);
 
@@ -189,6 +194,8 @@ void TForm_Tessarine::buildControls()
     LangChanger1->setObjectName(QStringLiteral("LangChanger1"));
     SkinData1 = new TSkinData(this);
     SkinData1->setObjectName(QStringLiteral("SkinData1"));
+    JvDropTarget1 = new DropTarget(this);
+    JvDropTarget1->setObjectName(QStringLiteral("JvDropTarget1"));
 
     qApp->installEventFilter(this); // key preview: the window sees keys before the focused control
 }
@@ -279,6 +286,7 @@ void TForm_Tessarine::connectHandlers()
     connect(DShow, &VideoGraph::NewFrame, this, &TForm_Tessarine::ImageEnView1DShowNewFrame);
     connect(DShow, &VideoGraph::GraphEvent, this, &TForm_Tessarine::ImageEnView1DShowEvent);
     connect(SkinData1, &TSkinData::SkinChanged, this, &TForm_Tessarine::SkinData1SkinChanged);
+    connect(JvDropTarget1, &DropTarget::DragDrop, this, &TForm_Tessarine::JvDropTarget1DragDrop);
 }
 
 void TForm_Tessarine::layoutClient()

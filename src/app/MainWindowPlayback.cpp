@@ -51,15 +51,15 @@ void TForm_Tessarine::OpenVideo(const QString &path)
 {
     OpenImageEnDialog1->FileName = path;
 
-    // Paint the old picture over so no frame of the previous file stays visible.
+    // Paint the whole old picture over, not only the part the size of the view: at a zoom below
+    // 100 the picture is larger than the view, and no frame of the previous file may stay visible
+    // (or be saved by SnapShot after a failed open).
     QImage &picture = ImageEnView1->Bitmap();
     if (!picture.isNull()) {
         QPainter painter(&picture);
         painter.setPen(QColor(128, 128, 128)); // clGray
         painter.setBrush(palette().color(QPalette::Window));
-        const int w = ImageEnView1->width();
-        const int h = ImageEnView1->height();
-        painter.drawPolygon(QPolygon({QPoint(0, 0), QPoint(w, 0), QPoint(w, h), QPoint(0, h)}));
+        painter.drawRect(picture.rect().adjusted(0, 0, -1, -1));
     }
     ImageEnView1->Update();
 

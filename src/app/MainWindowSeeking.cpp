@@ -72,32 +72,28 @@ void TForm_Tessarine::FormKeyDown(int key, Qt::KeyboardModifiers)
     }
 }
 
-namespace {
-// The hit zone of the bar around the axis.
-bool inHitZone(const TForm_Tessarine &w, int x, int y)
+bool TForm_Tessarine::InBarHitZone(int x, int y) const
 {
-    const int W = w.OuterWidth();
-    return !(x < w.BarMargin - 5 || x > W - w.BarMargin + 5 || y < w.BarAxisY - 2 * w.MarkerHalf
-             || y > w.BarAxisY + 4 * w.MarkerHalf);
+    const int W = OuterWidth();
+    return !(x < BarMargin - 5 || x > W - BarMargin + 5 || y < BarAxisY - 2 * MarkerHalf
+             || y > BarAxisY + 4 * MarkerHalf);
 }
 
-
-// Seeks to the time under x on the bar (clamped to the axis).
-void seekToBarX(TForm_Tessarine &w, int x)
+float TForm_Tessarine::BarPositionAt(int x) const
 {
-    const int W = w.OuterWidth();
-    x = std::clamp(x, w.BarMargin, std::max(w.BarMargin, W - w.BarMargin));
-    const int span = W - 2 * w.BarMargin;
-    w.PositionSec = span == 0 ? 0.0f : float((long double)((x - w.BarMargin) * w.DurationSec) / span);
-    w.SeekToPosition();
+    const int W = OuterWidth();
+    x = std::clamp(x, BarMargin, std::max(BarMargin, W - BarMargin));
+    const int span = W - 2 * BarMargin;
+    // In 64 bits: a damaged header can claim a duration whose product with x leaves int's range.
+    return span == 0 ? 0.0f : float((long double)(qint64(x - BarMargin) * DurationSec) / span);
 }
-} // namespace
 
 void TForm_Tessarine::PaintBox1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y)
 {
-    if (button == Qt::RightButton || !inHitZone(*this, x, y))
+    if (button == Qt::RightButton || !InBarHitZone(x, y))
         return;
-    seekToBarX(*this, x);
+    PositionSec = BarPositionAt(x);
+    SeekToPosition();
     Dragging = true;
 }
 
@@ -105,11 +101,12 @@ void TForm_Tessarine::PaintBox1MouseMove(Qt::KeyboardModifiers, int x, int y)
 {
     if (!Dragging)
         return;
-    if (!inHitZone(*this, x, y)) {
+    if (!InBarHitZone(x, y)) {
         Dragging = false;
         return;
     }
-    seekToBarX(*this, x);
+    PositionSec = BarPositionAt(x);
+    SeekToPosition();
 }
 
 void TForm_Tessarine::PaintBox1MouseUp()

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <memory>
+#include <utility>
 
 void TForm_Tessarine::ImageEnView1DShowNewFrame()
 {
@@ -35,18 +36,15 @@ void TForm_Tessarine::ImageEnView1DShowNewFrame()
 
 void TForm_Tessarine::RefreshFrame()
 {
-    QImage &picture = ImageEnView1->Bitmap();
-    const QSize frameSize = DShow->VideoSize();
-    if (!FrameTransform::ChangesFrame(frameSize)) {
-        // The frame is shown as it is: fetch it straight into the view's picture.
-        if (DShow->GetSample(picture))
-            ImageEnView1->Update();
-        return;
-    }
     // Without a new frame the picture keeps the one it has, which already carries the transform.
     if (!DShow->GetSample(frameBuffer_))
         return;
-    FrameTransform::Apply(frameBuffer_, picture);
+    QImage &picture = ImageEnView1->Bitmap();
+    // Decided by the fetched frame's own size: a file may change its resolution mid-stream.
+    if (FrameTransform::ChangesFrame(frameBuffer_.size()))
+        FrameTransform::Apply(frameBuffer_, picture);
+    else
+        std::swap(picture, frameBuffer_); // shown as it is; the old buffer takes the next frame
     ImageEnView1->Update();
 }
 
@@ -69,7 +67,10 @@ void TForm_Tessarine::ButtonSnapshotClick()
         Settings.Path = Settings.DefaultPath;
 
     if (PictureToSave().isNull()) {
-        ShowErrorBox(LangChanger1->TranslateMessage("There is no picture to save yet. Open a video first."));
+        // A skin switch empties the view of an open video too; then a frame has to be shown again.
+        ShowErrorBox(LangChanger1->TranslateMessage(
+            VideoOpened ? "There is no picture to save. Play or step the video to show a frame."
+                        : "There is no picture to save yet. Open a video first."));
         return;
     }
 
@@ -98,15 +99,22 @@ void TForm_Tessarine::ButtonSnapshotClick()
         ShowErrorBox(error);
         return;
     }
-    StatusBar1->setText(LangChanger1->TranslateMessage("Screenshot is saved in") + " " + target);
+    ShowStatusReport(LangChanger1->TranslateMessage("Screenshot is saved in") + " " + target);
+}
+
+void TForm_Tessarine::ShowStatusReport(const QString &text)
+{
+    StatusBar1->setText(text);
     FlashCount = 0;
-    Timer2->start();
+    // A flash under way keeps its beat; it only runs five more toggles from here.
+    if (!Timer2->isActive())
+        Timer2->start();
 }
 
 void TForm_Tessarine::Timer2Timer()
 {
-    const QColor face = QApplication::palette().color(QPalette::Button);
-    const QColor highlight = QApplication::palette().color(QPalette::Light);
+    const QColor face = StatusBar1->palette().color(QPalette::Button);
+    const QColor highlight = StatusBar1->palette().color(QPalette::Light);
     if (FlashCount > 4) {
         Timer2->stop();
         StatusBar1->SetColor(face);

@@ -1,5 +1,6 @@
 #include "settings/OptionsDialog.h"
 
+#include "platform/controls/Bevel.h"
 #include "platform/controls/DialogKeys.h"
 #include "platform/controls/DirectoryEdit.h"
 #include "platform/controls/SpinEdit.h"
@@ -13,7 +14,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -99,23 +99,6 @@ QString normalisedFolder(const QString &text)
     return text + QLatin1Char('/');
 #endif
 }
-
-// A line along the bottom edge of its rectangle, sunk into the surface.
-class BottomBevel : public QFrame {
-public:
-    using QFrame::QFrame;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const int y = height() - 2;
-        p.setPen(palette().color(QPalette::Dark));
-        p.drawLine(0, y, width() - 1, y);
-        p.setPen(palette().color(QPalette::Light));
-        p.drawLine(0, y + 1, width() - 1, y + 1);
-    }
-};
 
 template <typename W>
 W *place(W *widget, const char *name, int left, int top, int width, int height)

@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 
 #include "FallbackTestClip.h"
+#include "ModalHelper.h"
 #include "TestFiles.h"
 
 namespace {
@@ -274,6 +275,56 @@ private slots:
         // The previous file was closed: no picture of it is left over the view.
         QVERIFY(!window_->MediaPlayer1->IsOpen());
         QVERIFY(!picture());
+    }
+
+    void failedOpenLeavesNothingOfTheOldFrame()
+    {
+        // A picture far larger than the view, as at zoom 50 with a 1920x1080 video.
+        QImage &oldFrame = window_->ImageEnView1->Bitmap();
+        oldFrame = QImage(1920, 1080, QImage::Format_RGB888);
+        oldFrame.fill(Qt::red);
+        onNextModal([](QWidget *box) { box->close(); });
+        openAsCallersDo(notVideo_);
+        // Nothing of the old frame is left in the view's picture, which SnapShot would save.
+        const QImage &painted = window_->ImageEnView1->Bitmap();
+        for (int y = 0; y < painted.height(); y += 9) {
+            for (int x = 0; x < painted.width(); x += 9) {
+                if (painted.pixelColor(x, y) == QColor(Qt::red))
+                    QFAIL(qPrintable(QString("old frame left at (%1, %2)").arg(x).arg(y)));
+            }
+        }
+    }
+    void seekStartsPlaybackWhileTheButtonSaysPlay()
+    {
+        openAsCallersDo(clip_);
+        QVERIFY(window_->MediaPlayerMode);
+        FallbackPlayer *player = window_->MediaPlayer1;
+        window_->ButtonPlayPauseClick(); // paused
+        QCOMPARE(window_->ButtonPlayPause->text(), QString("Play"));
+        const qint64 rest = restingPosition(*player);
+        window_->PositionSec = 0.1f;
+        window_->SeekToPosition();
+        // It plays on from the new place; the button is left as it was.
+        QTRY_VERIFY_WITH_TIMEOUT(player->Position() > 150 && player->Position() != rest, 3000);
+        QCOMPARE(window_->ButtonPlayPause->text(), QString("Play"));
+        QVERIFY(!window_->Playing());
+    }
+
+    void resizeRecentresThePicture()
+    {
+        window_->TrackBarZoom->setValue(50);
+        QWidget *viewport = window_->ImageEnView1->viewport();
+        auto centred = [viewport] {
+            return QRect((viewport->width() - 320) / 2, (viewport->height() - 240) / 2, 320, 240);
+        };
+        QCOMPARE(window_->MediaPlayer1->DisplayRect(), centred());
+        const QSize before = viewport->size();
+        window_->resize(window_->size() + QSize(200, 100));
+        QTRY_COMPARE(viewport->size(), before + QSize(200, 100));
+        QCOMPARE(window_->MediaPlayer1->DisplayRect(), centred());
+        QCOMPARE(window_->MediaPlayer1->DisplayRect().topLeft(), QPoint((before.width() + 200 - 320) / 2,
+                                                                        (before.height() + 100 - 240) / 2));
+        window_->TrackBarZoom->setValue(100);
     }
 };
 

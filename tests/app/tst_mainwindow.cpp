@@ -1,8 +1,10 @@
 // The main window as it starts: layout, captions, menus and its life cycle.
 #include "ModalHelper.h"
+#include "TestFiles.h"
 #include "TestEnv.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "platform/controls/OpenDialog.h"
 #include "platform/controls/StatusPanel.h"
 #include "platform/imaging/ImageView.h"
 #include "settings/Settings.h"
@@ -10,7 +12,11 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFrame>
+#include <QListView>
+#include <QTemporaryDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -29,6 +35,8 @@ private slots:
     void toolbarLayout();
     void clientAreaLayout();
     void menus();
+    void bevelIsABottomLine();
+    void allFilesShowsFilesWithoutExtension();
     void startsWithoutAVideo();
     void captionNamesTheCommandLineFile_data();
     void captionNamesTheCommandLineFile();
@@ -75,6 +83,7 @@ void TestMainWindow::toolbarLayout()
     QFETCH(QString, hint);
 
     TForm_Tessarine w;
+    Settings.FirstStart = false; // no first-start dialog in the way
     w.show();
     auto *control = w.findChild<QWidget *>(name);
     QVERIFY(control);
@@ -91,6 +100,7 @@ void TestMainWindow::toolbarLayout()
 void TestMainWindow::clientAreaLayout()
 {
     TForm_Tessarine w;
+    Settings.FirstStart = false;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QWidget *client = w.centralWidget();
@@ -156,6 +166,46 @@ void TestMainWindow::startsWithoutAVideo()
     QVERIFY(!w.Timer1->isActive());
 }
 
+void TestMainWindow::bevelIsABottomLine()
+{
+    TForm_Tessarine w;
+    Settings.FirstStart = false; // the constructor has read the stored settings
+    w.show();
+    const QImage bevel = w.Bevel1->grab().toImage();
+    QCOMPARE(bevel.height(), 9);
+    const QColor surface = bevel.pixelColor(bevel.width() / 2, 2);
+    for (int x : {0, bevel.width() / 2, bevel.width() - 1}) {
+        QCOMPARE(bevel.pixel(x, 7), w.Bevel1->palette().color(QPalette::Dark).rgb());
+        QCOMPARE(bevel.pixel(x, 8), w.Bevel1->palette().color(QPalette::Light).rgb());
+        QCOMPARE(bevel.pixelColor(x, 4), surface);
+    }
+}
+
+void TestMainWindow::allFilesShowsFilesWithoutExtension()
+{
+    QTemporaryDir dir;
+    writeTestFile(dir.filePath("video.avi"), "x");
+    writeTestFile(dir.filePath("recording"), "x");
+    TForm_Tessarine w;
+    w.OpenImageEnDialog1->FileName = dir.filePath("video.avi");
+    QStringList shown, filters;
+    onNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        filters = dialog->nameFilters();
+        dialog->selectNameFilter(filters.last());
+        auto *view = dialog->findChild<QListView *>("listView");
+        QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) > 0);
+        QTest::qWait(100);
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            shown << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        dialog->reject();
+    });
+    QVERIFY(!w.OpenImageEnDialog1->Execute(&w));
+    QVERIFY2(filters.last().startsWith("All files (*.*)"), qPrintable(filters.last()));
+    shown.sort();
+    QCOMPARE(shown, (QStringList{"recording", "video.avi"}));
+}
+
 void TestMainWindow::captionNamesTheCommandLineFile_data()
 {
     QTest::addColumn<QString>("name");
@@ -190,7 +240,13 @@ void TestMainWindow::firstStartAndClose()
     QVERIFY(Settings.FirstStart);
     QVERIFY(QFileInfo(fresh.home() + "/Pictures/Tessarine").isDir());
     QVERIFY(QFile::exists(fresh.userSettingsFile())); // the per-user key exists at once
+    QString firstDialog;
+    onNextModal([&](QWidget *modal) {
+        firstDialog = modal->objectName();
+        modal->close();
+    });
     w->show();
+    QCOMPARE(firstDialog, QString("FormRecom"));
     QVERIFY(!Settings.FirstStart);
     w->close();
     delete w;

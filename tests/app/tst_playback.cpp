@@ -2,15 +2,20 @@
 // hold exactly the frame the position names (every test frame carries its own index).
 #include "FrameIndex.h"
 #include "ModalHelper.h"
+#include "TestFiles.h"
 #include "TestEnv.h"
 #include "app/MainWindow.h"
 #include "platform/imaging/ImageView.h"
 #include "platform/video/VideoGraph.h"
 #include "settings/Settings.h"
 #include "settings/SetPositionDialog.h"
+#include "platform/controls/OpenDialog.h"
 #include "platform/controls/SpinEdit.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -50,6 +55,9 @@ private slots:
     void stopThenPlayStartsAgain();
     void doubleSpeed();
     void closingStopsAndSaves();
+    void commandLineFileOpensAndPlays();
+    void openDialog();
+    void resolutionChangeMidStreamIsReshaped();
     void damagedFilesPlayToTheirEnd_data();
     void damagedFilesPlayToTheirEnd();
 
@@ -256,9 +264,85 @@ void TestPlayback::closingStopsAndSaves()
 {
     open("clip.avi");
     QTest::qWait(200);
+    // The settings file exists since start-up; what closing adds is the values of now.
+    Settings.SaveName = "written on close";
+    QVERIFY(!readTestFile(env_->userSettingsFile()).contains("written on close"));
     w_->close();
     QVERIFY(!w_->DShow->GraphCreated());
-    QVERIFY(QFile::exists(env_->userSettingsFile()));
+    QVERIFY(readTestFile(env_->userSettingsFile()).contains("\"SaveName\"=\"written on close\""));
+}
+
+void TestPlayback::commandLineFileOpensAndPlays()
+{
+    TForm_Tessarine started;
+    started.CommandLineFile = fixturePath("clip.avi");
+    started.show();
+    QVERIFY(!started.MediaPlayerMode);
+    QVERIFY(started.Playing());
+    QCOMPARE(started.ButtonPlayPause->text(), QString("Pause"));
+    QCOMPARE(started.ButtonPlayPause->icon().pixmap(24, 24).toImage(), started.ImageListBtns.at(0).toImage());
+    QVERIFY(started.windowTitle().endsWith(" :: clip.avi"));
+    QTRY_VERIFY_WITH_TIMEOUT(readFrameIndex(started.ImageEnView1->Bitmap()) > 5, 5000);
+}
+
+void TestPlayback::openDialog()
+{
+    open("clip.avi");
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(*w_) > 5, 5000);
+
+    // Cancelled: the graph was torn down before the dialog, the button still says "Pause".
+    onNextModal([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
+    w_->ButtonOpenClick();
+    QVERIFY(!w_->DShow->GraphCreated());
+    QCOMPARE(w_->ButtonPlayPause->text(), QString("Pause"));
+    // Within a second the timer reads the position of no graph: 0.
+    QTRY_COMPARE_WITH_TIMEOUT(w_->MarkerX, 35, 1500);
+    QCOMPARE(w_->LabelTime->text(), QString("00.00.00"));
+    w_->ButtonPlayPauseClick();
+    QCOMPARE(w_->ButtonPlayPause->text(), QString("Play"));
+    w_->ButtonPlayPauseClick(); // the same file is built again and plays from its start
+    QVERIFY(w_->DShow->GraphCreated());
+    QCOMPARE(w_->DShow->State(), VideoGraph::gsRunning);
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(*w_) > 2, 5000);
+
+    // Accepted: the chosen file opens and plays.
+    const QString chosen = fixturePath("clip.mpg");
+    onNextModal([chosen](QWidget *modal) {
+        auto *name = modal->findChild<QLineEdit *>("fileNameEdit");
+        name->setText(chosen);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    w_->ButtonOpenClick();
+    QCOMPARE(w_->OpenImageEnDialog1->FileName, chosen);
+    QVERIFY(w_->windowTitle().endsWith(" :: clip.mpg"));
+    QVERIFY(w_->Playing());
+    QCOMPARE(w_->DShow->State(), VideoGraph::gsRunning);
+}
+
+void TestPlayback::resolutionChangeMidStreamIsReshaped()
+{
+    // Two seconds at 320x180 (already 16:9), then two at 320x240, in one stream.
+    const QString dir = env_->path() + "/sizes/";
+    QVERIFY(QDir().mkpath(dir));
+    for (const char *size : {"320x180", "320x240"}) {
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", QString("testsrc=size=%1:rate=25:duration=2").arg(size), "-c:v",
+                           "mpeg2video", "-q:v", "3", dir + size + ".ts"}));
+    }
+    writeTestFile(dir + "list.txt", "file '320x180.ts'\nfile '320x240.ts'\n");
+    QVERIFY(runFfmpeg({"-f", "concat", "-safe", "0", "-i", dir + "list.txt", "-c", "copy", dir + "both.ts"}));
+
+    Settings.Geometry = 2; // 16:9
+    w_->OpenVideo(dir + "both.ts");
+    pause();
+    w_->PositionSec = 0.5f;
+    w_->SeekToPosition();
+    QCOMPARE(w_->ImageEnView1->Bitmap().size(), QSize(320, 180));
+    w_->PositionSec = 3.0f;
+    w_->SeekToPosition();
+    QCOMPARE(w_->ImageEnView1->Bitmap().size(), QSize(320, 180)); // reshaped from 320x240
+    Settings.Geometry = 0;
+    w_->SeekToPosition();
+    QCOMPARE(w_->ImageEnView1->Bitmap().size(), QSize(320, 240));
 }
 
 void TestPlayback::damagedFilesPlayToTheirEnd_data()

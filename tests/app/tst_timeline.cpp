@@ -3,6 +3,7 @@
 #include "ModalHelper.h"
 #include "TestEnv.h"
 #include "app/MainWindow.h"
+#include "settings/Settings.h"
 #include "platform/controls/PaintBox.h"
 
 #include <QLabel>
@@ -69,6 +70,8 @@ private slots:
     void dragEndsWhenItLeavesTheBar();
     void nothingIsDrawnBeforeAVideo();
     void axisIsClGray();
+    void pressWithAHugeDuration();
+    void resizeRedrawsTheBar();
     void menuKeysDoNotReachTheWindow();
 
 private:
@@ -85,6 +88,7 @@ void TestTimeline::initTestCase()
 void TestTimeline::init()
 {
     w_ = new TForm_Tessarine;
+    Settings.FirstStart = false; // no first-start dialog in the way
     w_->resize(kWidth, 640);
     QCOMPARE(w_->OuterWidth(), kWidth);
 }
@@ -322,6 +326,28 @@ void TestTimeline::axisIsClGray()
     const QImage &canvas = w_->PaintBox1->Canvas();
     for (int x : {35, 100, 500, kWidth - 36})
         QCOMPARE(canvas.pixelColor(x, 40), QColor(128, 128, 128));
+}
+
+void TestTimeline::pressWithAHugeDuration()
+{
+    // A damaged header can claim any duration: (x - 35) x duration leaves int's range.
+    prepare(2147483647);
+    QTest::mousePress(w_->PaintBox1, Qt::LeftButton, {}, QPoint(520, 40));
+    QCOMPARE(w_->PositionSec, float(485 * 2147483647.0L / 970));
+    QTest::mouseRelease(w_->PaintBox1, Qt::LeftButton, {}, QPoint(520, 40));
+}
+
+void TestTimeline::resizeRedrawsTheBar()
+{
+    w_->show();
+    prepare(60, 30);
+    QCOMPARE(w_->ChooseTickInterval(), 5);
+    w_->resize(600 - (w_->OuterWidth() - w_->width()), 640);
+    QTRY_COMPARE(w_->OuterWidth(), 600);
+    // L = 530: 60 s no longer fit in 5-second steps of about 44.5 pixels.
+    QCOMPARE(w_->ChooseTickInterval(), 10);
+    QCOMPARE(majorTicks(*w_).mid(0, 3), (QList<int>{35, 123, 211}));
+    QCOMPARE(w_->MarkerX, 300);
 }
 
 void TestTimeline::menuKeysDoNotReachTheWindow()

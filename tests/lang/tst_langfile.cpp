@@ -3,6 +3,7 @@
 #include "LangFiles.h"
 #include "TestEnv.h"
 #include "app/MainWindow.h"
+#include "settings/Settings.h"
 #include "lang/LangChanger.h"
 #include "lang/LangFile.h"
 
@@ -111,6 +112,8 @@ void TestLangFile::brokenFilesNeverBreakTheProgram()
     writeBytes(path, bytes);
 
     TForm_Tessarine main;
+
+    Settings.FirstStart = false; // no first-start dialog in the way
     TLangChanger lang;
     lang.SetLangFile(path);
     lang.TranslateForm(&main);

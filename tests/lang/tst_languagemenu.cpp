@@ -156,6 +156,7 @@ void TestLanguageMenu::namesCompareExactly()
 {
     writeLangFile(folder() + "/english.lng", {"[LngCaptions]", "Open File=Open it"});
     TForm_Tessarine main;
+    Settings.FirstStart = false; // no first-start dialog in the way
     QCOMPARE(captions(main.Language1), QStringList({"english"}));
     QAction *english = main.Language1->actions().constFirst();
     QVERIFY(english->icon().isNull());
@@ -176,6 +177,7 @@ void TestLanguageMenu::switchingToRussianAndBack()
     copyShipped("English.lng");
     copyShipped("Russian.lng");
     TForm_Tessarine main;
+    Settings.FirstStart = false; // no first-start dialog in the way
     const QStringList english = textsOf(&main);
     QCOMPARE(captions(main.Language1), QStringList({"+ English", "Russian"}));
 
@@ -198,6 +200,7 @@ void TestLanguageMenu::nextWindowsOpenInTheNewLanguage()
 {
     copyShipped("Russian.lng");
     TForm_Tessarine main;
+    Settings.FirstStart = false; // no first-start dialog in the way
     item(main.Language1, "Russian")->trigger();
     for (QWidget *window : {static_cast<QWidget *>(new TFormOptions(&main)),
                             static_cast<QWidget *>(new TFormSetPosition(&main))}) {
@@ -223,6 +226,7 @@ void TestLanguageMenu::switchingBackLeavesUnlistedTexts()
     writeLangFile(folder() + "/English.lng", {"[LngCaptions]", "Passend=Fit"});
     writeLangFile(folder() + "/Russian.lng", {"[LngCaptions]", "Fit=Passend", "Open File=Öffnen"});
     TForm_Tessarine main;
+    Settings.FirstStart = false; // no first-start dialog in the way
     item(main.Language1, "Russian")->trigger();
     item(main.Language1, "English")->trigger();
     QCOMPARE(main.ButtonFit->text(), "Fit");
@@ -240,6 +244,7 @@ void TestLanguageMenu::messagesOfOurOwnAreTranslated()
 {
     copyShipped("Russian.lng");
     TForm_Tessarine main;
+    Settings.FirstStart = false; // no first-start dialog in the way
     item(main.Language1, "Russian")->trigger();
     QString text;
     const auto capture = [&text](QWidget *modal) {
@@ -262,11 +267,13 @@ void TestLanguageMenu::openDialogFilter()
                              "WMV files (*.wmv)|*.wmv|All files (*.*)|*.*";
     {
         TForm_Tessarine main; // no language file: the designed filter
+        Settings.FirstStart = false; // no first-start dialog in the way
         QCOMPARE(main.OpenImageEnDialog1->Filter, designed);
     }
     copyShipped("English.lng");
     copyShipped("Russian.lng");
     TForm_Tessarine main;
+    Settings.FirstStart = false; // no first-start dialog in the way
     const QStringList wanted{"*.avi", "*.mpg", "*.vob", "*.mpeg", "*.wmv", "*.mp4", "*.m4v", "*.mov", "*.mkv",
                              "*.webm", "*.ts", "*.m2ts", "*.mts", "*.flv", "*.3gp", "*.ogv", "*.mxf"};
     for (const QString &language : {"English", "Russian"}) {
@@ -283,6 +290,7 @@ void TestLanguageMenu::templateWriter()
 {
     copyShipped("Russian.lng");
     TForm_Tessarine main;
+    Settings.FirstStart = false; // no first-start dialog in the way
     main.ButtonLangClick();
     const QString native = folder() + "/Native.lng";
     const QStringList first = readLangFile(native);

@@ -1,12 +1,19 @@
 // The SnapShot command on the real main window: where it writes, what it reports, the flash.
 #include "ModalHelper.h"
+#include "TestFiles.h"
 #include "TestEnv.h"
 #include "app/MainWindow.h"
 #include "platform/controls/StatusPanel.h"
 #include "platform/imaging/ImageView.h"
+#include "platform/skin/SkinData.h"
 #include "settings/Settings.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTimer>
@@ -36,7 +43,11 @@ private slots:
     void flashSequence();
     void secondReportDuringAFlash();
     void missingFolderFallsBackToTheDefault();
+    void noPictureWritesNothing_data();
     void noPictureWritesNothing();
+    void reportDuringAFlashKeepsTheBeat();
+    void panelFollowsTheSkin();
+    void saveDialogAddsTheChosenExtensionAndAsksBeforeReplacing();
     void cancelledDialogChangesNothing();
     void manualSaveMovesTheOutputFolder();
     void failedWriteReportsNothing();
@@ -53,6 +64,7 @@ void TestSnapshotCommand::init()
 {
     env_ = new TestEnv;
     w_ = new TForm_Tessarine;
+    Settings.FirstStart = false; // no first-start dialog in the way
     out_ = env_->path() + "/out/";
     QVERIFY(QDir().mkpath(out_));
     Settings.DefaultPath = env_->path() + "/default/";
@@ -132,18 +144,117 @@ void TestSnapshotCommand::missingFolderFallsBackToTheDefault()
     QCOMPARE(filesIn(Settings.DefaultPath), QStringList{"snapshot_1.png"});
 }
 
+void TestSnapshotCommand::noPictureWritesNothing_data()
+{
+    QTest::addColumn<bool>("videoOpened");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no video yet") << false << "There is no picture to save yet. Open a video first.";
+    // A skin switch empties the view of an open, paused video.
+    QTest::newRow("emptied by a skin switch")
+        << true << "There is no picture to save. Play or step the video to show a frame.";
+}
+
 void TestSnapshotCommand::noPictureWritesNothing()
 {
+    QFETCH(bool, videoOpened);
+    QFETCH(QString, message);
+    w_->VideoOpened = videoOpened;
     w_->ImageEnView1->Clear();
-    QString message;
+    QString shown;
     onNextModal([&](QWidget *modal) {
-        message = messageBoxText(modal);
+        shown = messageBoxText(modal);
         modal->close();
     });
     w_->ButtonSnapshotClick();
-    QVERIFY(!message.isEmpty());
+    QCOMPARE(shown, message);
     QVERIFY(filesIn(out_).isEmpty());
     QVERIFY(w_->StatusBar1->text().isEmpty());
+}
+
+void TestSnapshotCommand::reportDuringAFlashKeepsTheBeat()
+{
+    w_->ButtonSnapshotClick();
+    QTest::qWait(300);
+    w_->ButtonSnapshotClick();
+    QCOMPARE(FlashCount, 0);
+    // The timer runs on: its next tick is still due 500 ms after the first report.
+    QVERIFY2(w_->Timer2->remainingTime() <= 250, qPrintable(QString::number(w_->Timer2->remainingTime())));
+}
+
+void TestSnapshotCommand::panelFollowsTheSkin()
+{
+    w_->show();
+    const QColor systemFace = w_->StatusBar1->Color();
+    auto switchSkin = [this](bool on) {
+        QSignalSpy changed(w_->SkinData1, &TSkinData::SkinChanged);
+        w_->SkinData1->SetActive(on);
+        QVERIFY(changed.wait(2000));
+    };
+    auto flash = [this] {
+        w_->ImageEnView1->Bitmap() = testPicture(); // the switch emptied the view
+        w_->ButtonSnapshotClick();
+        QList<QColor> colours;
+        for (int tick = 0; tick < 6; ++tick) {
+            w_->Timer2Timer();
+            colours << w_->StatusBar1->Color();
+        }
+        return colours;
+    };
+    switchSkin(true);
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    const QColor highlight = QApplication::palette().color(QPalette::Light);
+    QVERIFY(face != systemFace);
+    QTRY_COMPARE(w_->StatusBar1->Color(), face);
+    QCOMPARE(w_->StatusBar1->grab().toImage().pixelColor(w_->StatusBar1->width() - 6, 10), face);
+    // Three highlights, at 0.5, 1.5 and 2.5 s, and the skin's face at the end.
+    QCOMPARE(flash(), (QList<QColor>{highlight, face, highlight, face, highlight, face}));
+
+    switchSkin(false);
+    QTRY_COMPARE(w_->StatusBar1->Color(), systemFace);
+    QCOMPARE(w_->StatusBar1->grab().toImage().pixelColor(w_->StatusBar1->width() - 6, 10), systemFace);
+}
+
+void TestSnapshotCommand::saveDialogAddsTheChosenExtensionAndAsksBeforeReplacing()
+{
+    Settings.SaveMode = true;
+    writeTestFile(out_ + "frame.png", "an older file");
+    QImage later(64, 48, QImage::Format_RGB888);
+    later.fill(Qt::darkCyan);
+    // Saves "frame" with the PNG type chosen; answer is the reply to the question about
+    // replacing frame.png. Returns whether the dialog was still open after the question.
+    bool asked = false;
+    auto save = [&](QMessageBox::StandardButton answer) {
+        bool stillOpen = false;
+        asked = false;
+        onNextModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            auto *types = dialog->findChild<QComboBox *>("fileTypeCombo");
+            const int png = int(dialog->nameFilters().indexOf(QRegularExpression(".*\\*\\.png.*")));
+            types->setCurrentIndex(png);
+            emit types->activated(png);
+            emit types->textActivated(types->itemText(png));
+            dialog->findChild<QLineEdit *>("fileNameEdit")->setText("frame");
+            // The video moves on while the dialog is open: the frame shown as it closes is saved.
+            w_->ImageEnView1->Bitmap() = later;
+            onNextModal([&](QWidget *question) {
+                asked = messageBoxText(question).contains("frame.png");
+                qobject_cast<QMessageBox *>(question)->button(answer)->click();
+            });
+            QMetaObject::invokeMethod(dialog, "accept");
+            stillOpen = dialog->isVisible();
+            if (stillOpen)
+                dialog->reject();
+        });
+        w_->ButtonSnapshotClick();
+        return stillOpen;
+    };
+    QVERIFY(save(QMessageBox::No));
+    QVERIFY(asked);
+    QCOMPARE(readTestFile(out_ + "frame.png"), QByteArray("an older file"));
+    QVERIFY(!save(QMessageBox::Yes));
+    QVERIFY(asked);
+    QCOMPARE(QImage(out_ + "frame.png").convertToFormat(QImage::Format_RGB888), later);
+    QCOMPARE(filesIn(out_), QStringList{"frame.png"});
 }
 
 void TestSnapshotCommand::cancelledDialogChangesNothing()

@@ -90,6 +90,8 @@ private slots:
     void onlyRegularFilesAreOpened_data();
     void onlyRegularFilesAreOpened();
     void probingIsBoundedInTime();
+    void typedPositionsLandOnTheirFrame_data();
+    void typedPositionsLandOnTheirFrame();
     void teardownWhilePlayingIsSafe();
     void soundKeepsItsPitchAtOtherRates_data();
     void soundKeepsItsPitchAtOtherRates();
@@ -116,6 +118,7 @@ void TestVideoGraph::seeksLandOnTheFrame_data()
     QTest::newRow("mp4 10-bit") << "tenbit.mp4" << 200;
     QTest::newRow("mp4 rotated") << "rotated.mp4" << 200;
     QTest::newRow("avi short") << "short.avi" << 15;
+    QTest::newRow("mov larger than the end scan reads") << "large.mov" << 200;
 }
 
 void TestVideoGraph::seeksLandOnTheFrame()
@@ -445,6 +448,48 @@ void TestVideoGraph::probingIsBoundedInTime()
     MediaSource normal(&abort);
     QVERIFY(normal.open(QFile::encodeName(fixturePath("clip.mpg")).toStdString(), false));
     QCOMPARE(normal.durationRel(), 200 * kFrame);
+}
+
+void TestVideoGraph::typedPositionsLandOnTheirFrame_data()
+{
+    // Typed milliseconds pass through single-precision seconds (PositionSec) and truncation to
+    // 100-ns units before the graph sees them; the first millisecond of every frame must still
+    // name that frame.
+    QTest::addColumn<double>("hours");
+    QTest::addColumn<int>("rateNum");
+    QTest::addColumn<int>("rateDen");
+    QTest::addColumn<bool>("exact"); // else: at least never an earlier frame
+    QTest::newRow("1 h, 25 fps") << 1.0 << 25 << 1 << true;
+    QTest::newRow("9.5 h, 25 fps") << 9.5 << 25 << 1 << true;
+    QTest::newRow("24 h, 25 fps") << 24.0 << 25 << 1 << true;
+    QTest::newRow("90 h, 25 fps") << 90.0 << 25 << 1 << true;
+    QTest::newRow("9.5 h, 29.97 fps") << 9.5 << 30000 << 1001 << true;
+    QTest::newRow("24 h, 60 fps") << 24.0 << 60 << 1 << true;
+    // Past what single precision can tell apart at this rate.
+    QTest::newRow("longest 32-bit duration, 25 fps") << (2147483647.0 / 3600 - 1) << 25 << 1 << false;
+}
+
+void TestVideoGraph::typedPositionsLandOnTheirFrame()
+{
+    QFETCH(double, hours);
+    QFETCH(int, rateNum);
+    QFETCH(int, rateDen);
+    QFETCH(bool, exact);
+    const qint64 frameUnits = kSecond * rateDen / rateNum;
+    const qint64 firstFrame = qint64(hours * 3600 * rateNum / rateDen);
+    for (qint64 k = firstFrame; k < firstFrame + 200; ++k) {
+        // The frame's start, in units, and the first whole millisecond inside it.
+        const qint64 start = (k * kSecond * rateDen + rateNum - 1) / rateNum;
+        const qint64 ms = (start + 9'999) / 10'000;
+        const float positionSec = float(ms * 0.001L);
+        const qint64 target = qint64(positionSec * 10000000.0L);
+        const qint64 reach = target + MediaSource::HairRel(target, frameUnits);
+        const qint64 landed = reach * rateNum / (kSecond * rateDen);
+        if (exact)
+            QVERIFY2(landed == k, qPrintable(QString("%1 ms: frame %2, want %3").arg(ms).arg(landed).arg(k)));
+        else
+            QVERIFY2(landed >= k, qPrintable(QString("%1 ms: frame %2, before %3").arg(ms).arg(landed).arg(k)));
+    }
 }
 
 void TestVideoGraph::teardownWhilePlayingIsSafe()

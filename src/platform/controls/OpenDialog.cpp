@@ -12,6 +12,10 @@ QStringList OpenDialog::QtFilters(const QString &filter)
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(';', ' ');
+        // "*.*" means every file, as it does on the system the filter was written for; here it
+        // would need a dot in the name. The description keeps the text as given.
+        if (patterns.trimmed() == QLatin1String("*.*"))
+            patterns = QStringLiteral("*");
         // Qt reads the patterns from the last parentheses and, with the details hidden, shows
         // the description exactly as given.
         result << parts[i] + " (" + patterns + ")";

@@ -75,3 +75,9 @@ void PaintBox::mouseReleaseEvent(QMouseEvent *event)
     const QPoint p = event->position().toPoint();
     emit MouseUp(event->button(), event->modifiers(), p.x(), p.y());
 }
+
+void PaintBox::leaveEvent(QEvent *event)
+{
+    emit MouseLeave();
+    QWidget::leaveEvent(event);
+}

@@ -1,19 +1,29 @@
 #include "platform/controls/StatusPanel.h"
 
+#include <QPainter>
+
 StatusPanel::StatusPanel(QWidget *parent) : QLabel(parent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
     setMargin(2);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    setAutoFillBackground(true);
-    SetColor(palette().color(QPalette::Button));
+    setAttribute(Qt::WA_OpaquePaintEvent); // it fills itself: nothing beneath repaints with it
+}
+
+QColor StatusPanel::Color() const
+{
+    return color_.isValid() ? color_ : palette().color(QPalette::Button);
 }
 
 void StatusPanel::SetColor(const QColor &color)
 {
-    color_ = color;
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, color);
-    setPalette(pal);
+    color_ = color == palette().color(QPalette::Button) ? QColor() : color;
+    update();
+}
+
+void StatusPanel::paintEvent(QPaintEvent *event)
+{
+    QPainter(this).fillRect(rect(), Color());
+    QLabel::paintEvent(event);
 }

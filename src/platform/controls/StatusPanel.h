@@ -3,13 +3,19 @@
 #include <QLabel>
 
 // A one-panel status bar: a lowered bevel around left-aligned text, with a settable colour.
+// Its normal colour is the current palette's button face, followed through palette changes (a
+// skin switched on or off); a colour set to anything else stays until it is set again.
 class StatusPanel : public QLabel {
     Q_OBJECT
 public:
     explicit StatusPanel(QWidget *parent = nullptr);
-    QColor Color() const { return color_; }
+    // The colour the panel shows now.
+    QColor Color() const;
     void SetColor(const QColor &color);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
-    QColor color_;
+    QColor color_; // invalid: the palette's button face
 };

@@ -32,15 +32,25 @@ constexpr Format kFormats[] = {
     {"webp", Encoders::webp},
 };
 
-Encoders::Encode encoderFor(const QString &fileName)
+const Format *formatFor(const QString &extension)
 {
-    const QString extension = QFileInfo(fileName).suffix().toLower();
+    const QString lower = extension.toLower();
     for (const Format &format : kFormats) {
-        if (extension == QLatin1String(format.extension))
-            return format.encode;
+        if (lower == QLatin1String(format.extension))
+            return &format;
     }
-    return Encoders::png;
+    return nullptr;
 }
+
+} // namespace
+
+Encoders::Encode Encoders::forExtension(const QString &extension)
+{
+    const Format *format = formatFor(extension);
+    return format ? format->encode : Encoders::png;
+}
+
+namespace {
 
 Result failure(const QString &fileName, const QString &reason)
 {
@@ -106,7 +116,7 @@ Result SaveToFile(const QImage &picture, const QString &fileName)
     QString reason;
     bool encoded = false;
     try {
-        encoded = encoderFor(fileName)(rgb, file, reason);
+        encoded = Encoders::forExtension(QFileInfo(fileName).suffix())(rgb, file, reason);
     } catch (const std::bad_alloc &) {
         reason = QStringLiteral("there is not enough memory to encode the picture");
     }
@@ -120,6 +130,11 @@ Result SaveToFile(const QImage &picture, const QString &fileName)
     if (!file.commit())
         return failure(fileName, whyNotWritten(fileName, file.errorCode(), file.errorString()));
     return {true, {}};
+}
+
+bool KnowsExtension(const QString &extension)
+{
+    return formatFor(extension) != nullptr;
 }
 
 QStringList SnapshotExtensions()

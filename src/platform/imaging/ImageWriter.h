@@ -17,6 +17,9 @@ struct Result {
 
 Result SaveToFile(const QImage &picture, const QString &fileName);
 
+// Whether the extension (without the dot, any case) names a format of the table above.
+bool KnowsExtension(const QString &extension);
+
 // The lower-case extensions of the nineteen formats of the Options dialog, in its order.
 QStringList SnapshotExtensions();
 

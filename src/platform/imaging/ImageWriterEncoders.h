@@ -14,11 +14,13 @@ using Encode = bool (*)(const QImage &rgb, QIODevice &out, QString &reason);
 
 // Qt's own writers (ImageWriterQt.cpp).
 bool jpeg(const QImage &rgb, QIODevice &out, QString &reason); // quality 90
-bool png(const QImage &rgb, QIODevice &out, QString &reason);
 bool bmp(const QImage &rgb, QIODevice &out, QString &reason);
 bool tiff(const QImage &rgb, QIODevice &out, QString &reason); // LZW
 bool netpbm(const QImage &rgb, QIODevice &out, QString &reason); // always raw P6, maxval 255
 bool webp(const QImage &rgb, QIODevice &out, QString &reason);
+
+// libspng, zlib level 1, "up" filter (ImageWriterPng.cpp).
+bool png(const QImage &rgb, QIODevice &out, QString &reason);
 
 // GraphicsMagick (ImageWriterMagick.cpp).
 bool gif(const QImage &rgb, QIODevice &out, QString &reason); // adaptive palette, no dither
@@ -36,6 +38,9 @@ bool j2k(const QImage &rgb, QIODevice &out, QString &reason); // raw codestream
 // Metafiles through libuemf holding the picture as a 24-bit DIB (ImageWriterMetafile.cpp).
 bool wmf(const QImage &rgb, QIODevice &out, QString &reason); // sides up to 32 767 pixels
 bool emf(const QImage &rgb, QIODevice &out, QString &reason);
+
+// The encoder ImageWriter uses for a file extension (any case; PNG for one it does not know).
+Encode forExtension(const QString &extension);
 
 // Writes all of `bytes` to `out`; false with a reason when the device refuses part of it.
 bool writeAll(QIODevice &out, const char *bytes, qint64 size, QString &reason);

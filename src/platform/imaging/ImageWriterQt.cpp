@@ -29,11 +29,6 @@ bool jpeg(const QImage &rgb, QIODevice &out, QString &reason)
     return writeWithQt(rgb, out, "jpeg", reason, 90);
 }
 
-bool png(const QImage &rgb, QIODevice &out, QString &reason)
-{
-    return writeWithQt(rgb, out, "png", reason);
-}
-
 bool bmp(const QImage &rgb, QIODevice &out, QString &reason)
 {
     return writeWithQt(rgb, out, "bmp", reason);

@@ -123,7 +123,7 @@ bool MediaSource::openVideoDecoder()
     if (!vdec_ || avcodec_parameters_to_context(vdec_, st->codecpar) < 0)
         return false;
     vdec_->pkt_timebase = st->time_base;
-    vdec_->thread_count = 0; // one per core
+    vdec_->thread_count = decoderThreads_;
     vdec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (avcodec_open2(vdec_, codec, nullptr) < 0)
         return false;
@@ -254,10 +254,14 @@ void MediaSource::probeEnd()
     int64_t ptsEnd = AV_NOPTS_VALUE; // the same, from packets that carry a presentation time
     bool lastHasPts = true;
     auto scan = [&] {
-        const int64_t startPos = bytePos(fmt_);
+        // Counted from the first packet read: after a seek some demuxers (MP4) have not moved
+        // the file position yet, and the distance to the packet would pass for bytes read.
+        int64_t startPos = -1;
         while (!stopped()) {
             if (av_read_frame(fmt_, pkt_) < 0)
                 break;
+            if (startPos < 0)
+                startPos = bytePos(fmt_);
             if (pkt_->stream_index == videoIndex_) {
                 const int64_t t = packetTime(pkt_);
                 lastHasPts = pkt_->pts != AV_NOPTS_VALUE;
@@ -444,15 +448,22 @@ int64_t MediaSource::clampTarget(int64_t targetRel) const
     return std::clamp<int64_t>(targetRel, 0, std::max<int64_t>(0, durationRel_ - 1));
 }
 
-int64_t MediaSource::hairRel() const
+int64_t MediaSource::HairRel(int64_t targetRel, int64_t frameDurationRel)
 {
-    return std::min<int64_t>(kHairRel, std::max<int64_t>(1, frameDurationRel() / 4));
+    const int64_t hair = std::min<int64_t>(kHairRel, std::max<int64_t>(1, frameDurationRel / 4));
+    // A position held in single precision is off by up to half its step, and the truncation to
+    // whole units costs one more unit. The step grows with the position: past about 2.3 hours it
+    // exceeds a millisecond.
+    const float seconds = float(double(std::max<int64_t>(0, targetRel)) / kUnitsPerSecond);
+    const double step = (double(std::nextafter(seconds, INFINITY)) - double(seconds)) * kUnitsPerSecond;
+    return std::max<int64_t>(hair, int64_t(std::ceil(step / 2)) + 1);
 }
 
 bool MediaSource::seek(int64_t targetRel, AVFrame *answer, AVFrame *next)
 {
     seekAttempts_ = 0;
-    const int64_t tgt = originTs_ + av_rescale_q_rnd(clampTarget(targetRel) + hairRel(), kRelBase, timeBase_, AV_ROUND_DOWN);
+    const int64_t clamped = clampTarget(targetRel);
+    const int64_t tgt = originTs_ + av_rescale_q_rnd(clamped + hairRel(clamped), kRelBase, timeBase_, AV_ROUND_DOWN);
 
     const int64_t second = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, 1}, timeBase_));
     for (int64_t back = 0;; back = back ? back * 2 : second) {
@@ -476,4 +487,86 @@ bool MediaSource::seek(int64_t targetRel, AVFrame *answer, AVFrame *next)
             return false;
     }
     return false;
+}
+
+bool MediaSource::keyframeNear(int64_t targetRel, AVFrame *out)
+{
+    av_frame_unref(out);
+    const int64_t tgt = originTs_ + av_rescale_q_rnd(clampTarget(targetRel), kRelBase, timeBase_, AV_ROUND_DOWN);
+    // Near the end a seek can land past the last keyframe: start earlier, at last from the start.
+    const int64_t second = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, 1}, timeBase_));
+    for (const int64_t back : {int64_t(0), 2 * second, 10 * second}) {
+        const int64_t from = tgt - back;
+        if (from <= originTs_)
+            break;
+        if (keyframeFrom(from, tgt, out))
+            return true;
+        if (abort_ && abort_->load(std::memory_order_relaxed))
+            return false;
+    }
+    return keyframeFrom(AV_NOPTS_VALUE, tgt, out);
+}
+
+bool MediaSource::keyframeFrom(int64_t from, int64_t tgt, AVFrame *out)
+{
+    auto position = [&] { return from == AV_NOPTS_VALUE ? positionAt(originTs_, 1) : positionAt(from, 0); };
+    if (!position())
+        return false;
+    // Presentation time of a packet; AVI gives decoding times only, which lag by a fixed offset.
+    auto shownAt = [&](const AVPacket *p) {
+        if (p->pts != AV_NOPTS_VALUE)
+            return p->pts;
+        return p->dts != AV_NOPTS_VALUE ? p->dts + packetToFrameOffset_ : AV_NOPTS_VALUE;
+    };
+    // Demuxers seek coarsely (ASF to the second): the last keyframe up to the target is found by
+    // reading on, and only it is decoded. Past the target the first keyframe will do.
+    std::unique_ptr<AVPacket, AVPacketDeleter> key(av_packet_alloc());
+    const int64_t startPos = bytePos(fmt_);
+    while (!(abort_ && abort_->load(std::memory_order_relaxed)) && bytePos(fmt_) - startPos <= kFirstFrameMaxBytes) {
+        if (av_read_frame(fmt_, pkt_) < 0)
+            break;
+        if (pkt_->stream_index == videoIndex_) {
+            const int64_t t = shownAt(pkt_);
+            const bool past = t != AV_NOPTS_VALUE && t > tgt;
+            if (past && key->data)
+                break;
+            if (pkt_->flags & AV_PKT_FLAG_KEY) {
+                av_packet_unref(key.get());
+                av_packet_move_ref(key.get(), pkt_);
+                if (past)
+                    break;
+            }
+        }
+        av_packet_unref(pkt_);
+    }
+    av_packet_unref(pkt_);
+    if (key->data && avcodec_send_packet(vdec_, key.get()) >= 0) {
+        // Drained at once: the decoder would otherwise hold the picture back for reordering.
+        avcodec_send_packet(vdec_, nullptr);
+        const bool got = avcodec_receive_frame(vdec_, out) == 0;
+        avcodec_flush_buffers(vdec_);
+        if (got) {
+            const int64_t t = shownAt(key.get());
+            out->pts = t != AV_NOPTS_VALUE ? t : out->best_effort_timestamp;
+            if (out->pts == AV_NOPTS_VALUE)
+                out->pts = originTs_;
+            return true;
+        }
+        av_frame_unref(out);
+    }
+    // Keyframe flags that do not sit on the picture (MPEG program streams): decode from the seek
+    // point up to the first keyframe that comes out.
+    if (!position())
+        return false;
+    skipNonRefBefore_ = INT64_MAX; // only pictures others refer to are needed on the way
+    const int64_t startAgain = bytePos(fmt_);
+    bool found = false;
+    while (!found && bytePos(fmt_) - startAgain <= kFirstFrameMaxBytes && nextFrame(out, {})) {
+        found = out->key_frame || out->pict_type == AV_PICTURE_TYPE_I;
+        if (!found)
+            av_frame_unref(out);
+    }
+    skipNonRefBefore_ = INT64_MIN;
+    vdec_->skip_frame = AVDISCARD_DEFAULT;
+    return found;
 }

@@ -76,7 +76,19 @@ public:
     // What seek() makes of a target: clamped to the video, and how far before a frame's start
     // a target still means that frame.
     int64_t clampTarget(int64_t targetRel) const;
-    int64_t hairRel() const;
+    int64_t hairRel(int64_t targetRel) const { return HairRel(targetRel, frameDurationRel()); }
+    // The tolerance for a target: a millisecond (at most a quarter of a frame), and at least what
+    // the target's trip through single-precision seconds and truncation can lose, so a typed
+    // position never lands a frame early, whatever the length.
+    static int64_t HairRel(int64_t targetRel, int64_t frameDurationRel);
+
+    // Decodes the keyframe at or before target (or the nearest one the demuxer finds, which on
+    // containers without an index may lie a little after it) into out, whose pts is then that
+    // frame's stream time. Quick: only the keyframe is decoded. False when none is found.
+    bool keyframeNear(int64_t targetRel, AVFrame *out);
+
+    // Decoder threads for the next open(); 0 (the default) means one per core.
+    void setDecoderThreads(int count) { decoderThreads_ = count; }
 
     // Statistics of the last seek, for benchmarks.
     int lastSeekAttempts() const { return seekAttempts_; }
@@ -91,6 +103,8 @@ private:
     void probeEnd();
     void readRotation();
     bool positionAt(int64_t ts, int level);
+    // keyframeNear from one seek point (AV_NOPTS_VALUE: the very start); tgt in stream time.
+    bool keyframeFrom(int64_t from, int64_t tgt, AVFrame *out);
     int seekTry(int64_t tgt, bool fromStart, bool acceptAny, AVFrame *answer, AVFrame *next);
     int64_t rescaleToRel(int64_t ts) const;
     int64_t frameTs(const AVFrame *frame);
@@ -120,5 +134,6 @@ private:
     bool draining_ = false;
     bool drained_ = false;
     int seekAttempts_ = 0;
+    int decoderThreads_ = 0;
     AVPacket *pkt_ = nullptr;
 };

@@ -14,6 +14,7 @@ extern "C" {
 #include <QEvent>
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -40,6 +41,9 @@ public:
     GraphNotification(QEvent::Type type, quint64 generation) : QEvent(type), generation(generation) {}
     const quint64 generation;
 };
+
+// What a seek is after: the frame at its target, or the neighbour of the frame shown.
+enum class SeekKind { AtTarget, NextFrame, PreviousFrame };
 
 struct QueuedFrame {
     AVFrame *frame = nullptr;
@@ -87,6 +91,7 @@ public:
     quint64 seekDone = 0;
     qint64 seekTarget = 0;
     bool seekPresents = true;
+    SeekKind seekKind = SeekKind::AtTarget;
     std::deque<QueuedFrame> queue;
     std::vector<AVFrame *> spare;
     bool endOfStream = false; // every frame up to the end is queued or shown
@@ -156,18 +161,22 @@ public:
 
     void runDecoder();
     void runPresenter();
-    void seekFully(std::unique_lock<std::mutex> &lock, quint64 serial, qint64 target, bool presents, AVFrame *answer);
+    void seekFully(std::unique_lock<std::mutex> &lock, quint64 serial, qint64 target, bool presents, AVFrame *answer,
+                   SeekKind kind = SeekKind::AtTarget);
     bool seekForward(std::unique_lock<std::mutex> &lock, quint64 serial, qint64 target);
+    void stepFrame(std::unique_lock<std::mutex> &lock, quint64 serial, SeekKind kind, AVFrame *answer);
+    bool decodeOneMore(std::unique_lock<std::mutex> &lock, quint64 serial);
     void finishSeek(quint64 serial);
     qint64 reportedPosition(qint64 target, qint64 frameStart) const;
-    void requestSeek(qint64 target, bool presents);
+    void requestSeek(qint64 target, bool presents, SeekKind kind = SeekKind::AtTarget);
     void teardown();
 };
 
-void VideoGraphPrivate::requestSeek(qint64 target, bool presents)
+void VideoGraphPrivate::requestSeek(qint64 target, bool presents, SeekKind kind)
 {
     seekTarget = target;
     seekPresents = presents;
+    seekKind = kind;
     ++seekRequested;
     if (audio)
         audio->interrupt();
@@ -198,7 +207,8 @@ bool VideoGraphPrivate::seekForward(std::unique_lock<std::mutex> &lock, quint64 
 {
     // A target a little ahead of the frames decoded already is reached by decoding on, without
     // going back to a keyframe: what makes stepping through long GOPs quick.
-    const qint64 reach = source->clampTarget(target) + source->hairRel();
+    const qint64 clamped = source->clampTarget(target);
+    const qint64 reach = clamped + source->hairRel(clamped);
     if (!contiguous || (current == nullptr && queue.empty()))
         return false;
     const qint64 first = gapAfterCurrent || !current ? (queue.empty() ? INT64_MAX : queue.front().start) : currentStart;
@@ -247,7 +257,7 @@ bool VideoGraphPrivate::seekForward(std::unique_lock<std::mutex> &lock, quint64 
 }
 
 void VideoGraphPrivate::seekFully(std::unique_lock<std::mutex> &lock, quint64 serial, qint64 target, bool presents,
-                                  AVFrame *answer)
+                                  AVFrame *answer, SeekKind kind)
 {
     clearQueue();
     endOfStream = false;
@@ -255,8 +265,10 @@ void VideoGraphPrivate::seekFully(std::unique_lock<std::mutex> &lock, quint64 se
     AVFrame *next = takeSpare();
     lock.unlock();
     const bool found = source->seek(target, answer, next);
+    // A step forward shows the frame after the one at its target, unless that one is the last.
+    const bool takeNext = found && kind == SeekKind::NextFrame && next->buf[0];
     if (audio)
-        audio->flush(found ? source->frameRel(answer) : target);
+        audio->flush(found ? source->frameRel(takeNext ? next : answer) : target);
     lock.lock();
     if (seekRequested != serial || quit) {
         av_frame_unref(answer);
@@ -264,6 +276,10 @@ void VideoGraphPrivate::seekFully(std::unique_lock<std::mutex> &lock, quint64 se
         return;
     }
     if (found) {
+        if (takeNext) {
+            av_frame_unref(answer);
+            av_frame_move_ref(answer, next);
+        }
         const QueuedFrame shown = describe(answer);
         AVFrame *f = takeSpare();
         av_frame_move_ref(f, answer);
@@ -273,8 +289,10 @@ void VideoGraphPrivate::seekFully(std::unique_lock<std::mutex> &lock, quint64 se
             queue.push_back({f, shown.start, shown.end});
             currentEnd = shown.start;
         }
-        position = reportedPosition(target, shown.start);
-        if (next->buf[0]) {
+        position = kind == SeekKind::AtTarget ? reportedPosition(target, shown.start) : shown.start;
+        if (takeNext) {
+            recycle(next); // the decoder goes on after the frame shown
+        } else if (next->buf[0]) {
             queue.push_back(describe(next));
         } else {
             recycle(next);
@@ -285,6 +303,56 @@ void VideoGraphPrivate::seekFully(std::unique_lock<std::mutex> &lock, quint64 se
         recycle(next);
         endOfStream = true;
     }
+    finishSeek(serial);
+}
+
+bool VideoGraphPrivate::decodeOneMore(std::unique_lock<std::mutex> &lock, quint64 serial)
+{
+    AVFrame *f = takeSpare();
+    lock.unlock();
+    const bool got = source->nextFrame(f, {});
+    lock.lock();
+    if (quit || seekRequested != serial) {
+        recycle(f);
+        contiguous = false;
+        return false;
+    }
+    if (got)
+        queue.push_back(describe(f));
+    else {
+        recycle(f);
+        endOfStream = true;
+    }
+    return true;
+}
+
+void VideoGraphPrivate::stepFrame(std::unique_lock<std::mutex> &lock, quint64 serial, SeekKind kind, AVFrame *answer)
+{
+    if (!current) {
+        // Nothing shown yet (a graph just built): show the frame at the position.
+        seekFully(lock, serial, position, true, answer);
+        return;
+    }
+    if (kind == SeekKind::PreviousFrame) {
+        // The last frame starting before the one shown; at the first frame, the first frame again.
+        seekFully(lock, serial, currentStart - source->hairRel(currentStart) - 1, true, answer, kind);
+        return;
+    }
+    if (!contiguous || gapAfterCurrent) {
+        // What is queued may not follow on from the frame shown: find its successor from a keyframe.
+        seekFully(lock, serial, currentStart, true, answer, kind);
+        return;
+    }
+    if (queue.empty() && !endOfStream && !decodeOneMore(lock, serial))
+        return; // superseded
+    if (!queue.empty()) {
+        const QueuedFrame next = queue.front();
+        queue.pop_front();
+        show(next.frame, next.start, next.end);
+    } // else the last frame is shown already and stays
+    position = currentStart;
+    if (audio)
+        audio->flush(currentStart);
     finishSeek(serial);
 }
 
@@ -306,8 +374,11 @@ void VideoGraphPrivate::runDecoder()
             const quint64 serial = seekRequested;
             const qint64 target = seekTarget;
             const bool presents = seekPresents;
+            const SeekKind kind = seekKind;
             seekStarted = serial;
-            if (!presents || !seekForward(lock, serial, target))
+            if (kind != SeekKind::AtTarget)
+                stepFrame(lock, serial, kind, answer);
+            else if (!presents || !seekForward(lock, serial, target))
                 seekFully(lock, serial, target, presents, answer);
             continue;
         }
@@ -510,6 +581,16 @@ void VideoGraph::SetPosition(qint64 position)
     d->cvUi.wait_for(lock, kSeekTimeout, [&] { return d->seekDone >= serial || d->quit; });
 }
 
+void VideoGraph::StepFrame(bool forward)
+{
+    if (!d->created)
+        return;
+    std::unique_lock lock(d->m);
+    d->requestSeek(0, true, forward ? SeekKind::NextFrame : SeekKind::PreviousFrame);
+    const quint64 serial = d->seekRequested;
+    d->cvUi.wait_for(lock, kSeekTimeout, [&] { return d->seekDone >= serial || d->quit; });
+}
+
 void VideoGraph::Run()
 {
     if (!d->created)
@@ -613,6 +694,16 @@ bool VideoGraph::GetSample(QImage &bitmap, bool)
 QSize VideoGraph::VideoSize() const
 {
     return d->created ? d->size : QSize();
+}
+
+qint64 VideoGraph::FrameStart(qint64 index) const
+{
+    if (!d->created || index <= 0)
+        return 0;
+    // Beyond any real video (a million hours at 1000 fps), and safe from overflow below.
+    constexpr qint64 kMaxIndex = qint64(1) << 42;
+    const AVRational rate = d->source->frameRate();
+    return av_rescale_q(std::min(index, kMaxIndex), av_inv_q(rate), AVRational{1, int(MediaSource::kUnitsPerSecond)});
 }
 
 VideoGraph::FrameCounts VideoGraph::FrameStatistics() const

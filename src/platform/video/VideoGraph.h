@@ -45,6 +45,12 @@ public:
     // seconds. The state is kept: a running graph plays on from there. No-op without a graph.
     void SetPosition(qint64 position);
 
+    // Shows the next (forward) or the previous frame in presentation order, found by the frames'
+    // own timestamps (so variable and odd frame rates step one frame each time), and makes that
+    // frame's start the position. At the first or the last frame it stays there. Blocks and keeps
+    // the state like SetPosition. No-op without a graph.
+    void StepFrame(bool forward);
+
     // State changes; harmless without a graph. Stop rewinds to the start.
     void Run();
     void Pause();
@@ -67,6 +73,9 @@ public:
 
     // Frame size and rate of the open video (0 without a graph).
     QSize VideoSize() const;
+    // Nominal start of the frame with this 0-based display-order index, from the stream's frame
+    // rate: exact for videos of constant frame rate. 0 without a graph.
+    qint64 FrameStart(qint64 index) const;
 
     // Frames shown and frames dropped as late since Connect; for benchmarks and diagnostics.
     struct FrameCounts {

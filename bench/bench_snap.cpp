@@ -1,0 +1,88 @@
+// tessarine-snap against the ffmpeg command line on one minute of 1080p video: one frame a
+// second (--every 1 against the fps filter) and 20 scattered times (one --at call against 20
+// ffmpeg -ss calls), all written as PNG, with how many of each are the frame showing at T.
+#include "BenchCommon.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kFps = 30;
+
+// How many of the files hold the frames showing at the times, in order.
+int countExact(const QStringList &files, const std::vector<double> &timesMs)
+{
+    int exact = 0;
+    for (qsizetype i = 0; i < files.size() && size_t(i) < timesMs.size(); ++i)
+        exact += Bench::frameIndex(QImage(files.at(i))) == Bench::expectedIndex(timesMs[size_t(i)], kFps) ? 1 : 0;
+    return exact;
+}
+
+QStringList numbered(const QString &folder, const QString &pattern, int count)
+{
+    QStringList files;
+    for (int i = 1; i <= count; ++i)
+        files << folder + "/" + pattern.arg(i);
+    return files;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QString snap = QStringLiteral(TESSARINE_BIN_DIR "/tessarine-snap");
+    const QString clip = Bench::clip("minute1080p30.mp4");
+    QTemporaryDir work;
+    const QString ours = work.path() + "/ours";
+    const QString peer = work.path() + "/peer";
+
+    // One frame a second.
+    QDir().mkpath(ours);
+    QDir().mkpath(peer);
+    std::vector<double> everySecond;
+    for (int s = 0; s < 60; ++s)
+        everySecond.push_back(s * 1000.0);
+    const double oursMs = Bench::runTimed(snap, {clip, "--every", "1", "--folder", ours});
+    const double peerMs = Bench::runTimed("ffmpeg", {"-v", "error", "-nostdin", "-i", clip, "-vf", "fps=1", peer + "/out%d.png"});
+    const int oursExact = countExact(numbered(ours, "snapshot_%1.png", 60), everySecond);
+    const int peerFiles = int(QDir(peer).entryList(QDir::Files).size());
+    const int peerExact = countExact(numbered(peer, "out%1.png", 60), everySecond);
+    Bench::row("tessarine-snap --every 1, 60 s 1080p (s)",
+               QStringLiteral("%1 s, %2/60 exact").arg(oursMs / 1000, 0, 'f', 1).arg(oursExact),
+               QStringLiteral("ffmpeg fps=1: %1 s, %2 files, %3 exact").arg(peerMs / 1000, 0, 'f', 1).arg(peerFiles).arg(peerExact),
+               peerMs / oursMs, ">= 1.0, all exact", peerMs / oursMs >= 1.0 && oursExact == 60);
+
+    // Twenty scattered times, inside their frames' intervals.
+    QRandomGenerator random(5);
+    std::vector<double> scattered;
+    for (int i = 0; i < 20; ++i)
+        scattered.push_back(int(random.bounded(59 * 30)) * (1000 / kFps) + 5 + random.bounded(25));
+    QStringList args{clip, "--folder", ours, "--name", "at"};
+    for (double t : scattered)
+        args << "--at" << QString::number(t / 1000, 'f', 4);
+    const double oursAtMs = Bench::runTimed(snap, args);
+    double peerAtMs = 0;
+    QStringList peerShots;
+    for (size_t i = 0; i < scattered.size(); ++i) {
+        const QString file = peer + QStringLiteral("/at%1.png").arg(i);
+        peerAtMs += Bench::runTimed("ffmpeg", {"-v", "error", "-nostdin", "-ss", QString::number(scattered[i] / 1000, 'f', 4),
+                                               "-i", clip, "-frames:v", "1", file});
+        peerShots << file;
+    }
+    // Ours are named in time order.
+    std::vector<double> sorted = scattered;
+    std::sort(sorted.begin(), sorted.end());
+    const int oursAtExact = countExact(numbered(ours, "at_%1.png", 20), sorted);
+    const int peerAtExact = countExact(peerShots, scattered);
+    Bench::row("tessarine-snap --at x20 vs 20 ffmpeg -ss (s)",
+               QStringLiteral("%1 s, %2/20 exact").arg(oursAtMs / 1000, 0, 'f', 2).arg(oursAtExact),
+               QStringLiteral("%1 s, %2/20 exact").arg(peerAtMs / 1000, 0, 'f', 2).arg(peerAtExact), peerAtMs / oursAtMs,
+               ">= 3.0", peerAtMs / oursAtMs >= 3.0 && oursAtExact == 20);
+    return 0;
+}

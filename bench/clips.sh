@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Makes the benchmark's clips in the cache folder given as $1 (once; existing files are kept).
+# Every picture carries its frame number (mod 1024) in the top quarter, in the test videos'
+# scheme (tests/fixtures/README.md): ten blocks, block i white when bit i is set, over a band
+# white on the left half and black on the right. Below it moving test patterns with film grain,
+# so that decoding is real work.
+set -euo pipefail
+cache="$1"
+mkdir -p "$cache"
+ff=(ffmpeg -hide_banner -loglevel error -nostdin -y)
+
+# index_filter W H: draws the frame number over the top quarter of a W x H picture.
+index_filter() {
+  local w=$1 h=$2 bw=$(( $1 / 10 )) bh=$(( $2 / 6 )) f i
+  f="drawbox=x=0:y=0:w=$w:h=$(( h / 4 )):color=black:t=fill"
+  f+=",drawbox=x=0:y=$bh:w=$(( w / 2 )):h=$(( h / 4 - bh )):color=white:t=fill"
+  for i in $(seq 0 9); do
+    f+=",drawbox=x=$(( i * bw )):y=0:w=$bw:h=$bh:color=white:t=fill:enable='mod(floor(n/$(( 1 << i ))),2)'"
+  done
+  echo "$f"
+}
+
+# make NAME W H FPS SECONDS GRAIN OUTPUT-OPTIONS...
+make() {
+  local name=$1 w=$2 h=$3 fps=$4 secs=$5 grain=$6
+  shift 6
+  [ -s "$cache/$name" ] && return 0
+  echo "bench: making $name" >&2
+  "${ff[@]}" -f lavfi -i "testsrc2=s=${w}x${h}:r=$fps:d=$secs,format=yuv420p,noise=alls=$grain:allf=t+u,$(index_filter "$w" "$h")" \
+    "$@" "$cache/$name.part.${name##*.}"
+  mv "$cache/$name.part.${name##*.}" "$cache/$name"
+}
+
+grainy=(-c:v libx264 -b:v 32M -maxrate 40M -bufsize 40M -pix_fmt yuv420p)
+# Decoding, conversion and playback: H.264 with grain at about 32 Mb/s.
+make play1080p60.mp4 1920 1080 60 8 20 "${grainy[@]}" -preset veryfast -g 120
+make play2160p30.mp4 3840 2160 30 8 20 "${grainy[@]}" -preset ultrafast -g 60
+make play2160p60.mp4 3840 2160 60 8 20 "${grainy[@]}" -preset ultrafast -g 120
+# tessarine-snap against ffmpeg: one minute of 1080p.
+make minute1080p30.mp4 1920 1080 30 60 8 -c:v libx264 -preset veryfast -crf 20 -g 60
+# Seeking: 720p, 20 s at 25 fps in eight containers; one of them with a keyframe every 250 frames.
+make seek.mp4 1280 720 25 20 6 -c:v libx264 -preset veryfast -crf 23 -g 50 -bf 3
+make seek-longgop.mkv 1280 720 25 20 6 -c:v libx264 -preset veryfast -crf 23 -g 250 -keyint_min 250 -bf 3
+make seek.mov 1280 720 25 20 6 -c:v libx264 -preset veryfast -crf 23 -g 25 -bf 2 -f mov
+make seek.ts 1280 720 25 20 6 -c:v libx264 -preset veryfast -crf 23 -g 50 -bf 3 -f mpegts
+make seek.avi 1280 720 25 20 6 -c:v mpeg4 -q:v 4 -g 25 -bf 2
+make seek.mpg 1280 720 25 20 6 -c:v mpeg1video -q:v 4 -g 15 -bf 2 -f mpeg
+make seek.vob 1280 720 25 20 6 -c:v mpeg2video -q:v 4 -g 15 -bf 2 -f vob
+make seek.wmv 1280 720 25 20 6 -c:v wmv2 -q:v 4 -g 25

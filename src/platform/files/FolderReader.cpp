@@ -1,0 +1,79 @@
+#include "platform/files/FolderReader.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+EntryKind kindOfMode(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return EntryKind::Folder;
+    if (S_ISREG(mode))
+        return EntryKind::RegularFile;
+    return EntryKind::Other;
+}
+
+// The entry's kind from the folder listing where it tells; a link or an unknown type costs a stat.
+EntryKind kindOfEntry(int folderFd, const dirent *entry)
+{
+    switch (entry->d_type) {
+    case DT_DIR:
+        return EntryKind::Folder;
+    case DT_REG:
+        return EntryKind::RegularFile;
+    case DT_LNK:
+    case DT_UNKNOWN: {
+        struct stat st {};
+        if (fstatat(folderFd, entry->d_name, &st, 0) != 0)
+            return EntryKind::Other; // a broken link
+        return kindOfMode(st.st_mode);
+    }
+    default:
+        return EntryKind::Other;
+    }
+}
+
+bool isDotOrDotDot(const char *name)
+{
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+} // namespace
+
+std::optional<EntryKind> KindOf(const QString &path)
+{
+    struct stat st {};
+    if (stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return kindOfMode(st.st_mode);
+}
+
+FolderListing ReadFolder(const QString &path)
+{
+    FolderListing listing;
+    // O_NONBLOCK: should the name have turned into a pipe since it was looked at, the open must
+    // not wait for a writer; O_DIRECTORY then refuses it.
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return listing;
+    struct stat st {};
+    DIR *dir = fstat(fd, &st) == 0 ? fdopendir(fd) : nullptr;
+    if (!dir) {
+        close(fd);
+        return listing;
+    }
+    listing.readable = true;
+    listing.id = {quint64(st.st_dev), quint64(st.st_ino)};
+    while (const dirent *entry = readdir(dir)) {
+        if (isDotOrDotDot(entry->d_name))
+            continue;
+        listing.entries.push_back({QFile::decodeName(entry->d_name), kindOfEntry(fd, entry)});
+    }
+    closedir(dir); // closes fd as well
+    return listing;
+}

@@ -1,0 +1,34 @@
+#pragma once
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+#include <vector>
+
+// What a name in the file system is, links followed: a folder, a regular file, or anything else
+// (a named pipe, a device, a socket, a broken link).
+enum class EntryKind { Folder, RegularFile, Other };
+
+// The kind of path, links followed; nothing when its attributes cannot be read.
+std::optional<EntryKind> KindOf(const QString &path);
+
+// Identifies a folder independently of the path it was reached by (device and inode).
+struct FolderId {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FolderId &) const = default;
+};
+
+struct FolderEntry {
+    QString name;
+    EntryKind kind = EntryKind::Other;
+};
+
+// Reads all entries of one folder at once, hidden ones included, "." and ".." left out, in the
+// order the file system returns them. Each entry's kind has links followed. The folder is closed
+// again before the call returns, so a deep walk holds no descriptors open.
+struct FolderListing {
+    bool readable = false;   // false when the folder could not be opened
+    FolderId id;             // valid when readable
+    std::vector<FolderEntry> entries;
+};
+FolderListing ReadFolder(const QString &path);

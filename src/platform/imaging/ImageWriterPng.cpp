@@ -1,0 +1,70 @@
+#include "platform/imaging/ImageWriterEncoders.h"
+
+#include <spng.h>
+
+#include <memory>
+
+// PNG through libspng rather than Qt's libpng writer. Measured on 1920x1080 frames (a grainy
+// gradient like a camera's, a fractal with fine texture, a flat test pattern; median of 5):
+// zlib level 1 with every row "up"-filtered encodes 3.1x to 5x faster than Qt's default, the
+// files 9 % to 19 % larger. Adaptive filtering (libpng's choice) gains 1 % to 4 % in size for
+// twice the time; the RLE strategy is faster still on grain but passes 20 % extra size there;
+// levels 2 and 3 change little. The picture stays lossless: 8-bit RGB, no gamma or colour chunk.
+namespace ImageWriter::Encoders {
+
+namespace {
+
+constexpr int kCompressionLevel = 1;
+constexpr int kFilter = SPNG_FILTER_CHOICE_UP;
+
+struct SpngContextFree {
+    void operator()(spng_ctx *ctx) const { spng_ctx_free(ctx); }
+};
+
+struct Sink {
+    QIODevice *out;
+    QString reason;
+};
+
+int writeToDevice(spng_ctx *, void *user, void *data, size_t length)
+{
+    auto *sink = static_cast<Sink *>(user);
+    return writeAll(*sink->out, static_cast<const char *>(data), qint64(length), sink->reason) ? 0 : SPNG_IO_ERROR;
+}
+
+} // namespace
+
+bool png(const QImage &rgb, QIODevice &out, QString &reason)
+{
+    std::unique_ptr<spng_ctx, SpngContextFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!ctx) {
+        reason = QStringLiteral("there is not enough memory to encode the picture");
+        return false;
+    }
+    Sink sink{&out, {}};
+    spng_ihdr header{};
+    header.width = uint32_t(rgb.width());
+    header.height = uint32_t(rgb.height());
+    header.bit_depth = 8;
+    header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    const size_t rowBytes = size_t(rgb.width()) * 3;
+    // Row by row: QImage pads its rows to four bytes, the encoder wants them packed.
+    int r = spng_set_png_stream(ctx.get(), writeToDevice, &sink);
+    if (r == 0)
+        r = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, kCompressionLevel);
+    if (r == 0)
+        r = spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, kFilter);
+    if (r == 0)
+        r = spng_set_ihdr(ctx.get(), &header);
+    if (r == 0)
+        r = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    for (int y = 0; r == 0 && y < rgb.height(); ++y)
+        r = spng_encode_row(ctx.get(), rgb.constScanLine(y), rowBytes);
+    if (r == 0 || r == SPNG_EOI)
+        return true;
+    reason = !sink.reason.isEmpty() ? sink.reason
+                                    : QStringLiteral("the PNG encoder failed (%1)").arg(QString::fromUtf8(spng_strerror(r)));
+    return false;
+}
+
+} // namespace ImageWriter::Encoders
