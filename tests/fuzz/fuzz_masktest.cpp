@@ -70,9 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Broken("the matcher disagrees with the reference", masks, name);
     if (!MaskTest(name, u"*"))
         Broken("\"*\" refused a name", masks, name);
-    if (!MaskTest(name, masks + u";*"))
+    if (!MaskTest(name, masks + QStringLiteral(";*")))
         Broken("a list ending in \"*\" refused a name", masks, name);
-    if (!masks.contains(u'|') && MaskListFromFilter(u"Files|" + masks + u"|All|*") != masks)
+    if (!masks.contains(u'|') && MaskListFromFilter(QStringLiteral("Files|") + masks + QStringLiteral("|All|*")) != masks)
         Broken("the filter's list came back changed", masks, name);
     return 0;
 }
