@@ -7,13 +7,18 @@
 
 namespace {
 
-bool SameSettings(const TSettings &a, const TSettings &b)
+// The first value that differs, or null.
+const char *Differs(const TSettings &a, const TSettings &b)
 {
-    return a.Language == b.Language && a.FirstStart == b.FirstStart && a.SaveMode == b.SaveMode &&
-           a.Extension == b.Extension && a.Path == b.Path && a.SaveName == b.SaveName &&
-           a.NeedEdit == b.NeedEdit && a.FlipVert == b.FlipVert && a.FlipHor == b.FlipHor &&
-           a.Geometry == b.Geometry && a.GeomX == b.GeomX && a.GeomY == b.GeomY &&
-           a.UseSkin == b.UseSkin;
+#define TESSARINE_SAME(field) \
+    if (!(a.field == b.field)) \
+        return #field;
+    TESSARINE_SAME(Language) TESSARINE_SAME(FirstStart) TESSARINE_SAME(SaveMode) TESSARINE_SAME(Extension)
+    TESSARINE_SAME(Path) TESSARINE_SAME(SaveName) TESSARINE_SAME(NeedEdit) TESSARINE_SAME(FlipVert)
+    TESSARINE_SAME(FlipHor) TESSARINE_SAME(Geometry) TESSARINE_SAME(GeomX) TESSARINE_SAME(GeomY)
+    TESSARINE_SAME(UseSkin)
+#undef TESSARINE_SAME
+    return nullptr;
 }
 
 } // namespace
@@ -51,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const SettingsError &) {
         fuzz::Broken("saved settings are refused on the next start");
     }
-    if (!SameSettings(first, Settings))
+    if (const char *field = Differs(first, Settings)) {
+        std::fprintf(stderr, "fuzz: %s differs\n", field);
         fuzz::Broken("settings change across a save and a load");
+    }
     return 0;
 }
