@@ -29,7 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     const qint64 duration = graph.GetDuration();
-    const QSize frameSize = graph.VideoSize();
     QImage bitmap;
     for (const qint64 target : {duration / 2, qint64(0), duration, duration + 1}) {
         graph.SetPosition(target);
@@ -39,8 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                          (long long)position, (long long)duration);
             fuzz::Broken("position outside the video after a seek");
         }
-        if (graph.GetSample(bitmap) && bitmap.size() != frameSize)
-            fuzz::Broken("a frame of another size than the video's");
+        // A stream may change its picture size midway (the window reshapes each frame by its own
+        // size), so the sample need not match VideoSize(); it must still be a whole RGB picture.
+        if (graph.GetSample(bitmap)
+            && (bitmap.isNull() || bitmap.format() != QImage::Format_RGB888 || bitmap.width() > 16384
+                || bitmap.height() > 16384))
+            fuzz::Broken("a sample that is no whole 24-bit picture");
     }
     // A moment of playback over whatever follows the first frame.
     graph.SetPosition(0);
