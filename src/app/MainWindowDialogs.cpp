@@ -6,6 +6,7 @@
 #include "dialogs/DvdWindow.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/RecomWindow.h"
+#include "lang/LangChanger.h"
 #include "platform/controls/SpinEdit.h"
 #include "settings/SetPositionDialog.h"
 #include "settings/Settings.h"
@@ -56,7 +57,8 @@ void TForm_Tessarine::Help2Click()
     } catch (const HelpTextError &e) {
         // Nothing is shown but the reason; the main window carries on.
         dialog.reset();
-        ShowErrorBox(QString::fromStdString(e.what()));
+        ShowErrorBox(LangChanger1->TranslateMessage("Cannot open file") + " \"" + e.File + "\". "
+                     + LangChanger1->TranslateMessage(e.Reason));
         return;
     }
     showTranslated(this, std::move(dialog));

@@ -10,8 +10,10 @@
 #include "settings/OptionsDialog.h"
 #include "settings/SetPositionDialog.h"
 #include "settings/Settings.h"
+#include "snapshot/EditWindow.h"
 
 #include <QAction>
+#include <QImage>
 #include <QMenu>
 
 #include <functional>
@@ -42,10 +44,18 @@ void TForm_Tessarine::ButtonLangClick()
     // Options, Recommendations, Set Position, Help (the About window is left out).
     const std::function<QWidget *()> windows[] = {
         [this] { return new TFormDVD(this); },
+        [this] { return new TFormEdit(this); },
         [this] { return new TFormOptions(this); },
         [this] { return new TFormRecom(this); },
         [this] { return new TFormSetPosition(this); },
         [this] { return new TFormHelp(this); },
+        // The Edit window's previews dialog comes after them, with the pages of both its commands,
+        // so the texts of every page are listed.
+        [this] {
+            QImage picture(64, 48, QImage::Format_RGB888);
+            picture.fill(Qt::gray);
+            return new TFormPreviews(picture, TFormEdit::ColorPages + TFormEdit::EffectPages, true, this);
+        },
     };
     for (const auto &create : windows) {
         std::unique_ptr<QWidget> window(create());

@@ -74,10 +74,10 @@ void TForm_Tessarine::ButtonSnapshotClick()
         return;
     }
 
+    const auto translate = [this](const QString &text) { return LangChanger1->TranslateMessage(text); };
     QString target;
     if (Settings.SaveMode) {
-        target = SnapshotOutput::ExecuteSaveDialog(
-            this, Settings.Path, [this](const QString &text) { return LangChanger1->TranslateMessage(text); });
+        target = SnapshotOutput::ExecuteSaveDialog(this, Settings.Path, translate);
         if (target.isEmpty())
             return;
         Settings.Path = SnapshotOutput::FolderOf(target);
@@ -88,14 +88,17 @@ void TForm_Tessarine::ButtonSnapshotClick()
     // The picture as it is now: in manual mode the video may have moved on while the dialog was open.
     QImage picture = PictureToSave();
     if (Settings.NeedEdit) {
-        LangChanger1->SetLangFile(LanguageFilePath(Settings.Language));
-        QImage edited;
-        if (!EditBeforeSaving(this, LangChanger1, picture, edited))
+        // The window works on its own copy: the main view's picture never changes.
+        std::unique_ptr<TFormEdit> edit(new TFormEdit(this));
+        TranslateWindow(edit.get());
+        edit->TranslateWindow = [this](QWidget *window) { TranslateWindow(window); };
+        edit->Assign(picture);
+        if (edit->exec() != QDialog::Accepted)
             return;
-        picture = edited;
+        picture = edit->Picture();
     }
     QString error;
-    if (!SnapshotOutput::Write(picture, target, error)) {
+    if (!SnapshotOutput::Write(picture, target, error, translate)) {
         ShowErrorBox(error);
         return;
     }

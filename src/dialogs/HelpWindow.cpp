@@ -49,6 +49,12 @@ QString DesignedHelpText()
     return lines.join(u'\n');
 }
 
+HelpTextError::HelpTextError(const QString &file, const QString &reason)
+    : std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2").arg(file, reason).toStdString()),
+      File(file), Reason(reason)
+{
+}
+
 QString ReadRussianHelp()
 {
     const QString name = QString::fromLatin1(kRussianHelpFile);
@@ -56,7 +62,7 @@ QString ReadRussianHelp()
     if (!file.exists())
         file.setFileName(QCoreApplication::applicationDirPath() + u'/' + name);
     auto failure = [&file](const QString &reason) {
-        return HelpTextError(QStringLiteral("Cannot open file \"%1\". %2").arg(file.fileName(), reason).toStdString());
+        return HelpTextError(QFileInfo(file).absoluteFilePath(), reason);
     };
     // Opening a named pipe would wait for a writer.
     if (file.exists() && !QFileInfo(file).isFile())

@@ -26,10 +26,13 @@ public:
 // The Help window while it exists.
 extern TFormHelp *FormHelp;
 
-// The Russian guide could not be read; what() names the file.
+// The Russian guide could not be read. what() gives the message in English; File and Reason let
+// the caller put it in the user's language.
 class HelpTextError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    HelpTextError(const QString &file, const QString &reason);
+    QString File;
+    QString Reason;
 };
 
 // The guide's text as designed, line by line.

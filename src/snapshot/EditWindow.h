@@ -1,9 +1,70 @@
 #pragma once
-#include <QImage>
+#include "platform/imaging/PreviewsDialog.h"
+#include "platform/imaging/UndoStore.h"
 
-class QWidget;
-class TLangChanger;
+#include <QDialog>
+#include <functional>
 
-// The Edit window: lets the user touch up a copy of picture before it is saved. Returns true
-// when the user chose to save, with the edited picture in result.
-bool EditBeforeSaving(QWidget *owner, TLangChanger *lang, const QImage &picture, QImage &result);
+class QAction;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class ImageView;
+
+// The Edit window: flips, colour adjustments, effects and equalization on its own copy of a
+// picture, with an undo store of up to six copies. Shown modally; exec() returns Accepted only
+// when the user leaves through "Save". Created for one snapshot and destroyed after it.
+class TFormEdit : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormEdit(QWidget *owner = nullptr);
+    ~TFormEdit() override;
+
+    ImageView *ImageEnView1 = nullptr;
+    QWidget *Panel1 = nullptr;
+    QPushButton *ButtonSave = nullptr;
+    QMenuBar *MainMenu1 = nullptr;
+    QMenu *FlipRotate1 = nullptr;
+    QAction *Vertical1 = nullptr;
+    QAction *Horizontal1 = nullptr;
+    QAction *N1 = nullptr;
+    QAction *ColorAdjust1 = nullptr;
+    QAction *N2 = nullptr;
+    QAction *Effects1 = nullptr;
+    QAction *N3 = nullptr;
+    QAction *AutoEqualize1 = nullptr;
+    QAction *N4 = nullptr;
+    QAction *Undo1 = nullptr;
+
+    // The undo store of the view's picture.
+    UndoStore Undo;
+
+    // Called with each window this one opens, before it is shown (the owner's translation).
+    std::function<void(QWidget *)> TranslateWindow;
+
+    // Hands in the picture to edit; the window works on a copy of its own.
+    void Assign(const QImage &picture);
+    const QImage &Picture() const;
+
+    void Vertical1Click();
+    void Horizontal1Click();
+    void ColorAdjust1Click();
+    void Effects1Click();
+    void AutoEqualize1Click();
+    void Undo1Click();
+
+    // The pages each previews command offers, in order.
+    static const QList<PreviewEffect> ColorPages;
+    static const QList<PreviewEffect> EffectPages;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildMenu();
+    void doPreviews(const QList<PreviewEffect> &pages);
+    void pictureChanged();
+};
+
+// The Edit window while it exists.
+extern TFormEdit *FormEdit;

@@ -98,9 +98,10 @@ bool FolderExists(const QString &path)
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
-bool Write(const QImage &picture, const QString &fileName, QString &error)
+bool Write(const QImage &picture, const QString &fileName, QString &error,
+           const std::function<QString(const QString &)> &translate)
 {
-    const ImageWriter::Result result = ImageWriter::SaveToFile(picture, fileName);
+    const ImageWriter::Result result = ImageWriter::SaveToFile(picture, fileName, translate);
     error = result.error;
     return result.ok;
 }

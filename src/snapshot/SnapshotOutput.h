@@ -27,7 +27,9 @@ QString FolderOf(const QString &fileName);
 bool FolderExists(const QString &path);
 
 // Writes picture to fileName in the format its extension names. On failure returns false with
-// a message for the user in error; no file is left under fileName.
-bool Write(const QImage &picture, const QString &fileName, QString &error);
+// a message for the user in error, its pieces passed through translate; no file is left under
+// fileName.
+bool Write(const QImage &picture, const QString &fileName, QString &error,
+           const std::function<QString(const QString &)> &translate = {});
 
 } // namespace SnapshotOutput

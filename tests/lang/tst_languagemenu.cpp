@@ -4,13 +4,20 @@
 #include "ModalHelper.h"
 #include "TestEnv.h"
 #include "app/MainWindow.h"
+#include "dialogs/AboutWindow.h"
+#include "dialogs/DvdWindow.h"
+#include "dialogs/HelpWindow.h"
+#include "dialogs/RecomWindow.h"
 #include "lang/LangChanger.h"
 #include "lang/LanguageMenu.h"
+#include "platform/imaging/ImageView.h"
+#include "platform/imaging/PreviewsDialog.h"
 #include "platform/controls/OpenDialog.h"
 #include "platform/props/Props.h"
 #include "settings/OptionsDialog.h"
 #include "settings/SetPositionDialog.h"
 #include "settings/Settings.h"
+#include "snapshot/EditWindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,10 +25,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -68,11 +79,13 @@ bool languageNeutral(const QString &text)
 {
     static const QRegularExpression cyrillic("[\\x{0400}-\\x{04FF}]");
     static const QRegularExpression word("[A-Za-z]{2,}");
+    // Product names stay as they are; so does the legal notice, as Russian programs print it.
     static const QStringList neutral{"LNG", "X : Y", "_lng", "snapshot", "(JP2) JPEG2000", "(PDF) Adobe PDF",
-                                     "(PCX) PaintBrush"};
+                                     "(PCX) PaintBrush", "\"Orbelle\"", "K-Lite Codec Pack", "K-Lite Mega Codec",
+                                     "RGB", "HSV", "HSL"};
     return cyrillic.match(text).hasMatch() || !word.match(text).hasMatch() || neutral.contains(text)
-           || text.startsWith("Tessarine") || text.contains('/') || text.contains(" Portable ")
-           || text.contains("Wireless Bitmap");
+           || text.startsWith("Tessarine") || text.contains('/') || text.contains('@')
+           || text.startsWith("Copyright \u00a9 ") || text.contains(" Portable ") || text.contains("Wireless Bitmap");
 }
 
 } // namespace
@@ -91,6 +104,8 @@ private slots:
     void namesCompareExactly();
     void switchingToRussianAndBack();
     void nextWindowsOpenInTheNewLanguage();
+    void informationWindowsOpenInRussian();
+    void editWindowAndItsPreviewsOpenInRussian();
     void switchingBackLeavesUnlistedTexts();
     void messagesOfOurOwnAreTranslated();
     void openDialogFilter();
@@ -122,7 +137,7 @@ void TestLanguageMenu::init()
 
 void TestLanguageMenu::menuListsTheFolder()
 {
-    for (const QString &name : {"Russian.lng", "English.lng", "deutsch.lng", "Zulu.lng", "readme.txt"})
+    for (const QString &name : QStringList{"Russian.lng", "English.lng", "deutsch.lng", "Zulu.lng", "readme.txt"})
         writeLangFile(folder() + "/" + name, {});
     QDir(folder()).mkdir("Folder.lng");
     QFile::setPermissions(folder() + "/Zulu.lng", QFile::ReadOwner); // read-only files count too
@@ -226,6 +241,125 @@ void TestLanguageMenu::nextWindowsOpenInTheNewLanguage()
     QCOMPARE(group, "Сохранение");
 }
 
+// Each information window through its own handler, as the user opens it after choosing Russian:
+// nothing English is left, and a few texts read as a Russian user expects.
+void TestLanguageMenu::informationWindowsOpenInRussian()
+{
+    copyShipped("Russian.lng");
+    TForm_Tessarine main;
+    Settings.FirstStart = false; // no first-start dialog in the way
+    item(main.Language1, "Russian")->trigger();
+    struct Case {
+        void (TForm_Tessarine::*open)();
+        QString caption;
+        std::function<QString(QWidget *)> probe;
+        QString probed;
+    };
+    const QList<Case> cases{
+        {&TForm_Tessarine::ButtonOpenDVDClick, "Открыть DVD",
+         [](QWidget *w) { return static_cast<TFormDVD *>(w)->DownloadButton->text(); }, "Скачать"},
+        {&TForm_Tessarine::Recommendations1Click, "Рекомендации",
+         [](QWidget *w) { return static_cast<TFormRecom *>(w)->LabelOr->text(); }, "или"},
+        {&TForm_Tessarine::Help2Click, "Справка",
+         [](QWidget *w) { return static_cast<TFormHelp *>(w)->GroupBox1->title(); }, "Как пользоваться"},
+        {&TForm_Tessarine::About1Click, "О программе",
+         [](QWidget *w) { return static_cast<TFormAbout *>(w)->LabelRights->text(); }, "Все права защищены."},
+    };
+    for (const Case &c : cases) {
+        QString caption, probed;
+        QStringList texts;
+        onNextModal([&](QWidget *modal) {
+            caption = modal->windowTitle();
+            probed = c.probe(modal);
+            texts = textsOf(modal);
+            modal->close();
+        });
+        (main.*c.open)();
+        QCOMPARE(caption, c.caption);
+        QCOMPARE(probed, c.probed);
+        for (const QString &text : texts)
+            QVERIFY2(languageNeutral(text), qPrintable(c.caption + " still English: " + text));
+    }
+
+    // The Russian guide that cannot be read is reported in Russian too.
+    QTemporaryDir here;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(here.path()));
+    QCOMPARE(mkfifo("russian_help.txt", 0600), 0);
+    QString message;
+    onNextModal([&](QWidget *modal) {
+        message = messageBoxText(modal);
+        modal->close();
+    });
+    main.Help2Click();
+    QDir::setCurrent(before);
+    QCOMPARE(message, "Не удаётся открыть файл \"" + here.path() + "/russian_help.txt\". Это не обычный файл.");
+}
+
+// The Edit window as a snapshot opens it, and the previews dialog of each of its two commands.
+void TestLanguageMenu::editWindowAndItsPreviewsOpenInRussian()
+{
+    copyShipped("Russian.lng");
+    TForm_Tessarine main;
+    Settings.FirstStart = false; // no first-start dialog in the way
+    item(main.Language1, "Russian")->trigger();
+    Settings.NeedEdit = true;
+    Settings.SaveMode = false;
+    Settings.Path = folder() + "/";
+    Settings.SaveName = "snapshot";
+    Settings.Extension = "png";
+    QImage picture(64, 48, QImage::Format_RGB888);
+    picture.fill(Qt::darkCyan);
+    main.ImageEnView1->Bitmap() = picture;
+
+    struct Seen {
+        QString caption;
+        QStringList texts, tabs;
+    };
+    QString editCaption, save;
+    QStringList editTexts;
+    QList<Seen> previews;
+    // Waits for the previews dialog above the Edit window, notes what it shows and closes it.
+    std::function<void(QWidget *)> onPreviews = [&](QWidget *modal) {
+        auto *dialog = qobject_cast<TFormPreviews *>(modal);
+        if (!dialog) {
+            onNextModal(onPreviews);
+            return;
+        }
+        Seen seen{dialog->windowTitle(), textsOf(dialog), {}};
+        for (int i = 0; i < dialog->PageControl1->count(); ++i)
+            seen.tabs << dialog->PageControl1->tabText(i);
+        previews << seen;
+        dialog->reject();
+    };
+    onNextModal([&](QWidget *modal) {
+        auto *edit = qobject_cast<TFormEdit *>(modal);
+        QVERIFY(edit);
+        editCaption = edit->windowTitle();
+        save = edit->ButtonSave->text();
+        editTexts = textsOf(edit);
+        for (QAction *command : {edit->ColorAdjust1, edit->Effects1}) {
+            onNextModal(onPreviews);
+            command->trigger();
+        }
+        edit->reject();
+    });
+    main.ButtonSnapshotClick();
+
+    QCOMPARE(editCaption, "Редактирование");
+    QCOMPARE(save, "Сохранить");
+    for (const QString &text : editTexts)
+        QVERIFY2(languageNeutral(text), qPrintable("Edit window still English: " + text));
+    QCOMPARE(previews.size(), 2);
+    QCOMPARE(previews[0].tabs.value(0), "Контраст");
+    QCOMPARE(previews[1].tabs.value(0), "Свой фильтр");
+    for (const Seen &seen : previews) {
+        QCOMPARE(seen.caption, "Предпросмотр");
+        for (const QString &text : seen.texts + seen.tabs)
+            QVERIFY2(languageNeutral(text), qPrintable("previews still English: " + text));
+    }
+}
+
 void TestLanguageMenu::switchingBackLeavesUnlistedTexts()
 {
     writeLangFile(folder() + "/English.lng", {"[LngCaptions]", "Passend=Fit"});
@@ -260,9 +394,29 @@ void TestLanguageMenu::messagesOfOurOwnAreTranslated()
     main.ButtonSnapshotClick(); // nothing opened yet
     QCOMPARE(text, "Сохранять пока нечего: сначала откройте видео.");
 
+    main.VideoOpened = true; // open, but the view was emptied (a skin switch does that)
+    onNextModal(capture);
+    main.ButtonSnapshotClick();
+    QCOMPARE(text, "Сохранять нечего: кадр не показан. Запустите видео или перейдите на соседний кадр.");
+
     onNextModal(capture);
     main.OpenVideo(folder() + "/missing.avi");
     QVERIFY2(text.startsWith("Ошибка ") && text.endsWith("Файл не найден."), qPrintable(text));
+
+    // A snapshot that cannot be written: the sentence and its reason, the file name put in as it is.
+    QImage picture(32, 24, QImage::Format_RGB888);
+    picture.fill(Qt::red);
+    main.ImageEnView1->Bitmap() = picture;
+    Settings.NeedEdit = false;
+    Settings.SaveMode = false;
+    Settings.Path = folder() + "/";
+    Settings.SaveName = QString(300, u'x');
+    Settings.Extension = "png";
+    onNextModal(capture);
+    main.ButtonSnapshotClick();
+    QVERIFY2(text.startsWith("Не удалось записать снимок в файл \"" + folder() + "/xxx")
+                 && text.endsWith("\": слишком длинное имя файла."),
+             qPrintable(text));
 }
 
 void TestLanguageMenu::openDialogFilter()
@@ -281,7 +435,7 @@ void TestLanguageMenu::openDialogFilter()
     Settings.FirstStart = false; // no first-start dialog in the way
     const QStringList wanted{"*.avi", "*.mpg", "*.vob", "*.mpeg", "*.wmv", "*.mp4", "*.m4v", "*.mov", "*.mkv",
                              "*.webm", "*.ts", "*.m2ts", "*.mts", "*.flv", "*.3gp", "*.ogv", "*.mxf"};
-    for (const QString &language : {"English", "Russian"}) {
+    for (const QString &language : QStringList{"English", "Russian"}) {
         item(main.Language1, language)->trigger();
         const QString filter = main.OpenImageEnDialog1->Filter;
         QCOMPARE(OpenDialog::FilterPatterns(filter, 0), wanted);
@@ -306,13 +460,27 @@ void TestLanguageMenu::templateWriter()
                                  "Form_Tessarine.Open1.Caption=Open", "Form_Tessarine.GroupBox1.Caption=Zoom, %",
                                  "Form_Tessarine.OpenImageEnDialog1.Filter=" + main.OpenImageEnDialog1->Filter,
                                  "FormOptions.Caption=Options", "FormOptions.Label3.Caption=Path :",
-                                 "FormSetPosition.Label1.Caption=Milliseconds", "FormSetPosition.Button1.Caption=Ok"})
+                                 "FormSetPosition.Label1.Caption=Milliseconds", "FormSetPosition.Button1.Caption=Ok",
+                                 "FormEdit.Caption=Editing", "FormEdit.ButtonSave.Caption=Save",
+                                 "FormEdit.ColorAdjust1.Caption=Color Adjust ...", "FormEdit.Vertical1.Caption=Vertical"})
         QVERIFY2(first.contains(entry), qPrintable(entry));
     for (const QString &line : first) {
         QVERIFY2(!line.contains(".Name="), qPrintable(line));
         QVERIFY2(!line.contains("=\r") && !line.endsWith("="), qPrintable(line)); // no empty texts
     }
     QVERIFY(!first.contains("Form_Tessarine.ButtonOpen.Caption=Открыть файл"));
+    // Every window the program creates, in the template's order, the Edit window's previews last.
+    for (const QString &entry : QStringList{"FormEdit.ButtonSave.Caption=Save", "FormEdit.Undo1.Caption=Undo",
+                                 "FormPreviews.PageMorph.Caption=Morph filters",
+                                 "FormPreviews.LabelSource.Caption=Source:"})
+        QVERIFY2(first.contains(entry), qPrintable(entry));
+    int previous = -1;
+    for (const QString &window : QStringList{"Form_Tessarine.", "FormDVD.", "FormEdit.", "FormOptions.", "FormRecom.",
+                                  "FormSetPosition.", "FormHelp.", "FormPreviews."}) {
+        const int at = first.indexOf(QRegularExpression(QRegularExpression::escape(window) + ".*"));
+        QVERIFY2(at > previous, qPrintable(window));
+        previous = at;
+    }
 
     // Written again after a switch: the same keys, now with the Russian texts, in place.
     item(main.Language1, "Russian")->trigger();

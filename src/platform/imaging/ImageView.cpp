@@ -1,5 +1,6 @@
 #include "platform/imaging/ImageView.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -136,4 +137,47 @@ void ImageView::scrollContentsBy(int, int)
 {
     viewport()->update();
     emit ViewChange();
+}
+
+void ImageView::SetMouseScroll(bool on)
+{
+    mouseScroll_ = on;
+    viewport()->setCursor(on ? Qt::OpenHandCursor : Qt::ArrowCursor);
+}
+
+void ImageView::mousePressEvent(QMouseEvent *event)
+{
+    if (!mouseScroll_ || event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    dragging_ = true;
+    dragStart_ = event->position().toPoint();
+    scrollAtStart_ = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    viewport()->setCursor(Qt::ClosedHandCursor);
+    event->accept();
+}
+
+void ImageView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!dragging_) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    // The picture follows the mouse: the scroll position moves the other way.
+    const QPoint moved = event->position().toPoint() - dragStart_;
+    horizontalScrollBar()->setValue(scrollAtStart_.x() - moved.x());
+    verticalScrollBar()->setValue(scrollAtStart_.y() - moved.y());
+    event->accept();
+}
+
+void ImageView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!dragging_ || event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    dragging_ = false;
+    viewport()->setCursor(Qt::OpenHandCursor);
+    event->accept();
 }

@@ -6,7 +6,8 @@
 // Shows a 24-bit RGB picture at a zoom in percent (100 = one picture pixel per screen pixel),
 // centred when smaller than the view, with scroll bars when larger. Display scaling is bilinear;
 // the picture itself is never changed by zooming. The mouse wheel zooms, Ctrl+wheel scrolls
-// vertically. UI thread only.
+// vertically; with SetMouseScroll on, dragging with the left button moves the picture. UI thread
+// only.
 class ImageView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -31,6 +32,8 @@ public:
     // Where the picture is drawn, in viewport coordinates.
     QRect PictureRect() const;
 
+    void SetMouseScroll(bool on);
+
 signals:
     // The zoom or the scroll position changed, by the program or by the user.
     void ViewChange();
@@ -40,6 +43,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QSize scaledSize() const;
@@ -48,4 +54,8 @@ private:
     QImage bitmap_;
     double zoom_ = 100.0;
     QColor background_;
+    bool mouseScroll_ = false;
+    bool dragging_ = false;
+    QPoint dragStart_;
+    QPoint scrollAtStart_;
 };

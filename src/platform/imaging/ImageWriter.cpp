@@ -52,83 +52,90 @@ Encoders::Encode Encoders::forExtension(const QString &extension)
 
 namespace {
 
-Result failure(const QString &fileName, const QString &reason)
+QString inLanguage(const Translate &translate, const char *text)
 {
-    return {false, QStringLiteral("Could not write the picture to \"%1\": %2.")
+    const QString english = QString::fromLatin1(text);
+    return translate ? translate(english) : english;
+}
+
+Result failure(const QString &fileName, const QString &reason, const Translate &translate)
+{
+    return {false, inLanguage(translate, "Could not write the picture to \"%1\": %2.")
                        .arg(QDir::toNativeSeparators(fileName), reason)};
 }
 
 // Says why the file could not be created or written, in terms a user can act on; the system's
 // own text when nothing more specific fits.
-QString whyNotWritten(const QString &fileName, int error, const QString &systemText)
+QString whyNotWritten(const QString &fileName, int error, const QString &systemText, const Translate &translate)
 {
+    const auto tr = [&translate](const char *text) { return inLanguage(translate, text); };
     const QFileInfo target(fileName);
     const QString folder = QDir::toNativeSeparators(target.absolutePath());
     switch (error) {
     case ENOENT:
-        return QStringLiteral("the folder \"%1\" does not exist").arg(folder);
+        return tr("the folder \"%1\" does not exist").arg(folder);
     case ENOTDIR:
-        return QStringLiteral("\"%1\" is not a folder").arg(folder);
+        return tr("\"%1\" is not a folder").arg(folder);
     case EISDIR:
-        return QStringLiteral("a folder of that name exists");
+        return tr("a folder of that name exists");
     case EACCES:
     case EPERM:
         if (::faccessat(AT_FDCWD, QFile::encodeName(target.absolutePath()).constData(), W_OK,
                         AT_EACCESS) == 0
             && target.exists())
-            return QStringLiteral("the existing file is read-only");
-        return QStringLiteral("the folder \"%1\" is not writable").arg(folder);
+            return tr("the existing file is read-only");
+        return tr("the folder \"%1\" is not writable").arg(folder);
     case EROFS:
-        return QStringLiteral("the folder \"%1\" is on a read-only disk").arg(folder);
+        return tr("the folder \"%1\" is on a read-only disk").arg(folder);
     case ENOSPC:
-        return QStringLiteral("the disk is full");
+        return tr("the disk is full");
     case EDQUOT:
-        return QStringLiteral("the disk quota is used up");
+        return tr("the disk quota is used up");
     case EFBIG:
-        return QStringLiteral("the file would be larger than the system allows");
+        return tr("the file would be larger than the system allows");
     case ENAMETOOLONG:
-        return QStringLiteral("the file name is too long");
+        return tr("the file name is too long");
     default:
-        return systemText.isEmpty() ? QStringLiteral("the file could not be written") : systemText;
+        return systemText.isEmpty() ? tr("the file could not be written") : systemText;
     }
 }
 
 } // namespace
 
-Result SaveToFile(const QImage &picture, const QString &fileName)
+Result SaveToFile(const QImage &picture, const QString &fileName, const Translate &translate)
 {
     if (fileName.isEmpty())
-        return {false, QStringLiteral("Could not write the picture: no file name was given.")};
+        return {false, inLanguage(translate, "Could not write the picture: no file name was given.")};
     if (picture.isNull())
-        return failure(fileName, QStringLiteral("there is no picture to write"));
+        return failure(fileName, inLanguage(translate, "there is no picture to write"), translate);
 
     // A shallow copy when the picture is RGB888 already, which the frame path delivers.
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull())
-        return failure(fileName, QStringLiteral("there is not enough memory to convert the picture"));
+        return failure(fileName, inLanguage(translate, "there is not enough memory to convert the picture"), translate);
 
     // Written beside the target and renamed over it when complete: a failure leaves neither a
     // partial file nor a temporary one, and an existing file of that name untouched.
     ImageWriterFile file(fileName);
     if (!file.create())
-        return failure(fileName, whyNotWritten(fileName, file.errorCode(), file.errorString()));
+        return failure(fileName, whyNotWritten(fileName, file.errorCode(), file.errorString(), translate), translate);
 
     QString reason;
     bool encoded = false;
     try {
         encoded = Encoders::forExtension(QFileInfo(fileName).suffix())(rgb, file, reason);
     } catch (const std::bad_alloc &) {
-        reason = QStringLiteral("there is not enough memory to encode the picture");
+        reason = inLanguage(translate, "there is not enough memory to encode the picture");
     }
     if (!encoded) {
         // The device's error (a full disk) explains a failed encoder better than the encoder.
         if (file.errorCode() != 0)
-            reason = whyNotWritten(fileName, file.errorCode(), file.errorString());
+            reason = whyNotWritten(fileName, file.errorCode(), file.errorString(), translate);
         file.discard();
-        return failure(fileName, reason);
+        return failure(fileName, reason, translate);
     }
     if (!file.commit())
-        return failure(fileName, whyNotWritten(fileName, file.errorCode(), file.errorString()));
+        return failure(fileName, whyNotWritten(fileName, file.errorCode(), file.errorString(), translate), translate);
     return {true, {}};
 }
 

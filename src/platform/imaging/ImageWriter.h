@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Writes pictures to files, the format chosen by the file name's extension (case ignored):
 // jpg jpeg tif tiff gif pcx png bmp tga pxm ppm pgm pbm jp2 j2k wmf emf pdf ps wbmp dcx webp.
 // An extension that names no format is written as PNG. The file is written under a temporary
@@ -15,7 +17,11 @@ struct Result {
     QString error; // a sentence for the user when !ok
 };
 
-Result SaveToFile(const QImage &picture, const QString &fileName);
+// Gives a text of the error sentence in the user's language; the sentence's pieces go through it
+// before the file and folder names are put in, so "%1" stands where they go.
+using Translate = std::function<QString(const QString &)>;
+
+Result SaveToFile(const QImage &picture, const QString &fileName, const Translate &translate = {});
 
 // Whether the extension (without the dot, any case) names a format of the table above.
 bool KnowsExtension(const QString &extension);

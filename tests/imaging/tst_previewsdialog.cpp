@@ -1,0 +1,284 @@
+// The previews dialog on real widgets: its pages, previews that follow the controls, the full
+// result, and its keys.
+#include "platform/imaging/ImageAdjust.h"
+#include "platform/imaging/PreviewControls.h"
+#include "platform/imaging/PreviewPage.h"
+#include "platform/imaging/PreviewsDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTabBar>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+
+const QList<PreviewEffect> kColour{peContrast, peHSV,         peHSL,        peRGB,    peEqualize, peFFT,
+                                   peGamma,    peSharpen,     peAutoEnhance, peColorCurve, peLevels, peOtherColor};
+const QList<PreviewEffect> kEffects{peUserFilt, peBumpMap,    peLens, peMorph,       peRotate,
+                                    peResize,   peSoftShadow, peCrop, peOtherEffects};
+
+QImage picture(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 128));
+    return img;
+}
+
+QStringList tabTexts(const QTabWidget *tabs)
+{
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i)
+        texts << tabs->tabText(i);
+    return texts;
+}
+
+template <typename T>
+T *child(QWidget *parent, const QString &name)
+{
+    T *w = parent->findChild<T *>(name);
+    if (!w)
+        qWarning() << "no" << name;
+    return w;
+}
+
+} // namespace
+
+class TestPreviewsDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void pagesAndTexts();
+    void resultFollowsTheControlsAtOnce();
+    void everyPageShowsAResult();
+    void largePicturesPreviewAReducedCopy();
+    void cropRectangleDraggedOnTheSource();
+    void resizeKeepsTheAspect();
+    void curveDrawnWithTheMouse();
+    void keys_data();
+    void keys();
+    void translatedCaptionReachesItsTab();
+};
+
+void TestPreviewsDialog::pagesAndTexts()
+{
+    const QImage src = picture(80, 60);
+    TFormPreviews colour(src, kColour, true);
+    QCOMPARE(colour.windowTitle(), "Previews");
+    QCOMPARE(tabTexts(colour.PageControl1),
+             (QStringList{"Contrast", "HSV", "HSL", "RGB", "Equalization", "FFT", "Gamma Correction", "Sharpen",
+                          "Auto-Enhance", "Color Curve", "Levels", "Other Color"}));
+    QCOMPARE(colour.LabelSource->text(), "Source:");
+    QCOMPARE(colour.LabelResult->text(), "Result:");
+    QCOMPARE(colour.ButtonOK->text(), "OK");
+    QCOMPARE(colour.ButtonCancel->text(), "Cancel");
+    QVERIFY(colour.windowFlags() & Qt::WindowMaximizeButtonHint);
+    QVERIFY(colour.isSizeGripEnabled());
+
+    TFormPreviews effects(src, kEffects, true);
+    QCOMPARE(tabTexts(effects.PageControl1),
+             (QStringList{"User filter", "Bump map", "Lens", "Morph filters", "Rotate", "Resize", "Soft Shadow",
+                          "Cropping", "Other Effects"}));
+
+    // Every control carries a name of its own within its dialog, so a translation can find it.
+    for (QDialog *d : {static_cast<QDialog *>(&colour), static_cast<QDialog *>(&effects)}) {
+        QSet<QString> names;
+        for (QWidget *w : d->findChildren<QWidget *>()) {
+            if (!(qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractSlider *>(w)
+                  || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QComboBox *>(w)))
+                continue;
+            if (w->objectName().startsWith("qt_") || qobject_cast<QTabBar *>(w->parentWidget()))
+                continue;
+            QVERIFY2(!w->objectName().isEmpty(), qPrintable(w->metaObject()->className()));
+            QVERIFY2(!names.contains(w->objectName()), qPrintable(w->objectName()));
+            names << w->objectName();
+        }
+    }
+}
+
+void TestPreviewsDialog::resultFollowsTheControlsAtOnce()
+{
+    const QImage src = picture(80, 60);
+    TFormPreviews dialog(src, kColour, true);
+    QCOMPARE(dialog.ImageResult->Picture(), src); // contrast 0 changes nothing
+    auto *slider = child<QSlider>(&dialog, "TrackBarContrast");
+    QVERIFY(slider);
+    slider->setValue(80);
+    // No event loop in between: the preview has followed.
+    QCOMPARE(dialog.ImageResult->Picture(), ImageAdjust::Contrast(src, 80, 0));
+    QCOMPARE(child<QDoubleSpinBox>(&dialog, "EditContrast")->value(), 80.0);
+    // The number field drives the slider and the preview as well.
+    child<QDoubleSpinBox>(&dialog, "EditContrast")->setValue(-40);
+    QCOMPARE(slider->value(), -40);
+    QCOMPARE(dialog.ImageResult->Picture(), ImageAdjust::Contrast(src, -40, 0));
+    QCOMPARE(dialog.Result(), ImageAdjust::Contrast(src, -40, 0));
+
+    // Another page shows its own adjustment; the source is never touched.
+    dialog.PageControl1->setCurrentWidget(dialog.Page(peGamma));
+    child<QDoubleSpinBox>(dialog.Page(peGamma), "EditGamma")->setValue(2.0);
+    child<QCheckBox>(dialog.Page(peGamma), "CheckBoxBlue")->setChecked(false);
+    QCOMPARE(dialog.ImageResult->Picture(), ImageAdjust::Gamma(src, 2.0, true, true, false));
+    QCOMPARE(dialog.ImageSource->Picture(), src);
+}
+
+void TestPreviewsDialog::everyPageShowsAResult()
+{
+    const QImage src = picture(90, 50);
+    for (const auto &pages : {kColour, kEffects}) {
+        TFormPreviews dialog(src, pages, true);
+        for (int i = 0; i < dialog.PageControl1->count(); ++i) {
+            dialog.PageControl1->setCurrentIndex(i);
+            // Move the page's first slider a little, as a user would.
+            if (auto *slider = dialog.PageControl1->widget(i)->findChild<QSlider *>())
+                slider->setValue(slider->value() + std::max(1, (slider->maximum() - slider->minimum()) / 20));
+            QVERIFY2(!dialog.ImageResult->Picture().isNull(), qPrintable(dialog.PageControl1->tabText(i)));
+            QVERIFY(!dialog.Result().isNull());
+        }
+    }
+}
+
+void TestPreviewsDialog::largePicturesPreviewAReducedCopy()
+{
+    const QImage src = picture(1920, 1080);
+    TFormPreviews dialog(src, kEffects, true);
+    dialog.PageControl1->setCurrentWidget(dialog.Page(peRotate));
+    child<QDoubleSpinBox>(&dialog, "EditAngle")->setValue(90);
+    const QImage preview = dialog.ImageResult->Picture();
+    QVERIFY(preview.width() <= 640 && preview.height() <= 640);
+    QCOMPARE(preview.width() * 16, preview.height() * 9);
+    // OK applies to the whole picture: a quarter turn swaps its sides.
+    QCOMPARE(dialog.Result().size(), QSize(1080, 1920));
+
+    // Sizes count in the whole picture's pixels; the preview scales them down.
+    dialog.PageControl1->setCurrentWidget(dialog.Page(peSoftShadow));
+    QCOMPARE(dialog.Result().size(), QSize(1920 + 20 + 8, 1080 + 20 + 8));
+    const QImage shadowPreview = dialog.ImageResult->Picture();
+    QCOMPARE(shadowPreview.width(), 640 + 2 * 3 + 3); // softness and offset in thirds, rounded
+}
+
+void TestPreviewsDialog::cropRectangleDraggedOnTheSource()
+{
+    const QImage src = picture(400, 300);
+    TFormPreviews dialog(src, kEffects, true);
+    dialog.resize(820, 680);
+    dialog.PageControl1->setCurrentWidget(dialog.Page(peCrop));
+    // The whole picture to begin with.
+    QCOMPARE(dialog.Result().size(), src.size());
+    QCOMPARE(dialog.ImageSource->Mark(), QRectF(0, 0, 400, 300));
+
+    child<QDoubleSpinBox>(&dialog, "EditCropLeft")->setValue(50);
+    child<QDoubleSpinBox>(&dialog, "EditCropWidth")->setValue(120);
+    child<QDoubleSpinBox>(&dialog, "EditCropHeight")->setValue(80);
+    QCOMPARE(dialog.Result(), src.copy(50, 0, 120, 80));
+    QCOMPARE(dialog.ImageSource->Mark(), QRectF(50, 0, 120, 80));
+
+    // Dragging over the source picks a new rectangle.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    PreviewPane *pane = dialog.ImageSource;
+    const double s = std::min(pane->width() / 400.0, pane->height() / 300.0);
+    const QPointF origin((pane->width() - 400 * s) / 2, (pane->height() - 300 * s) / 2);
+    const QPoint from = (origin + QPointF(100 * s, 100 * s)).toPoint();
+    const QPoint to = (origin + QPointF(300 * s, 250 * s)).toPoint();
+    QTest::mousePress(pane, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), pane->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(pane, &move);
+    QTest::mouseRelease(pane, Qt::LeftButton, {}, to);
+    const QSize cropped = dialog.Result().size();
+    QVERIFY2(std::abs(cropped.width() - 200) <= 3 && std::abs(cropped.height() - 150) <= 3,
+             qPrintable(QString("%1x%2").arg(cropped.width()).arg(cropped.height())));
+}
+
+void TestPreviewsDialog::resizeKeepsTheAspect()
+{
+    TFormPreviews dialog(picture(400, 300), kEffects, true);
+    dialog.PageControl1->setCurrentWidget(dialog.Page(peResize));
+    auto *width = child<QDoubleSpinBox>(&dialog, "EditResizeWidth");
+    auto *height = child<QDoubleSpinBox>(&dialog, "EditResizeHeight");
+    QCOMPARE(width->value(), 400.0);
+    QCOMPARE(height->value(), 300.0);
+    width->setValue(200);
+    QCOMPARE(height->value(), 150.0);
+    QCOMPARE(dialog.Result().size(), QSize(200, 150));
+    child<QCheckBox>(&dialog, "CheckBoxKeepAspect")->setChecked(false);
+    height->setValue(500);
+    QCOMPARE(width->value(), 200.0);
+    QCOMPARE(dialog.Result().size(), QSize(200, 500));
+}
+
+void TestPreviewsDialog::curveDrawnWithTheMouse()
+{
+    const QImage src = picture(80, 60);
+    TFormPreviews dialog(src, kColour, true);
+    dialog.PageControl1->setCurrentWidget(dialog.Page(peColorCurve));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *editor = child<CurveEditor>(&dialog, "CurveEditor1");
+    const int side = std::min(editor->width(), editor->height()) - 8;
+    const QPoint middle(editor->width() / 2, editor->height() / 2);
+    // Lifting the middle of the curve brightens the picture; the ends stay where they are.
+    QTest::mousePress(editor, Qt::LeftButton, {}, middle);
+    QMouseEvent move(QEvent::MouseMove, QPointF(middle - QPoint(0, side / 4)), editor->mapToGlobal(QPointF(middle)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(editor, &move);
+    QTest::mouseRelease(editor, Qt::LeftButton, {}, middle - QPoint(0, side / 4));
+    QCOMPARE(editor->Points().size(), size_t(3));
+    const QRgb before = src.pixel(40, 30), after = dialog.ImageResult->Picture().pixel(40, 30);
+    QVERIFY(qGreen(after) > qGreen(before) + 30);
+    // A move with no press pending changes nothing; the right button takes the point away again.
+    QApplication::sendEvent(editor, &move);
+    QTest::mouseClick(editor, Qt::RightButton, {}, middle - QPoint(0, side / 4));
+    QCOMPARE(editor->Points().size(), size_t(2));
+    QCOMPARE(dialog.ImageResult->Picture(), src);
+}
+
+void TestPreviewsDialog::keys_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Enter on a slider presses OK") << "TrackBarContrast" << int(Qt::Key_Return) << int(QDialog::Accepted);
+    QTest::newRow("Enter on a number field presses OK") << "EditBrightness" << int(Qt::Key_Enter) << int(QDialog::Accepted);
+    QTest::newRow("Enter on Cancel presses Cancel") << "ButtonCancel" << int(Qt::Key_Return) << int(QDialog::Rejected);
+    QTest::newRow("Enter on OK") << "ButtonOK" << int(Qt::Key_Return) << int(QDialog::Accepted);
+    QTest::newRow("Esc cancels") << "TrackBarContrast" << int(Qt::Key_Escape) << int(QDialog::Rejected);
+}
+
+void TestPreviewsDialog::keys()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, result);
+    TFormPreviews dialog(picture(60, 40), kColour, true);
+    dialog.setResult(-1);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    auto *target = child<QWidget>(&dialog, focus);
+    QVERIFY(target);
+    target->setFocus();
+    // The Cancel button had the focus once; the default must come back to OK when it leaves.
+    if (focus != "ButtonCancel") {
+        dialog.ButtonCancel->setFocus();
+        target->setFocus();
+    }
+    QTRY_VERIFY(target->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCOMPARE(dialog.result(), result);
+    QVERIFY(!dialog.isVisible());
+}
+
+void TestPreviewsDialog::translatedCaptionReachesItsTab()
+{
+    TFormPreviews dialog(picture(60, 40), kColour, true);
+    dialog.Page(peHSV)->setWindowTitle("Tönung");
+    QCOMPARE(dialog.PageControl1->tabText(1), "Tönung");
+}
+
+QTEST_MAIN(TestPreviewsDialog)
+#include "tst_previewsdialog.moc"
