@@ -14,6 +14,8 @@ packages=(
   # tests: fixture makers, independent decoders and a display for end-to-end checks
   ffmpeg xvfb xauth openbox xdotool imagemagick ghostscript poppler-utils netpbm libopenjp2-tools
   libwmf-bin emf2svg fonts-dejavu-core fonts-liberation
+  # the sanitizer tree and the fuzzers (scripts/sanitize.sh, scripts/fuzz.sh)
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -65,7 +66,8 @@ void TForm_Tessarine::OpenVideo(const QString &path)
     MediaPlayer1->Close();
     MediaPlayerMode = false;
     ConnectGraph();
-    DurationSec = qint32(DShow->GetDuration() / 10000000);
+    // Whole seconds as DurationSec holds them; a header may claim more than that range (years).
+    DurationSec = qint32(std::min<qint64>(DShow->GetDuration() / 10000000, INT32_MAX));
     if (DurationSec == 0) {
         DisconnectGraph();
         MediaPlayer1->SetFileName(path);
@@ -79,7 +81,8 @@ void TForm_Tessarine::OpenVideo(const QString &path)
             return;
         }
         // Halves go to the even number, as the nearest-integer rounding of the platform does.
-        DurationSec = qint32(std::nearbyint(double(MediaPlayer1->TrackLength()) / 1000.0));
+        DurationSec = qint32(std::clamp(std::nearbyint(double(MediaPlayer1->TrackLength()) / 1000.0), 0.0,
+                                        double(INT32_MAX)));
         const QRect native = MediaPlayer1->DisplayRect();
         VideoWidth = native.width();
         VideoHeight = native.height();

@@ -69,7 +69,9 @@ bool MaskList::accepts(QStringView name) const
 bool MaskList::acceptsFolded(QStringView foldedName) const
 {
     for (const Mask &mask : masks_) {
-        if (!foldedName.startsWith(mask.head) || !foldedName.endsWith(mask.tail)
+        // Empty head or tail are tested by size alone: a null name "starts with" no empty string.
+        if ((!mask.head.isEmpty() && !foldedName.startsWith(mask.head))
+            || (!mask.tail.isEmpty() && !foldedName.endsWith(mask.tail))
             || foldedName.size() < mask.head.size() + mask.tail.size())
             continue;
         if (matches(foldedName, mask.pattern))

@@ -60,6 +60,7 @@ class TestFrameKeys : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase() { delete env_; }
     void init();
     void cleanup();
     void stepsOneFrame_data();

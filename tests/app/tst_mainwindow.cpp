@@ -30,6 +30,7 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase() { delete env_; }
     void toolbarLayout_data();
     void toolbarLayout();
     void clientAreaLayout();

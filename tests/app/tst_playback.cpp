@@ -42,6 +42,7 @@ class TestPlayback : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase() { delete env_; }
     void init();
     void cleanup();
     void opensAndPlays();

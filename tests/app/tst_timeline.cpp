@@ -53,6 +53,7 @@ class TestTimeline : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase() { delete env_; }
     void init();
     void cleanup();
     void intervalsAndTicks_data();

@@ -45,6 +45,7 @@ class TestInfoDialogs : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase() { delete env_; }
     void init();
     void cleanup();
 

@@ -65,6 +65,11 @@ class TestIntake : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase()
+    {
+        delete tmp_;
+        delete env_;
+    }
 
     void maskTest_data();
     void maskTest();
@@ -126,6 +131,9 @@ void TestIntake::maskTest_data()
     QTest::newRow("empty piece accepts no name") << "clip.avi" << "*.mpg;" << false;
     QTest::newRow("empty piece first") << "clip.avi" << ";*.avi" << true;
     QTest::newRow("star alone") << "anything at all" << "*" << true;
+    // Found by fuzz_masktest: a null name failed every mask with a "*".
+    QTest::newRow("star, null name") << QString() << "*" << true;
+    QTest::newRow("star and letters, null name") << QString() << "*.avi" << false;
 }
 
 void TestIntake::maskTest()

@@ -67,6 +67,11 @@ class TestLangChanger : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase()
+    {
+        delete dir_;
+        delete env_;
+    }
     void init();
     void germanExample();
     void blanksAroundACaptionStay();

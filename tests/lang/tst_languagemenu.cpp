@@ -94,6 +94,11 @@ class TestLanguageMenu : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase()
+    {
+        delete dir_;
+        delete env_;
+    }
     void init();
     void menuListsTheFolder();
     void namesCompareExactly();

@@ -202,6 +202,15 @@ private slots:
         QCOMPARE(Dump(Store::Parse(s.ToText())), Dump(s));
     }
 
+    // Found by fuzz_settings: a text starting with U+FEFF was written without it.
+    void textStartingWithAByteOrderMarkKeepsIt()
+    {
+        Store s;
+        s.Set(K, QStringLiteral("SaveName"), TextValue(QStringLiteral("\uFEFFsnap")));
+        QVERIFY(s.ToText().contains(QStringLiteral("\"SaveName\"=\"\uFEFFsnap\"")));
+        QCOMPARE(Dump(Store::Parse(s.ToText())), Dump(s));
+    }
+
     // Whatever a damaged file yields, the text written for it must read back as the same store.
     void damagedTextRoundTripsStably()
     {

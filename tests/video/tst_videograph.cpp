@@ -88,6 +88,7 @@ private slots:
     void doubleRatePlaysTwiceAsFast();
     void badFilesNeitherCrashNorHang_data();
     void badFilesNeitherCrashNorHang();
+    void damagedFileKeepsPositionsInsideTheVideo();
     void onlyRegularFilesAreOpened_data();
     void onlyRegularFilesAreOpened();
     void probingIsBoundedInTime();
@@ -403,6 +404,25 @@ void TestVideoGraph::badFilesNeitherCrashNorHang()
     int code = 0;
     QVERIFY(graph->GetEventCode(code));
     QCOMPARE(code, VideoGraph::EC_COMPLETE);
+}
+
+void TestVideoGraph::damagedFileKeepsPositionsInsideTheVideo()
+{
+    // A damaged AVI (found by fuzz_videograph) whose first decodable picture is stamped after
+    // a later one: a seek to its end once reported a position 80 ms before the start.
+    VideoGraph graph;
+    graph.FileInput(QStringLiteral(TESSARINE_SOURCE_DIR "/tests/fuzz/corpus/videograph/damaged-early-frame.avi"));
+    graph.EnableSampleGrabber(true);
+    graph.Connect();
+    QVERIFY(graph.GraphCreated());
+    const qint64 duration = graph.GetDuration();
+    QVERIFY(duration > 0);
+    for (const qint64 target : {duration, duration + 1, duration / 2, qint64(0), duration - 1}) {
+        graph.SetPosition(target);
+        const qint64 position = graph.GetPosition();
+        QVERIFY2(position >= 0 && position <= duration,
+                 qPrintable(QString("target %1: position %2 of %3").arg(target).arg(position).arg(duration)));
+    }
 }
 
 void TestVideoGraph::onlyRegularFilesAreOpened_data()

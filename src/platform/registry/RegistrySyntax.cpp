@@ -193,8 +193,8 @@ std::optional<QString> PlainText(const QByteArray &data)
     if (data.size() < 2 || data.size() % 2 != 0 || data.at(data.size() - 1) != 0
         || data.at(data.size() - 2) != 0)
         return std::nullopt;
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(data.constData()),
-                                            data.size() / 2 - 1);
+    // Taken as it stands: fromUtf16 would drop a leading U+FEFF as a byte-order mark.
+    const QString text(reinterpret_cast<const QChar *>(data.constData()), data.size() / 2 - 1);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.unicode() < 0x20)

@@ -113,6 +113,10 @@ public:
             // Disconnect first: stopping emits signals that must not reach a half-destroyed player.
             QObject::disconnect(player, nullptr, nullptr, nullptr);
             player->stop();
+            // Qt 6.4's GStreamer player, deleted while its pipeline still holds the streams of a
+            // damaged file, handles their removal after it freed the memory it needs for that;
+            // an empty source takes the pipeline down while the player is whole.
+            player->setSource(QUrl());
             delete player; // also deletes the audio output
             player = nullptr;
             audio = nullptr;

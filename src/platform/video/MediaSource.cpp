@@ -63,7 +63,9 @@ int64_t MediaSource::tsToRel(int64_t ts) const
 
 int64_t MediaSource::frameRel(const AVFrame *frame)
 {
-    return tsToRel(frame->pts);
+    // The first frame decoded fixes position 0; in a damaged file a later one may be stamped
+    // before it. It shows at the start rather than at a time before the video.
+    return std::max<int64_t>(0, tsToRel(frame->pts));
 }
 
 int64_t MediaSource::frameDurationRel(const AVFrame *frame) const

@@ -32,11 +32,16 @@ void closeModal(QWidget *modal)
 
 void installModalGuard()
 {
-    auto *timer = new QTimer(qApp);
+    // Programs without widgets run on a plain QCoreApplication: no modal window can open there,
+    // and qApp (a QApplication cast) would name an object of another type.
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app)
+        return;
+    auto *timer = new QTimer(app);
     auto seen = std::make_shared<QPointer<QWidget>>();
     auto openFor = std::make_shared<QElapsedTimer>();
     timer->setInterval(100);
-    QObject::connect(timer, &QTimer::timeout, qApp, [seen, openFor] {
+    QObject::connect(timer, &QTimer::timeout, app, [seen, openFor] {
         QWidget *modal = QApplication::activeModalWidget();
         if (modal != seen->data()) {
             *seen = modal;
