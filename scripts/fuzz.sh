@@ -7,6 +7,8 @@
 #   bash scripts/fuzz.sh [seconds-per-fuzzer] [name ...]      default: 60 s, every fuzzer
 #
 # Per input: at most FUZZ_TIMEOUT seconds (default 30) and FUZZ_RSS_MB of memory (default 2048).
+# FUZZ_SEED fixes libFuzzer's random seed, so a CI run mutates the same way each time and a red run
+# means the code changed, not the dice.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
@@ -34,6 +36,7 @@ for name in "${names[@]}"; do
   mkdir -p "$work" "$artifacts" "$(dirname "$log")"
   extra=()
   [ -f "$root/tests/fuzz/$name.dict" ] && extra+=(-dict="$root/tests/fuzz/$name.dict")
+  [ -n "${FUZZ_SEED:-}" ] && extra+=(-seed="$FUZZ_SEED")
   echo "== fuzz_$name for ${seconds}s"
   "$bin" "$work" "$seeds" -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-30}" \
     -rss_limit_mb="${FUZZ_RSS_MB:-2048}" -malloc_limit_mb="${FUZZ_RSS_MB:-2048}" \
