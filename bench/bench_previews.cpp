@@ -2,10 +2,10 @@
 // changes (budget 30 ms, painting included), the full apply on OK (budget 300 ms), opening the
 // dialog, and the Edit window's Auto Equalize. Medians; the load average is printed because the
 // machine may be shared.
-#include "platform/imaging/ImageAdjust.h"
-#include "platform/imaging/PreviewControls.h"
-#include "platform/imaging/PreviewPage.h"
-#include "platform/imaging/PreviewsDialog.h"
+#include "platform/editing/ImageAdjust.h"
+#include "platform/editing/PreviewControls.h"
+#include "platform/editing/PreviewPage.h"
+#include "platform/editing/PreviewsDialog.h"
 
 #include <QApplication>
 #include <QComboBox>

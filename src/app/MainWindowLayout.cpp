@@ -11,7 +11,7 @@
 #include "platform/controls/PaintBox.h"
 #include "platform/controls/SpinEdit.h"
 #include "platform/controls/StatusPanel.h"
-#include "platform/imaging/ImageView.h"
+#include "platform/editing/ImageView.h"
 #include "platform/skin/SkinData.h"
 #include "platform/video/FallbackPlayer.h"
 #include "platform/video/VideoGraph.h"

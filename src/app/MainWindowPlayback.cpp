@@ -4,7 +4,7 @@
 #include "app/Application.h"
 #include "lang/LangChanger.h"
 #include "platform/controls/OpenDialog.h"
-#include "platform/imaging/ImageView.h"
+#include "platform/editing/ImageView.h"
 #include "platform/video/FallbackPlayer.h"
 #include "platform/video/VideoGraph.h"
 

@@ -5,7 +5,7 @@
 #include "lang/LangChanger.h"
 #include "platform/controls/PaintBox.h"
 #include "platform/controls/StatusPanel.h"
-#include "platform/imaging/ImageView.h"
+#include "platform/editing/ImageView.h"
 #include "platform/shell/Shell.h"
 #include "platform/skin/SkinData.h"
 #include "platform/video/FallbackPlayer.h"

@@ -1,9 +1,9 @@
 #include "snapshot/EditWindow.h"
 
 #include "platform/controls/DialogKeys.h"
-#include "platform/imaging/ImageAdjust.h"
-#include "platform/imaging/ImageProc.h"
-#include "platform/imaging/ImageView.h"
+#include "platform/editing/ImageAdjust.h"
+#include "platform/editing/ImageProc.h"
+#include "platform/editing/ImageView.h"
 
 #include <QGuiApplication>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/imaging/PreviewsDialog.h"
-#include "platform/imaging/UndoStore.h"
+#include "platform/editing/PreviewsDialog.h"
+#include "platform/editing/UndoStore.h"
 
 #include <QDialog>
 #include <functional>

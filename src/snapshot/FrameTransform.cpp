@@ -1,6 +1,6 @@
 #include "snapshot/FrameTransform.h"
 
-#include "platform/imaging/ImageProc.h"
+#include "platform/editing/ImageProc.h"
 #include "settings/Settings.h"
 
 namespace FrameTransform {

@@ -2,7 +2,7 @@
 // file no player opens.
 #include "app/MainWindow.h"
 #include "platform/controls/StatusPanel.h"
-#include "platform/imaging/ImageView.h"
+#include "platform/editing/ImageView.h"
 #include "platform/video/FallbackPlayer.h"
 #include "settings/Settings.h"
 #include "support/TestEnv.h"

@@ -9,7 +9,7 @@
 #include "platform/controls/PaintBox.h"
 #include "platform/controls/PicturePopup.h"
 #include "platform/controls/StatusPanel.h"
-#include "platform/imaging/ImageView.h"
+#include "platform/editing/ImageView.h"
 #include "platform/video/PreviewDecoder.h"
 #include "platform/video/VideoGraph.h"
 #include "settings/Settings.h"

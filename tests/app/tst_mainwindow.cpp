@@ -6,7 +6,7 @@
 #include "app/MainWindow.h"
 #include "platform/controls/OpenDialog.h"
 #include "platform/controls/StatusPanel.h"
-#include "platform/imaging/ImageView.h"
+#include "platform/editing/ImageView.h"
 #include "settings/Settings.h"
 
 #include <QAbstractButton>

@@ -5,7 +5,7 @@
 #include "TestFiles.h"
 #include "TestEnv.h"
 #include "app/MainWindow.h"
-#include "platform/imaging/ImageView.h"
+#include "platform/editing/ImageView.h"
 #include "platform/video/VideoGraph.h"
 #include "settings/Settings.h"
 #include "settings/SetPositionDialog.h"

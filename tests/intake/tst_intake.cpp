@@ -5,7 +5,7 @@
 #include "intake/FolderScan.h"
 #include "intake/MaskTest.h"
 #include "platform/controls/OpenDialog.h"
-#include "platform/imaging/ImageView.h"
+#include "platform/editing/ImageView.h"
 #include "platform/video/VideoGraph.h"
 #include "settings/Settings.h"
 

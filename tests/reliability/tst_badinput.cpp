@@ -6,7 +6,7 @@
 #include "TestFiles.h"
 #include "app/MainWindow.h"
 #include "platform/controls/StatusPanel.h"
-#include "platform/imaging/ImageView.h"
+#include "platform/editing/ImageView.h"
 #include "platform/video/VideoGraph.h"
 #include "settings/Settings.h"
 

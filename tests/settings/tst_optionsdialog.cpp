@@ -5,7 +5,7 @@
 #include "app/MainWindow.h"
 #include "platform/controls/DirectoryEdit.h"
 #include "platform/controls/SpinEdit.h"
-#include "platform/imaging/ImageView.h"
+#include "platform/editing/ImageView.h"
 #include "platform/skin/SkinData.h"
 #include "settings/OptionsDialog.h"
 #include "settings/SetPositionDialog.h"

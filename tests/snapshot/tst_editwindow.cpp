@@ -6,9 +6,9 @@
 #include "app/MainWindow.h"
 #include "lang/LangChanger.h"
 #include "platform/controls/StatusPanel.h"
-#include "platform/imaging/ImageView.h"
-#include "platform/imaging/PreviewPage.h"
-#include "platform/imaging/PreviewsDialog.h"
+#include "platform/editing/ImageView.h"
+#include "platform/editing/PreviewPage.h"
+#include "platform/editing/PreviewsDialog.h"
 #include "settings/Settings.h"
 #include "snapshot/EditWindow.h"
 

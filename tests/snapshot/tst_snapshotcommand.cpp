@@ -4,7 +4,7 @@
 #include "TestEnv.h"
 #include "app/MainWindow.h"
 #include "platform/controls/StatusPanel.h"
-#include "platform/imaging/ImageView.h"
+#include "platform/editing/ImageView.h"
 #include "platform/skin/SkinData.h"
 #include "settings/Settings.h"
 

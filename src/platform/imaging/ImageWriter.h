@@ -1,4 +1,7 @@
 #pragma once
+// platform/imaging owns writing pictures: the one table from extension to encoder and the
+// nineteen encoders behind it (Qt, GraphicsMagick, OpenJPEG, libuemf, our PNG writer). It never
+// changes a picture; editing and reshaping live in platform/editing.
 #include <QImage>
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 // The pages of "Color Adjust ...": each opens with values that leave the picture as it is, where
 // the adjustment has such values.
-#include "platform/imaging/ImageAdjust.h"
-#include "platform/imaging/PreviewControls.h"
-#include "platform/imaging/PreviewPage.h"
+#include "platform/editing/ImageAdjust.h"
+#include "platform/editing/PreviewControls.h"
+#include "platform/editing/PreviewPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>

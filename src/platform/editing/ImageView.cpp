@@ -1,4 +1,4 @@
-#include "platform/imaging/ImageView.h"
+#include "platform/editing/ImageView.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>

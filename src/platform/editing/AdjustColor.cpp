@@ -1,7 +1,7 @@
 // The colour adjustments: most are tables looked up per channel, which costs the same whatever
 // the numbers.
-#include "platform/imaging/CvImage.h"
-#include "platform/imaging/ImageAdjust.h"
+#include "platform/editing/CvImage.h"
+#include "platform/editing/ImageAdjust.h"
 
 #include <opencv2/imgproc.hpp>
 

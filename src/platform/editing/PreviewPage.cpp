@@ -1,6 +1,6 @@
-#include "platform/imaging/PreviewPage.h"
+#include "platform/editing/PreviewPage.h"
 
-#include "platform/imaging/PreviewControls.h"
+#include "platform/editing/PreviewControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "platform/imaging/PreviewControls.h"
+#include "platform/editing/PreviewControls.h"
 
-#include "platform/imaging/ImageAdjust.h"
+#include "platform/editing/ImageAdjust.h"
 
 #include <QColorDialog>
 #include <QDoubleSpinBox>

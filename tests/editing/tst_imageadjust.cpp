@@ -1,6 +1,6 @@
 // Each adjustment and effect of the Edit window does what its name says, checked on small pictures
 // made to show it.
-#include "platform/imaging/ImageAdjust.h"
+#include "platform/editing/ImageAdjust.h"
 
 #include <QtTest>
 #include <cmath>

@@ -1,9 +1,9 @@
 // The previews dialog on real widgets: its pages, previews that follow the controls, the full
 // result, and its keys.
-#include "platform/imaging/ImageAdjust.h"
-#include "platform/imaging/PreviewControls.h"
-#include "platform/imaging/PreviewPage.h"
-#include "platform/imaging/PreviewsDialog.h"
+#include "platform/editing/ImageAdjust.h"
+#include "platform/editing/PreviewControls.h"
+#include "platform/editing/PreviewPage.h"
+#include "platform/editing/PreviewsDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "platform/imaging/PreviewsDialog.h"
+#include "platform/editing/PreviewsDialog.h"
 
 #include "platform/controls/DialogKeys.h"
-#include "platform/imaging/PreviewControls.h"
-#include "platform/imaging/PreviewPage.h"
+#include "platform/editing/PreviewControls.h"
+#include "platform/editing/PreviewPage.h"
 
 #include <QEvent>
 #include <QGuiApplication>

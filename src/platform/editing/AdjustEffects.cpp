@@ -1,6 +1,6 @@
 // The effects: filters, geometry and compositing.
-#include "platform/imaging/CvImage.h"
-#include "platform/imaging/ImageAdjust.h"
+#include "platform/editing/CvImage.h"
+#include "platform/editing/ImageAdjust.h"
 
 #include <opencv2/imgproc.hpp>
 

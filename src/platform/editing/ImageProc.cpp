@@ -1,4 +1,4 @@
-#include "platform/imaging/ImageProc.h"
+#include "platform/editing/ImageProc.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,8 @@
 #pragma once
+// platform/editing owns changing pictures: the processing on OpenCV (resample, flips,
+// equalization, every adjustment and effect), the previews dialog with its pages and controls,
+// the ImageView widget that shows a picture, and the Edit window's undo store. Writing files is
+// platform/imaging's job.
 #include <QColor>
 #include <QImage>
 #include <QPointF>

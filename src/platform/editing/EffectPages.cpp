@@ -1,8 +1,8 @@
 // The pages of "Effects ...". Numbers in pixels count in the whole picture's pixels; a preview on
 // a reduced copy scales them down with it.
-#include "platform/imaging/ImageAdjust.h"
-#include "platform/imaging/PreviewControls.h"
-#include "platform/imaging/PreviewPage.h"
+#include "platform/editing/ImageAdjust.h"
+#include "platform/editing/PreviewControls.h"
+#include "platform/editing/PreviewPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "platform/imaging/UndoStore.h"
+#include "platform/editing/UndoStore.h"
 
 #include <algorithm>
 

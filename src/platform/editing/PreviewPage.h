@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/imaging/PreviewsDialog.h"
+#include "platform/editing/PreviewsDialog.h"
 
 #include <QImage>
 #include <QRect>
