@@ -64,6 +64,7 @@ public:
     QString path;
     bool grabber = true;
     bool renderAudio = true;
+    PictureOptions pictureOptions;
 
     // The graph; created and torn down on the UI thread while no worker runs.
     std::atomic<bool> abort{false};
@@ -508,6 +509,11 @@ void VideoGraph::EnableSampleGrabber(bool on)
 void VideoGraph::RenderAudio(bool on)
 {
     d->renderAudio = on;
+}
+
+void VideoGraph::SetPictureOptions(const PictureOptions &options)
+{
+    d->pictureOptions = options;
 }
 
 void VideoGraph::Connect()

@@ -4,6 +4,8 @@
 #include <QString>
 #include <memory>
 
+#include "platform/video/PictureOptions.h"
+
 class VideoGraphPrivate;
 
 // A video player with a sample grabber: demuxes and decodes a file on worker threads, plays its
@@ -26,6 +28,9 @@ public:
     void FileInput(const QString &path);
     void EnableSampleGrabber(bool on);
     void RenderAudio(bool on);
+    // How frames are prepared (deinterlacing, tone mapping); takes effect for frames converted
+    // from now on, also while a graph is open.
+    void SetPictureOptions(const PictureOptions &options);
 
     // Builds the graph for FileInput in the stopped state, showing nothing yet. A file that
     // cannot be opened or has no video stream leaves no graph (GraphCreated false,

@@ -1,0 +1,12 @@
+#pragma once
+// How decoded pictures are prepared before anybody sees them (the view, snapshots, the clipboard,
+// the Edit window, the timeline preview, tessarine-snap). The frame chosen for a time never
+// depends on these: they change only how that frame looks.
+
+enum class DeinterlaceMode { Auto = 0, Always = 1, Never = 2 }; // Auto: only frames flagged interlaced
+enum class ToneMapMode { Auto = 0, Never = 1 };                 // Auto: PQ and HLG frames to SDR BT.709
+
+struct PictureOptions {
+    DeinterlaceMode deinterlace = DeinterlaceMode::Auto;
+    ToneMapMode toneMap = ToneMapMode::Auto;
+};
