@@ -15,25 +15,25 @@ inline int nearestRow(int y, int srcHeight, int dstHeight)
     return std::min(row, srcHeight - 1);
 }
 
-void copyRow(const uchar *src, uchar *dst, int width, bool mirror)
+void copyRow(const uchar *src, uchar *dst, int width, bool mirror, int pixelBytes = 3)
 {
     if (!mirror) {
-        std::memcpy(dst, src, size_t(width) * 3);
+        std::memcpy(dst, src, size_t(width) * pixelBytes);
         return;
     }
-    const uchar *s = src + size_t(width - 1) * 3;
-    for (int x = 0; x < width; ++x, s -= 3, dst += 3) {
-        dst[0] = s[0];
-        dst[1] = s[1];
-        dst[2] = s[2];
-    }
+    const uchar *s = src + size_t(width - 1) * pixelBytes;
+    for (int x = 0; x < width; ++x, s -= pixelBytes, dst += pixelBytes)
+        std::memcpy(dst, s, size_t(pixelBytes));
 }
 
 } // namespace
 
 void ReshapeAndFlip(const QImage &src, QImage &dst, int height, bool flipVert, bool flipHor)
 {
-    const QImage rgb = src.format() == QImage::Format_RGB888 ? src : src.convertToFormat(QImage::Format_RGB888);
+    // A 16-bit picture stays 16-bit: its samples are copied, never rounded.
+    const QImage::Format format = src.format() == QImage::Format_RGBX64 ? QImage::Format_RGBX64 : QImage::Format_RGB888;
+    const int pixelBytes = format == QImage::Format_RGBX64 ? 8 : 3;
+    const QImage rgb = src.format() == format ? src : src.convertToFormat(format);
     const int width = rgb.width();
     const int srcHeight = rgb.height();
     const int dstHeight = height > 0 ? height : srcHeight;
@@ -41,12 +41,12 @@ void ReshapeAndFlip(const QImage &src, QImage &dst, int height, bool flipVert, b
         dst = rgb;
         return;
     }
-    if (dst.width() != width || dst.height() != dstHeight || dst.format() != QImage::Format_RGB888)
-        dst = QImage(width, dstHeight, QImage::Format_RGB888);
+    if (dst.width() != width || dst.height() != dstHeight || dst.format() != format)
+        dst = QImage(width, dstHeight, format);
     for (int y = 0; y < dstHeight; ++y) {
         const int shownRow = flipVert ? dstHeight - 1 - y : y;
         const int srcRow = dstHeight == srcHeight ? shownRow : nearestRow(shownRow, srcHeight, dstHeight);
-        copyRow(rgb.constScanLine(srcRow), dst.scanLine(y), width, flipHor);
+        copyRow(rgb.constScanLine(srcRow), dst.scanLine(y), width, flipHor, pixelBytes);
     }
 }
 

@@ -50,6 +50,16 @@ Encoders::Encode Encoders::forExtension(const QString &extension)
     return format ? format->encode : Encoders::png;
 }
 
+Encoders::Encode Encoders::deepForExtension(const QString &extension)
+{
+    const Encode encode = forExtension(extension);
+    if (encode == Encoders::png)
+        return Encoders::png16;
+    if (encode == Encoders::tiff)
+        return Encoders::tiff16;
+    return nullptr;
+}
+
 namespace {
 
 QString inLanguage(const Translate &translate, const char *text)
@@ -109,8 +119,12 @@ Result SaveToFile(const QImage &picture, const QString &fileName, const Translat
     if (picture.isNull())
         return failure(fileName, inLanguage(translate, "there is no picture to write"), translate);
 
-    // A shallow copy when the picture is RGB888 already, which the frame path delivers.
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    // A 16-bit picture is written at 16 bits where the format can hold them; every other format
+    // (and every other picture) gets 8-bit RGB. Shallow copies when the picture has that format
+    // already, which the frame path delivers.
+    const QString extension = QFileInfo(fileName).suffix();
+    const Encoders::Encode deep = picture.format() == QImage::Format_RGBX64 ? Encoders::deepForExtension(extension) : nullptr;
+    const QImage rgb = picture.convertToFormat(deep ? QImage::Format_RGBX64 : QImage::Format_RGB888);
     if (rgb.isNull())
         return failure(fileName, inLanguage(translate, "there is not enough memory to convert the picture"), translate);
 
@@ -123,7 +137,7 @@ Result SaveToFile(const QImage &picture, const QString &fileName, const Translat
     QString reason;
     bool encoded = false;
     try {
-        encoded = Encoders::forExtension(QFileInfo(fileName).suffix())(rgb, file, reason);
+        encoded = (deep ? deep : Encoders::forExtension(extension))(rgb, file, reason);
     } catch (const std::bad_alloc &) {
         reason = inLanguage(translate, "there is not enough memory to encode the picture");
     }

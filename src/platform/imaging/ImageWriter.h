@@ -24,6 +24,8 @@ struct Result {
 // before the file and folder names are put in, so "%1" stands where they go.
 using Translate = std::function<QString(const QString &)>;
 
+// A picture in QImage::Format_RGBX64 is written with 16 bits per channel as PNG and TIFF, and
+// at 8 bits in every other format.
 Result SaveToFile(const QImage &picture, const QString &fileName, const Translate &translate = {});
 
 // Whether the extension (without the dot, any case) names a format of the table above.

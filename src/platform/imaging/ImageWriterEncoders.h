@@ -39,8 +39,15 @@ bool j2k(const QImage &rgb, QIODevice &out, QString &reason); // raw codestream
 bool wmf(const QImage &rgb, QIODevice &out, QString &reason); // sides up to 32 767 pixels
 bool emf(const QImage &rgb, QIODevice &out, QString &reason);
 
+// 16 bits per channel: these take a picture in QImage::Format_RGBX64 and write its red, green
+// and blue at 16 bits (no alpha).
+bool png16(const QImage &rgbx64, QIODevice &out, QString &reason);  // as png
+bool tiff16(const QImage &rgbx64, QIODevice &out, QString &reason); // as tiff
+
 // The encoder ImageWriter uses for a file extension (any case; PNG for one it does not know).
 Encode forExtension(const QString &extension);
+// The 16-bit encoder for an extension, or null when its format is written at 8 bits only.
+Encode deepForExtension(const QString &extension);
 
 // Writes all of `bytes` to `out`; false with a reason when the device refuses part of it.
 bool writeAll(QIODevice &out, const char *bytes, qint64 size, QString &reason);

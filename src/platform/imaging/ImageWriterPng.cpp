@@ -3,13 +3,15 @@
 #include <spng.h>
 
 #include <memory>
+#include <vector>
 
 // PNG through libspng rather than Qt's libpng writer. Measured on 1920x1080 frames (a grainy
 // gradient like a camera's, a fractal with fine texture, a flat test pattern; median of 5):
 // zlib level 1 with every row "up"-filtered encodes 3.1x to 5x faster than Qt's default, the
 // files 9 % to 19 % larger. Adaptive filtering (libpng's choice) gains 1 % to 4 % in size for
 // twice the time; the RLE strategy is faster still on grain but passes 20 % extra size there;
-// levels 2 and 3 change little. The picture stays lossless: 8-bit RGB, no gamma or colour chunk.
+// levels 2 and 3 change little. The picture stays lossless: 8-bit RGB (16-bit for deep pictures),
+// no gamma or colour chunk.
 namespace ImageWriter::Encoders {
 
 namespace {
@@ -32,9 +34,9 @@ int writeToDevice(spng_ctx *, void *user, void *data, size_t length)
     return writeAll(*sink->out, static_cast<const char *>(data), qint64(length), sink->reason) ? 0 : SPNG_IO_ERROR;
 }
 
-} // namespace
-
-bool png(const QImage &rgb, QIODevice &out, QString &reason)
+// Rows of 8-bit RGB go to the encoder as they are; rows of 16-bit RGBX lose their fourth channel
+// and turn big-endian, as PNG stores its samples.
+bool encode(const QImage &picture, int bitDepth, QIODevice &out, QString &reason)
 {
     std::unique_ptr<spng_ctx, SpngContextFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) {
@@ -43,11 +45,13 @@ bool png(const QImage &rgb, QIODevice &out, QString &reason)
     }
     Sink sink{&out, {}};
     spng_ihdr header{};
-    header.width = uint32_t(rgb.width());
-    header.height = uint32_t(rgb.height());
-    header.bit_depth = 8;
+    header.width = uint32_t(picture.width());
+    header.height = uint32_t(picture.height());
+    header.bit_depth = uint8_t(bitDepth);
     header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-    const size_t rowBytes = size_t(rgb.width()) * 3;
+    const int width = picture.width();
+    const size_t rowBytes = size_t(width) * 3 * (bitDepth / 8);
+    std::vector<uint8_t> packed(bitDepth == 16 ? rowBytes : 0);
     // Row by row: QImage pads its rows to four bytes, the encoder wants them packed.
     int r = spng_set_png_stream(ctx.get(), writeToDevice, &sink);
     if (r == 0)
@@ -58,13 +62,38 @@ bool png(const QImage &rgb, QIODevice &out, QString &reason)
         r = spng_set_ihdr(ctx.get(), &header);
     if (r == 0)
         r = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
-    for (int y = 0; r == 0 && y < rgb.height(); ++y)
-        r = spng_encode_row(ctx.get(), rgb.constScanLine(y), rowBytes);
+    for (int y = 0; r == 0 && y < picture.height(); ++y) {
+        if (bitDepth == 8) {
+            r = spng_encode_row(ctx.get(), picture.constScanLine(y), rowBytes);
+            continue;
+        }
+        const auto *in = reinterpret_cast<const uint16_t *>(picture.constScanLine(y));
+        uint8_t *p = packed.data();
+        for (int x = 0; x < width; ++x, in += 4) {
+            for (int c = 0; c < 3; ++c) {
+                *p++ = uint8_t(in[c] >> 8);
+                *p++ = uint8_t(in[c]);
+            }
+        }
+        r = spng_encode_row(ctx.get(), packed.data(), rowBytes);
+    }
     if (r == 0 || r == SPNG_EOI)
         return true;
     reason = !sink.reason.isEmpty() ? sink.reason
                                     : QStringLiteral("the PNG encoder failed (%1)").arg(QString::fromUtf8(spng_strerror(r)));
     return false;
+}
+
+} // namespace
+
+bool png(const QImage &rgb, QIODevice &out, QString &reason)
+{
+    return encode(rgb, 8, out, reason);
+}
+
+bool png16(const QImage &rgbx64, QIODevice &out, QString &reason)
+{
+    return encode(rgbx64, 16, out, reason);
 }
 
 } // namespace ImageWriter::Encoders

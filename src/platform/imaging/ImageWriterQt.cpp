@@ -40,6 +40,12 @@ bool tiff(const QImage &rgb, QIODevice &out, QString &reason)
     return writeWithQt(rgb, out, "tiff", reason, -1, 1);
 }
 
+bool tiff16(const QImage &rgbx64, QIODevice &out, QString &reason)
+{
+    // Qt's TIFF handler writes a 64-bit RGBX picture as 16-bit RGB, three samples a pixel.
+    return writeWithQt(rgbx64, out, "tiff", reason, -1, 1);
+}
+
 bool netpbm(const QImage &rgb, QIODevice &out, QString &reason)
 {
     // Forced to "ppm" whatever the extension: for an RGB888 picture Qt writes raw P6, maxval 255,

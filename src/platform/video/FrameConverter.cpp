@@ -1,5 +1,8 @@
 #include "platform/video/FrameConverter.h"
 
+#include <cstring>
+#include <thread>
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixdesc.h>
@@ -9,6 +12,7 @@ extern "C" {
 FrameConverter::~FrameConverter()
 {
     sws_freeContext(sws_);
+    sws_freeContext(planarSws_);
 }
 
 namespace {
@@ -80,7 +84,138 @@ void turn(const uint8_t *src, int w, int h, int quarterTurns, QImage &dst)
     }
 }
 
+// Copies a w x h picture of Bytes-byte pixels turned clockwise by quarterTurns into dst.
+template <int Bytes> void turnPixels(const uint8_t *src, int w, int h, int quarterTurns, QImage &dst)
+{
+    const qsizetype srcStride = qsizetype(w) * Bytes;
+    for (int y = 0; y < dst.height(); ++y) {
+        uint8_t *out = dst.scanLine(y);
+        for (int x = 0; x < dst.width(); ++x, out += Bytes) {
+            const int sx = quarterTurns == 1 ? y : quarterTurns == 2 ? w - 1 - x : w - 1 - y;
+            const int sy = quarterTurns == 1 ? h - 1 - x : quarterTurns == 2 ? h - 1 - y : x;
+            std::memcpy(out, src + sy * srcStride + qsizetype(sx) * Bytes, Bytes);
+        }
+    }
+}
+
+// From this size on a picture's rows are shared out between two threads: a 4K snapshot, and the
+// frames of 1080p playback, which has to keep up with 30 of them a second.
+constexpr qint64 kParallelFromPixels = 1 << 20;
+
+// Runs rows(first, end) over the rows 0 .. h, in two bands at once for large pictures.
+template <typename Rows> void forRowBands(int w, int h, Rows &&rows)
+{
+    if (qint64(w) * h < kParallelFromPixels || std::thread::hardware_concurrency() < 2) {
+        rows(0, h);
+        return;
+    }
+    const int middle = h / 2;
+    std::thread other([&rows, middle, h] { rows(middle, h); });
+    rows(0, middle);
+    other.join();
+}
+
+// Rows of the 16-bit planes are padded to this many bytes: swscale's vector code may write up to
+// the end of an aligned block.
+constexpr int kPlaneAlign = 64;
+
 } // namespace
+
+bool FrameConverter::isDeep(const AVFrame *frame)
+{
+    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    return desc && desc->comp[0].depth > 8;
+}
+
+bool FrameConverter::toPlanes(const AVFrame *frame)
+{
+    const int w = frame->width;
+    const int h = frame->height;
+    const int fullRange = isFullRange(frame) ? 1 : 0;
+    const int colorspace = swsColorspace(frame);
+    SwsContext *ctx = sws_getCachedContext(planarSws_, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_GBRP16,
+                                           SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!ctx)
+        return false;
+    if (ctx != planarSws_ || planarFormat_ != frame->format || planarColorspace_ != colorspace
+        || planarFullRange_ != fullRange) {
+        planarSws_ = ctx;
+        sws_setColorspaceDetails(ctx, sws_getCoefficients(colorspace), fullRange, sws_getCoefficients(SWS_CS_DEFAULT),
+                                 1, 0, 1 << 16, 1 << 16);
+        planarFormat_ = frame->format;
+        planarColorspace_ = colorspace;
+        planarFullRange_ = fullRange;
+    }
+    const int stride = (w * 2 + kPlaneAlign - 1) / kPlaneAlign * kPlaneAlign;
+    const size_t plane = size_t(stride / 2) * size_t(h);
+    planes_.resize(3 * plane);
+    uint8_t *dst[4] = {reinterpret_cast<uint8_t *>(planes_.data()), reinterpret_cast<uint8_t *>(planes_.data() + plane),
+                       reinterpret_cast<uint8_t *>(planes_.data() + 2 * plane), nullptr};
+    int dstStride[4] = {stride, stride, stride, 0};
+    return sws_scale(planarSws_, frame->data, frame->linesize, 0, h, dst, dstStride) == h;
+}
+
+bool FrameConverter::fromPlanes(int w, int h, int quarterTurns, const ToneMapper *mapper, QImage::Format format,
+                                QImage &image)
+{
+    const QSize size = quarterTurns % 2 ? QSize(h, w) : QSize(w, h);
+    if (image.size() != size || image.format() != format || image.isDetached() == false)
+        image = QImage(size, format);
+    if (image.isNull())
+        return false;
+    const bool deep = format == QImage::Format_RGBX64;
+    const int pixelBytes = deep ? 8 : 3;
+    uint8_t *out = image.bits();
+    qsizetype outStride = image.bytesPerLine();
+    if (quarterTurns != 0) {
+        turnBuffer_.resize(size_t(w) * h * pixelBytes);
+        out = turnBuffer_.data();
+        outStride = qsizetype(w) * pixelBytes;
+    }
+    const qsizetype planeStride = (w * 2 + kPlaneAlign - 1) / kPlaneAlign * kPlaneAlign / 2;
+    const uint16_t *green = planes_.data();
+    const uint16_t *blue = green + planeStride * h;
+    const uint16_t *red = blue + planeStride * h;
+    forRowBands(w, h, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const ToneMapper::Planes in{red + y * planeStride, green + y * planeStride, blue + y * planeStride};
+            uint8_t *row = out + y * outStride;
+            if (mapper && deep) {
+                mapper->mapRow(in, reinterpret_cast<uint16_t *>(row), w);
+            } else if (mapper) {
+                mapper->mapRow(in, row, w);
+            } else {
+                auto *p = reinterpret_cast<uint16_t *>(row);
+                for (int x = 0; x < w; ++x, p += 4) {
+                    p[0] = in.r[x];
+                    p[1] = in.g[x];
+                    p[2] = in.b[x];
+                    p[3] = 0xffff;
+                }
+            }
+        }
+    });
+    if (quarterTurns == 0)
+        return true;
+    if (deep)
+        turnPixels<8>(turnBuffer_.data(), w, h, quarterTurns, image);
+    else
+        turnPixels<3>(turnBuffer_.data(), w, h, quarterTurns, image);
+    return true;
+}
+
+bool FrameConverter::convertDeep(const AVFrame *frame, int quarterTurns, QImage &image)
+{
+    const int w = frame->width;
+    const int h = frame->height;
+    if (w <= 0 || h <= 0 || frame->format < 0)
+        return false;
+    ToneMapper::Setup setup;
+    const bool toneMap = toneMap_ == ToneMapMode::Auto && ToneMapper::setupFor(frame, setup);
+    if (toneMap)
+        mapper_.configure(setup);
+    return toPlanes(frame) && fromPlanes(w, h, quarterTurns & 3, toneMap ? &mapper_ : nullptr, QImage::Format_RGBX64, image);
+}
 
 bool FrameConverter::convert(const AVFrame *frame, int quarterTurns, QImage &image)
 {
@@ -89,6 +224,11 @@ bool FrameConverter::convert(const AVFrame *frame, int quarterTurns, QImage &ima
     if (w <= 0 || h <= 0 || frame->format < 0)
         return false;
     quarterTurns &= 3;
+    ToneMapper::Setup setup;
+    if (toneMap_ == ToneMapMode::Auto && ToneMapper::setupFor(frame, setup)) {
+        mapper_.configure(setup);
+        return toPlanes(frame) && fromPlanes(w, h, quarterTurns, &mapper_, QImage::Format_RGB888, image);
+    }
     const int fullRange = isFullRange(frame) ? 1 : 0;
     const int colorspace = swsColorspace(frame);
     SwsContext *ctx = sws_getCachedContext(sws_, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_RGB24,

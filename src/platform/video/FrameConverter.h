@@ -1,8 +1,12 @@
 #pragma once
-// Conversion of decoded pictures to 24-bit RGB, turned upright. One converter per thread.
+// Conversion of decoded pictures to 24-bit RGB (or 16 bits per channel), turned upright, HDR
+// pictures tone-mapped to SDR. One converter per thread.
 
 #include <QImage>
 #include <vector>
+
+#include "platform/video/PictureOptions.h"
+#include "platform/video/ToneMapper.h"
 
 struct AVFrame;
 struct SwsContext;
@@ -17,9 +21,35 @@ public:
     // Writes frame into image as QImage::Format_RGB888, turned by quarterTurns clockwise quarter
     // turns (0..3). image is reallocated only when its size or format differs (or it is shared).
     // Any pixel format libswscale reads is accepted; false when it cannot convert.
+    // PQ and HLG frames are tone-mapped to SDR BT.709 unless the mode is Never.
     bool convert(const AVFrame *frame, int quarterTurns, QImage &image);
 
+    // As convert, but into QImage::Format_RGBX64 with 16 bits per channel taken from the decoded
+    // samples (never through 8 bits); tone-mapped HDR frames keep 16 bits through the curve.
+    bool convertDeep(const AVFrame *frame, int quarterTurns, QImage &image);
+
+    // Whether the frame's samples have more than 8 bits.
+    static bool isDeep(const AVFrame *frame);
+
+    // Auto by default.
+    void setToneMap(ToneMapMode mode) { toneMap_ = mode; }
+
 private:
+    // The frame in 16-bit R'G'B' planes (planes_), full range; false when it cannot convert.
+    bool toPlanes(const AVFrame *frame);
+    // planes_ mapped (or copied) into image in format, turned; mapper null for no tone mapping.
+    bool fromPlanes(int w, int h, int quarterTurns, const ToneMapper *mapper, QImage::Format format, QImage &image);
+
+    ToneMapMode toneMap_ = ToneMapMode::Auto;
+    ToneMapper mapper_;
+    SwsContext *planarSws_ = nullptr; // to 16-bit planes, for tone mapping and deep pictures
+    int planarFormat_ = -1;
+    int planarColorspace_ = -1;
+    int planarFullRange_ = -1;
+    std::vector<uint16_t> planes_; // G, B, R planes of w x h, as swscale's GBRP16
+    std::vector<uint8_t> turnBuffer_;
+
+
     SwsContext *sws_ = nullptr;
     int lastFormat_ = -1;
     int lastColorspace_ = -1;

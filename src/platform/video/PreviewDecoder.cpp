@@ -34,6 +34,7 @@ public:
     struct Job {
         QString path;
         qint64 position = 0;
+        ToneMapMode toneMap = ToneMapMode::Auto;
     };
     std::mutex m;
     std::condition_variable cv;
@@ -56,6 +57,7 @@ public:
     quint64 useClock = 0;
     bool waiting = false;
     Job wanted;
+    PictureOptions options;
 
     void run();
     const Cached *lookup(qint64 position, qint64 &frame);
@@ -94,8 +96,8 @@ void PreviewDecoderPrivate::store(qint64 position, qint64 frame, const QImage &p
 
 void PreviewDecoderPrivate::deliver(const Job &done, qint64 frame, const QImage &picture)
 {
-    if (done.path != cachePath)
-        return; // of a file no longer asked about
+    if (done.path != cachePath || done.toneMap != options.toneMap)
+        return; // of a file no longer asked about, or made before the options changed
     store(done.position, frame, picture);
     if (!waiting || wanted.path != done.path)
         return;
@@ -141,6 +143,7 @@ void PreviewDecoderPrivate::run()
         if (source && source->keyframeNear(current.position, frame.get())) {
             at = source->frameRel(frame.get());
             QImage full;
+            converter.setToneMap(current.toneMap);
             if (converter.convert(frame.get(), source->rotation(), full))
                 picture = full.width() > width ? full.scaledToWidth(width, Qt::SmoothTransformation) : full;
             av_frame_unref(frame.get());
@@ -178,7 +181,7 @@ void PreviewDecoder::Request(const QString &path, qint64 position)
         d->cache.clear();
         d->cachePath = path;
     }
-    d->wanted = {path, position};
+    d->wanted = {path, position, d->options.toneMap};
     qint64 frame = 0;
     if (const auto *hit = d->lookup(position, frame)) {
         d->waiting = false;
@@ -190,6 +193,13 @@ void PreviewDecoder::Request(const QString &path, qint64 position)
     d->job = d->wanted;
     d->hasJob = true;
     d->cv.notify_one();
+}
+
+void PreviewDecoder::SetPictureOptions(const PictureOptions &options)
+{
+    if (options.toneMap != d->options.toneMap)
+        d->cache.clear(); // pictures made the other way
+    d->options = options;
 }
 
 void PreviewDecoder::Cancel()

@@ -514,6 +514,7 @@ void VideoGraph::RenderAudio(bool on)
 void VideoGraph::SetPictureOptions(const PictureOptions &options)
 {
     d->pictureOptions = options;
+    d->converter.setToneMap(options.toneMap);
 }
 
 void VideoGraph::Connect()
@@ -693,6 +694,20 @@ bool VideoGraph::GetSample(QImage &bitmap, bool)
     }
     // Converted outside the lock: the presenter never waits for the UI thread.
     const bool ok = d->converter.convert(d->sampleRef, d->turns, bitmap);
+    av_frame_unref(d->sampleRef);
+    return ok;
+}
+
+bool VideoGraph::GetDeepSample(QImage &bitmap)
+{
+    if (!d->created)
+        return false;
+    {
+        std::lock_guard lock(d->m);
+        if (!d->current || !FrameConverter::isDeep(d->current) || av_frame_ref(d->sampleRef, d->current) < 0)
+            return false;
+    }
+    const bool ok = d->converter.convertDeep(d->sampleRef, d->turns, bitmap);
     av_frame_unref(d->sampleRef);
     return ok;
 }

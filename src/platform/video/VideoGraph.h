@@ -76,6 +76,11 @@ public:
     // it to the frame's size. Returns false, leaving bitmap untouched, when no frame is held.
     bool GetSample(QImage &bitmap, bool = true);
 
+    // As GetSample, but at 16 bits per channel (QImage::Format_RGBX64) taken from the decoded
+    // samples, for videos whose samples have more than 8 bits. Returns false, leaving bitmap
+    // untouched, when no frame is held or the frame has 8 bits per sample or fewer.
+    bool GetDeepSample(QImage &bitmap);
+
     // Frame size and rate of the open video (0 without a graph).
     QSize VideoSize() const;
     // Nominal start of the frame with this 0-based display-order index, from the stream's frame
