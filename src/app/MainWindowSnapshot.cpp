@@ -6,6 +6,7 @@
 #include "platform/controls/PaintBox.h"
 #include "platform/controls/StatusPanel.h"
 #include "platform/editing/ImageView.h"
+#include "platform/imaging/ImageWriter.h"
 #include "platform/shell/Shell.h"
 #include "platform/skin/SkinData.h"
 #include "platform/video/FallbackPlayer.h"
@@ -17,9 +18,29 @@
 #include "snapshot/SnapshotOutput.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 #include <memory>
 #include <utility>
+
+namespace {
+
+// The frame held by the graph at 16 bits per channel, reshaped and flipped as the view's picture
+// is, when the options ask for 16 bits, the target's format holds them and the video has them;
+// a null picture otherwise.
+QImage DeepPicture(VideoGraph *graph, const QString &target)
+{
+    if (!Settings.HighBitDepth || !ImageWriter::WritesSixteenBits(QFileInfo(target).suffix()))
+        return {};
+    QImage frame;
+    if (!graph->GetDeepSample(frame))
+        return {};
+    QImage picture;
+    FrameTransform::Apply(frame, picture);
+    return picture;
+}
+
+} // namespace
 
 void TForm_Tessarine::ImageEnView1DShowNewFrame()
 {
@@ -87,6 +108,12 @@ void TForm_Tessarine::ButtonSnapshotClick()
 
     // The picture as it is now: in manual mode the video may have moved on while the dialog was open.
     QImage picture = PictureToSave();
+    // The Edit window works on 8-bit pictures; without it the frame may keep its 16 bits.
+    if (!Settings.NeedEdit && !MediaPlayerMode) {
+        const QImage deep = DeepPicture(DShow, target);
+        if (!deep.isNull())
+            picture = deep;
+    }
     if (Settings.NeedEdit) {
         // The window works on its own copy: the main view's picture never changes.
         std::unique_ptr<TFormEdit> edit(new TFormEdit(this));

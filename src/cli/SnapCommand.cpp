@@ -133,6 +133,8 @@ int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bo
     }
     Settings.FlipVert = Settings.FlipVert || options.flipVertical;
     Settings.FlipHor = Settings.FlipHor || options.flipHorizontal;
+    if (options.depth)
+        Settings.HighBitDepth = *options.depth == 16;
 
     // The output, checked before the video is even opened: a mistake here writes nothing.
     Output output;
@@ -241,12 +243,15 @@ int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bo
         out << fileName << Qt::endl;
         return true;
     };
+    const bool deep = Settings.HighBitDepth
+        && ImageWriter::WritesSixteenBits(output.file.isEmpty() ? output.extension : QFileInfo(output.file).suffix());
     QImage frame;
     QImage picture;
     for (size_t i = 0; i < targets.size(); ++i) {
         progress.show(i);
         graph.SetPosition(targets[i].position);
-        const bool sampled = graph.GetSample(frame);
+        // 16 bits only where the format holds them and the video has them; 8 bits otherwise.
+        const bool sampled = (deep && graph.GetDeepSample(frame)) || graph.GetSample(frame);
         if (!finishPending())
             return kExitFailed;
         if (!sampled) {

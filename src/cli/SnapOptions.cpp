@@ -162,6 +162,15 @@ std::optional<SnapOptions> ParseSnapOptions(const QStringList &arguments, QStrin
                 return std::nullopt;
             }
             options.geometry = geometry;
+        } else if (arg == QLatin1String("--depth")) {
+            const auto text = value();
+            if (!text)
+                return std::nullopt;
+            if (*text != QLatin1String("8") && *text != QLatin1String("16")) {
+                error = QStringLiteral("--depth: \"%1\" is not 8 or 16").arg(*text);
+                return std::nullopt;
+            }
+            options.depth = text->toInt();
         } else {
             error = QStringLiteral("unknown option %1 (see --help)").arg(arg);
             return std::nullopt;
@@ -237,6 +246,8 @@ SHAPE:
                         3:2): the height is stretched to width / ratio, the
                         width kept, as the program's Geometry option does
   --flip-vertical, --flip-horizontal
+  --depth 16            PNG and TIFF with 16 bits per channel when the video has
+                        more than 8 bits per sample (default 8)
 
   --use-settings        take the folder, name, format, geometry and flips from
                         Tessarine's saved options; options given here win

@@ -24,6 +24,7 @@ struct SnapOptions {
     int geomY = 0;
     bool flipVertical = false;
     bool flipHorizontal = false;
+    std::optional<int> depth; // --depth: 8 or 16 bits per channel
     bool useSettings = false;
 
     bool help = false;

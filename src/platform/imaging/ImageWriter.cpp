@@ -158,6 +158,12 @@ bool KnowsExtension(const QString &extension)
     return formatFor(extension) != nullptr;
 }
 
+bool WritesSixteenBits(const QString &extension)
+{
+    // An unknown extension is written as PNG, and so at 16 bits too.
+    return Encoders::deepForExtension(extension) != nullptr;
+}
+
 QStringList SnapshotExtensions()
 {
     return {"jpg", "tif", "gif", "pcx", "png", "bmp", "tga", "pxm", "ppm", "pgm",

@@ -31,6 +31,10 @@ Result SaveToFile(const QImage &picture, const QString &fileName, const Translat
 // Whether the extension (without the dot, any case) names a format of the table above.
 bool KnowsExtension(const QString &extension);
 
+// Whether SaveToFile writes a 16-bit picture with 16 bits per channel in the format of this
+// extension (PNG and TIFF).
+bool WritesSixteenBits(const QString &extension);
+
 // The lower-case extensions of the nineteen formats of the Options dialog, in its order.
 QStringList SnapshotExtensions();
 
