@@ -35,7 +35,7 @@ int writeToDevice(spng_ctx *, void *user, void *data, size_t length)
 }
 
 // Rows of 8-bit RGB go to the encoder as they are; rows of 16-bit RGBX lose their fourth channel
-// and turn big-endian, as PNG stores its samples.
+// (the encoder takes 16-bit samples in the machine's byte order and stores them big-endian).
 bool encode(const QImage &picture, int bitDepth, QIODevice &out, QString &reason)
 {
     std::unique_ptr<spng_ctx, SpngContextFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
@@ -51,7 +51,7 @@ bool encode(const QImage &picture, int bitDepth, QIODevice &out, QString &reason
     header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
     const int width = picture.width();
     const size_t rowBytes = size_t(width) * 3 * (bitDepth / 8);
-    std::vector<uint8_t> packed(bitDepth == 16 ? rowBytes : 0);
+    std::vector<uint8_t> packed(bitDepth == 16 ? rowBytes : 0); // uint16_t-aligned by the allocator
     // Row by row: QImage pads its rows to four bytes, the encoder wants them packed.
     int r = spng_set_png_stream(ctx.get(), writeToDevice, &sink);
     if (r == 0)
@@ -68,12 +68,11 @@ bool encode(const QImage &picture, int bitDepth, QIODevice &out, QString &reason
             continue;
         }
         const auto *in = reinterpret_cast<const uint16_t *>(picture.constScanLine(y));
-        uint8_t *p = packed.data();
-        for (int x = 0; x < width; ++x, in += 4) {
-            for (int c = 0; c < 3; ++c) {
-                *p++ = uint8_t(in[c] >> 8);
-                *p++ = uint8_t(in[c]);
-            }
+        auto *p = reinterpret_cast<uint16_t *>(packed.data());
+        for (int x = 0; x < width; ++x, in += 4, p += 3) {
+            p[0] = in[0];
+            p[1] = in[1];
+            p[2] = in[2];
         }
         r = spng_encode_row(ctx.get(), packed.data(), rowBytes);
     }

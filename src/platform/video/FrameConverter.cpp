@@ -1,5 +1,6 @@
 #include "platform/video/FrameConverter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -131,28 +132,70 @@ bool FrameConverter::toPlanes(const AVFrame *frame)
 {
     const int w = frame->width;
     const int h = frame->height;
-    const int fullRange = isFullRange(frame) ? 1 : 0;
-    const int colorspace = swsColorspace(frame);
-    SwsContext *ctx = sws_getCachedContext(planarSws_, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_GBRP16,
-                                           SWS_BILINEAR, nullptr, nullptr, nullptr);
+    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    if (!desc)
+        return false;
+    // swscale's own YUV to 16-bit RGB misses full scale (studio white comes out as 65283), so for
+    // YUV it only upsamples the chroma and widens the samples to 16 bits (an exact shift), and
+    // the matrix is applied here, to the digital levels of BT.601/709/2020.
+    const bool yuv = !(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3;
+    const AVPixelFormat target = yuv ? AV_PIX_FMT_YUV444P16 : AV_PIX_FMT_GBRP16;
+    SwsContext *ctx = sws_getCachedContext(planarSws_, w, h, AVPixelFormat(frame->format), w, h, target, SWS_BILINEAR,
+                                           nullptr, nullptr, nullptr);
     if (!ctx)
         return false;
-    if (ctx != planarSws_ || planarFormat_ != frame->format || planarColorspace_ != colorspace
-        || planarFullRange_ != fullRange) {
-        planarSws_ = ctx;
-        sws_setColorspaceDetails(ctx, sws_getCoefficients(colorspace), fullRange, sws_getCoefficients(SWS_CS_DEFAULT),
-                                 1, 0, 1 << 16, 1 << 16);
-        planarFormat_ = frame->format;
-        planarColorspace_ = colorspace;
-        planarFullRange_ = fullRange;
-    }
+    planarSws_ = ctx;
     const int stride = (w * 2 + kPlaneAlign - 1) / kPlaneAlign * kPlaneAlign;
     const size_t plane = size_t(stride / 2) * size_t(h);
+    std::vector<uint16_t> &buffer = yuv ? yuvPlanes_ : planes_;
+    buffer.resize(3 * plane);
     planes_.resize(3 * plane);
-    uint8_t *dst[4] = {reinterpret_cast<uint8_t *>(planes_.data()), reinterpret_cast<uint8_t *>(planes_.data() + plane),
-                       reinterpret_cast<uint8_t *>(planes_.data() + 2 * plane), nullptr};
+    uint8_t *dst[4] = {reinterpret_cast<uint8_t *>(buffer.data()), reinterpret_cast<uint8_t *>(buffer.data() + plane),
+                       reinterpret_cast<uint8_t *>(buffer.data() + 2 * plane), nullptr};
     int dstStride[4] = {stride, stride, stride, 0};
-    return sws_scale(planarSws_, frame->data, frame->linesize, 0, h, dst, dstStride) == h;
+    if (sws_scale(planarSws_, frame->data, frame->linesize, 0, h, dst, dstStride) != h)
+        return false;
+    if (!yuv)
+        return true;
+
+    // Digital levels in 16 bits: the samples were shifted up by 16 - depth.
+    const int shift = 16 - desc->comp[0].depth;
+    const bool full = isFullRange(frame);
+    const float black = full ? 0.0f : float(16 << 8);
+    const float lumaRange = full ? float(((1 << desc->comp[0].depth) - 1) << shift) : float(219 << 8);
+    const float chromaRange = full ? lumaRange : float(224 << 8);
+    float kr = 0.2126f, kb = 0.0722f;
+    switch (swsColorspace(frame)) {
+    case SWS_CS_FCC: kr = 0.30f, kb = 0.11f; break;
+    case SWS_CS_SMPTE240M: kr = 0.212f, kb = 0.087f; break;
+    case SWS_CS_BT2020: kr = 0.2627f, kb = 0.0593f; break;
+    case SWS_CS_ITU601: kr = 0.299f, kb = 0.114f; break;
+    default: break;
+    }
+    const float kg = 1 - kr - kb;
+    const float luma = 65535 / lumaRange, chroma = 65535 / chromaRange;
+    const float crToR = 2 * (1 - kr) * chroma, cbToB = 2 * (1 - kb) * chroma;
+    const float crToG = -2 * (1 - kr) * kr / kg * chroma, cbToG = -2 * (1 - kb) * kb / kg * chroma;
+    const qsizetype rowStride = stride / 2;
+    forRowBands(w, h, [&](int first, int end) {
+        const auto store = [](float v) { return uint16_t(std::clamp(v, 0.0f, 65535.0f) + 0.5f); };
+        for (int y = first; y < end; ++y) {
+            const uint16_t *Y = yuvPlanes_.data() + y * rowStride;
+            const uint16_t *Cb = Y + plane;
+            const uint16_t *Cr = Cb + plane;
+            uint16_t *g = planes_.data() + y * rowStride;
+            uint16_t *b = g + plane;
+            uint16_t *r = b + plane;
+            for (int x = 0; x < w; ++x) {
+                const float l = (Y[x] - black) * luma;
+                const float cb = Cb[x] - 32768.0f, cr = Cr[x] - 32768.0f;
+                r[x] = store(l + crToR * cr);
+                g[x] = store(l + crToG * cr + cbToG * cb);
+                b[x] = store(l + cbToB * cb);
+            }
+        }
+    });
+    return true;
 }
 
 bool FrameConverter::fromPlanes(int w, int h, int quarterTurns, const ToneMapper *mapper, QImage::Format format,

@@ -43,10 +43,8 @@ private:
     ToneMapMode toneMap_ = ToneMapMode::Auto;
     ToneMapper mapper_;
     SwsContext *planarSws_ = nullptr; // to 16-bit planes, for tone mapping and deep pictures
-    int planarFormat_ = -1;
-    int planarColorspace_ = -1;
-    int planarFullRange_ = -1;
-    std::vector<uint16_t> planes_; // G, B, R planes of w x h, as swscale's GBRP16
+    std::vector<uint16_t> yuvPlanes_; // Y, Cb, Cr at full size, 16 bits
+    std::vector<uint16_t> planes_;    // G, B, R planes of w x h, as swscale's GBRP16
     std::vector<uint8_t> turnBuffer_;
 
 
