@@ -61,7 +61,7 @@ int main(int argc, char *argv[])
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     QApplication app(argc, argv);
     const QStringList clips = argc > 1 ? QCoreApplication::arguments().mid(1)
-                                       : QStringList{"play1080p60.mp4", "play2160p30.mp4", "play2160p60.mp4"};
+                                       : QStringList{"play1080p60.mp4", "play2160p30.mp4", "play2160p60.mp4", "hdr1080p30.mp4"};
     for (const QString &name : clips)
         playOne(name);
     return 0;

@@ -47,3 +47,9 @@ make seek.avi 1280 720 25 20 6 -c:v mpeg4 -q:v 4 -g 25 -bf 2
 make seek.mpg 1280 720 25 20 6 -c:v mpeg1video -q:v 4 -g 15 -bf 2 -f mpeg
 make seek.vob 1280 720 25 20 6 -c:v mpeg2video -q:v 4 -g 15 -bf 2 -f vob
 make seek.wmv 1280 720 25 20 6 -c:v wmv2 -q:v 4 -g 25
+# HDR: the same pictures taken as 10-bit PQ codes (BT.2020, SMPTE 2084, MaxCLL 1000), HEVC Main 10.
+hdr=(-vf format=yuv420p10le -c:v libx265 -preset ultrafast
+     -x265-params "log-level=error:crf=22:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc:hdr10=1:max-cll=1000,400"
+     -color_primaries bt2020 -color_trc smpte2084 -colorspace bt2020nc)
+make hdr1080p30.mp4 1920 1080 30 8 8 "${hdr[@]}" -g 60
+make hdr2160p30.mp4 3840 2160 30 1 8 "${hdr[@]}" -g 30

@@ -135,9 +135,10 @@ bool FrameConverter::toPlanes(const AVFrame *frame)
     const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
     if (!desc)
         return false;
-    // swscale's own YUV to 16-bit RGB misses full scale (studio white comes out as 65283), so for
-    // YUV it only upsamples the chroma and widens the samples to 16 bits (an exact shift), and
-    // the matrix is applied here, to the digital levels of BT.601/709/2020.
+    // swscale's own YUV to 16-bit RGB misses full scale (studio white comes out as 65283) and
+    // clips what lies outside the RGB cube, which HDR's tone curve still has to see. So for YUV it
+    // only upsamples the chroma and widens the samples to 16 bits (an exact shift), and the matrix
+    // is applied here, to the digital levels of BT.601/709/2020.
     const bool yuv = !(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3;
     const AVPixelFormat target = yuv ? AV_PIX_FMT_YUV444P16 : AV_PIX_FMT_GBRP16;
     SwsContext *ctx = sws_getCachedContext(planarSws_, w, h, AVPixelFormat(frame->format), w, h, target, SWS_BILINEAR,
@@ -146,22 +147,22 @@ bool FrameConverter::toPlanes(const AVFrame *frame)
         return false;
     planarSws_ = ctx;
     const int stride = (w * 2 + kPlaneAlign - 1) / kPlaneAlign * kPlaneAlign;
-    const size_t plane = size_t(stride / 2) * size_t(h);
-    std::vector<uint16_t> &buffer = yuv ? yuvPlanes_ : planes_;
-    buffer.resize(3 * plane);
+    planeStride_ = stride / 2;
+    const size_t plane = size_t(planeStride_) * size_t(h);
     planes_.resize(3 * plane);
-    uint8_t *dst[4] = {reinterpret_cast<uint8_t *>(buffer.data()), reinterpret_cast<uint8_t *>(buffer.data() + plane),
-                       reinterpret_cast<uint8_t *>(buffer.data() + 2 * plane), nullptr};
+    uint8_t *dst[4] = {reinterpret_cast<uint8_t *>(planes_.data()), reinterpret_cast<uint8_t *>(planes_.data() + plane),
+                       reinterpret_cast<uint8_t *>(planes_.data() + 2 * plane), nullptr};
     int dstStride[4] = {stride, stride, stride, 0};
     if (sws_scale(planarSws_, frame->data, frame->linesize, 0, h, dst, dstStride) != h)
         return false;
+
+    matrix_ = Matrix{};
+    matrix_.yuv = yuv;
     if (!yuv)
         return true;
-
     // Digital levels in 16 bits: the samples were shifted up by 16 - depth.
     const int shift = 16 - desc->comp[0].depth;
     const bool full = isFullRange(frame);
-    const float black = full ? 0.0f : float(16 << 8);
     const float lumaRange = full ? float(((1 << desc->comp[0].depth) - 1) << shift) : float(219 << 8);
     const float chromaRange = full ? lumaRange : float(224 << 8);
     float kr = 0.2126f, kb = 0.0722f;
@@ -173,29 +174,38 @@ bool FrameConverter::toPlanes(const AVFrame *frame)
     default: break;
     }
     const float kg = 1 - kr - kb;
-    const float luma = 65535 / lumaRange, chroma = 65535 / chromaRange;
-    const float crToR = 2 * (1 - kr) * chroma, cbToB = 2 * (1 - kb) * chroma;
-    const float crToG = -2 * (1 - kr) * kr / kg * chroma, cbToG = -2 * (1 - kb) * kb / kg * chroma;
-    const qsizetype rowStride = stride / 2;
-    forRowBands(w, h, [&](int first, int end) {
-        const auto store = [](float v) { return uint16_t(std::clamp(v, 0.0f, 65535.0f) + 0.5f); };
-        for (int y = first; y < end; ++y) {
-            const uint16_t *Y = yuvPlanes_.data() + y * rowStride;
-            const uint16_t *Cb = Y + plane;
-            const uint16_t *Cr = Cb + plane;
-            uint16_t *g = planes_.data() + y * rowStride;
-            uint16_t *b = g + plane;
-            uint16_t *r = b + plane;
-            for (int x = 0; x < w; ++x) {
-                const float l = (Y[x] - black) * luma;
-                const float cb = Cb[x] - 32768.0f, cr = Cr[x] - 32768.0f;
-                r[x] = store(l + crToR * cr);
-                g[x] = store(l + crToG * cr + cbToG * cb);
-                b[x] = store(l + cbToB * cb);
-            }
-        }
-    });
+    matrix_.black = full ? 0.0f : float(16 << 8);
+    matrix_.luma = 1 / lumaRange;
+    matrix_.crToR = 2 * (1 - kr) / chromaRange;
+    matrix_.cbToB = 2 * (1 - kb) / chromaRange;
+    matrix_.crToG = -2 * (1 - kr) * kr / kg / chromaRange;
+    matrix_.cbToG = -2 * (1 - kb) * kb / kg / chromaRange;
     return true;
+}
+
+void FrameConverter::rowToFloat(int y, int w, float *r, float *g, float *b) const
+{
+    const size_t plane = planes_.size() / 3;
+    const uint16_t *p0 = planes_.data() + qsizetype(y) * planeStride_;
+    const uint16_t *p1 = p0 + plane;
+    const uint16_t *p2 = p1 + plane;
+    if (!matrix_.yuv) { // G, B, R
+        constexpr float kScale = 1.0f / 65535;
+        for (int x = 0; x < w; ++x) {
+            g[x] = p0[x] * kScale;
+            b[x] = p1[x] * kScale;
+            r[x] = p2[x] * kScale;
+        }
+        return;
+    }
+    const Matrix m = matrix_;
+    for (int x = 0; x < w; ++x) { // Y, Cb, Cr
+        const float l = (p0[x] - m.black) * m.luma;
+        const float cb = p1[x] - 32768.0f, cr = p2[x] - 32768.0f;
+        r[x] = l + m.crToR * cr;
+        g[x] = l + m.crToG * cr + m.cbToG * cb;
+        b[x] = l + m.cbToB * cb;
+    }
 }
 
 bool FrameConverter::fromPlanes(int w, int h, int quarterTurns, const ToneMapper *mapper, QImage::Format format,
@@ -215,24 +225,25 @@ bool FrameConverter::fromPlanes(int w, int h, int quarterTurns, const ToneMapper
         out = turnBuffer_.data();
         outStride = qsizetype(w) * pixelBytes;
     }
-    const qsizetype planeStride = (w * 2 + kPlaneAlign - 1) / kPlaneAlign * kPlaneAlign / 2;
-    const uint16_t *green = planes_.data();
-    const uint16_t *blue = green + planeStride * h;
-    const uint16_t *red = blue + planeStride * h;
     forRowBands(w, h, [&](int first, int end) {
+        // One row of R'G'B' at a time, as floats: values outside 0 .. 1 (colours beyond the cube
+        // the matrix can give) reach the tone curve as they are.
+        std::vector<float> row(size_t(w) * 3);
+        float *r = row.data(), *g = r + w, *b = g + w;
+        const auto sample = [](float v) { return uint16_t(std::clamp(v, 0.0f, 1.0f) * 65535 + 0.5f); };
         for (int y = first; y < end; ++y) {
-            const ToneMapper::Planes in{red + y * planeStride, green + y * planeStride, blue + y * planeStride};
-            uint8_t *row = out + y * outStride;
+            rowToFloat(y, w, r, g, b);
+            uint8_t *line = out + y * outStride;
             if (mapper && deep) {
-                mapper->mapRow(in, reinterpret_cast<uint16_t *>(row), w);
+                mapper->mapRow({r, g, b}, reinterpret_cast<uint16_t *>(line), w);
             } else if (mapper) {
-                mapper->mapRow(in, row, w);
+                mapper->mapRow({r, g, b}, line, w);
             } else {
-                auto *p = reinterpret_cast<uint16_t *>(row);
+                auto *p = reinterpret_cast<uint16_t *>(line);
                 for (int x = 0; x < w; ++x, p += 4) {
-                    p[0] = in.r[x];
-                    p[1] = in.g[x];
-                    p[2] = in.b[x];
+                    p[0] = sample(r[x]);
+                    p[1] = sample(g[x]);
+                    p[2] = sample(b[x]);
                     p[3] = 0xffff;
                 }
             }

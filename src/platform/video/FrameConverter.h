@@ -35,16 +35,26 @@ public:
     void setToneMap(ToneMapMode mode) { toneMap_ = mode; }
 
 private:
-    // The frame in 16-bit R'G'B' planes (planes_), full range; false when it cannot convert.
+    // The frame in 16-bit planes (planes_) at full size, and how to make R'G'B' of them
+    // (matrix_); false when it cannot convert.
     bool toPlanes(const AVFrame *frame);
+    // Row y of planes_ as R'G'B', 0 .. 1 within the RGB cube.
+    void rowToFloat(int y, int w, float *r, float *g, float *b) const;
     // planes_ mapped (or copied) into image in format, turned; mapper null for no tone mapping.
     bool fromPlanes(int w, int h, int quarterTurns, const ToneMapper *mapper, QImage::Format format, QImage &image);
+
+    struct Matrix {
+        bool yuv = false; // planes_ hold Y, Cb, Cr; else G, B, R
+        float black = 0, luma = 0;
+        float crToR = 0, cbToB = 0, crToG = 0, cbToG = 0;
+    };
 
     ToneMapMode toneMap_ = ToneMapMode::Auto;
     ToneMapper mapper_;
     SwsContext *planarSws_ = nullptr; // to 16-bit planes, for tone mapping and deep pictures
-    std::vector<uint16_t> yuvPlanes_; // Y, Cb, Cr at full size, 16 bits
-    std::vector<uint16_t> planes_;    // G, B, R planes of w x h, as swscale's GBRP16
+    std::vector<uint16_t> planes_; // three planes of w x h: swscale's YUV444P16 or GBRP16
+    qsizetype planeStride_ = 0;    // in samples
+    Matrix matrix_;
     std::vector<uint8_t> turnBuffer_;
 
 

@@ -18,7 +18,6 @@ constexpr double kDefaultPeakNits = 1000;
 constexpr double kMinPeakNits = 100;
 constexpr double kMaxPeakNits = 10000;
 
-constexpr int kCodes = 65536;
 
 // BT.2020 luminance weights, for the desaturation of very bright colours.
 constexpr float kLumaR = 0.2627f, kLumaG = 0.6780f, kLumaB = 0.0593f;
@@ -127,9 +126,12 @@ template <int Shift> struct FloatIndex {
 
 // Linear light for the output: 2^-24 (black, for 16 bits too) up to 1 (white).
 constexpr FloatIndex<13> kGammaIndex(-24, 24);
-// The curve's input: 2^-20 up to 2^8 units (25 600 nits, beyond PQ after the primaries move).
-constexpr FloatIndex<14> kCurveIndex(-20, 28);
-constexpr int kLinearShift = 2; // 16-bit codes to 14-bit table indexes
+// The curve's input: 2^-20 up to 2^12 units (PQ signals up to 1.25, after the primaries move).
+constexpr FloatIndex<14> kCurveIndex(-20, 32);
+// Signals are looked up in steps of 1/16384 from 0 (and below) to 1.25 (and above): PQ and HLG
+// both go on beyond 1, as the reference conversion lets them.
+constexpr float kSignalSteps = 16384;
+constexpr float kSignalMax = 1.25f;
 
 } // namespace
 
@@ -140,9 +142,9 @@ void ToneMapper::configure(const Setup &setup)
     setup_ = setup;
     configured_ = true;
 
-    toLinear_.resize(kCodes >> kLinearShift);
+    toLinear_.resize(size_t(kSignalMax * kSignalSteps) + 1);
     for (size_t i = 0; i < toLinear_.size(); ++i) {
-        const double code = (i + 0.5) * (1 << kLinearShift) / double(kCodes - 1);
+        const double code = i / double(kSignalSteps);
         toLinear_[i] = float(setup.transfer == Transfer::PQ ? pqToNits(code) / kUnitNits : hlgToDisplay(code));
     }
     const float peak = float(setup.peakNits / kUnitNits);
@@ -164,7 +166,8 @@ template <typename Store> void ToneMapper::mapPixels(Planes in, int width, Store
     const float *gain = curveGain_.data();
     const uint16_t *gamma = toGamma_.data();
     for (int x = 0; x < width; ++x) {
-        const float r = lin[in.r[x] >> kLinearShift], g = lin[in.g[x] >> kLinearShift], b = lin[in.b[x] >> kLinearShift];
+        const auto linear = [lin](float v) { return lin[int(std::clamp(v, 0.0f, kSignalMax) * kSignalSteps + 0.5f)]; };
+        const float r = linear(in.r[x]), g = linear(in.g[x]), b = linear(in.b[x]);
         float rr = kToBt709[0][0] * r + kToBt709[0][1] * g + kToBt709[0][2] * b;
         float gg = kToBt709[1][0] * r + kToBt709[1][1] * g + kToBt709[1][2] * b;
         float bb = kToBt709[2][0] * r + kToBt709[2][1] * g + kToBt709[2][2] * b;

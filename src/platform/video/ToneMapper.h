@@ -33,10 +33,10 @@ public:
     // Builds the tables for setup unless they are built for it already.
     void configure(const Setup &setup);
 
-    // One row of R'G'B' in 16-bit planes (full range, BT.2020, native byte order: a row of
-    // swscale's GBRP16).
+    // One row of R'G'B' (BT.2020), 0 .. 1 within the RGB cube; values beyond it (a colour the
+    // YUV matrix puts outside) are taken as they come, up to 1.25.
     struct Planes {
-        const uint16_t *r, *g, *b;
+        const float *r, *g, *b;
     };
 
     // Maps width pixels to 8-bit RGB (3 bytes a pixel) or to 16-bit RGBX (4 channels of 16 bits,
@@ -52,7 +52,7 @@ private:
     Setup setup_;
     // Tables over a float's bits (exponent and the top of the mantissa): steps relative to the
     // value, so as fine in the shadows as in the highlights, and no sqrt or log to index them.
-    std::vector<float> toLinear_;   // the top 14 bits of a code -> display light, 1 = 100 nits
+    std::vector<float> toLinear_;   // a signal in steps of 1/16384 -> display light, 1 = 100 nits
     std::vector<float> curveGain_;  // brightest channel -> the factor the curve gives the pixel
     std::vector<uint16_t> toGamma_; // linear light -> 16-bit BT.709 code
 };
