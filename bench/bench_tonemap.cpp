@@ -54,13 +54,16 @@ int main(int argc, char *argv[])
     }
     graph.SetPosition(kAt);
     QImage picture;
-    std::vector<double> takes;
+    std::vector<double> takes, cpu;
     for (int i = 0; i < 11; ++i) {
         const double start = Bench::nowMs();
+        const double cpuStart = Bench::cpuSeconds();
         graph.GetSample(picture);
         takes.push_back(Bench::nowMs() - start);
+        cpu.push_back((Bench::cpuSeconds() - cpuStart) * 1000);
     }
     const double takeMs = Bench::median(takes);
+    const double cpuMs = Bench::median(cpu);
 
     // ffmpeg's chain on the same frame (accurate seek, the frame at 0.5 s), and its run time.
     const QString raw = work.filePath("peer.rgb");
@@ -77,7 +80,8 @@ int main(int argc, char *argv[])
                                                         "-vf", kChain, work.filePath("peer.png")});
 
     Bench::row("tone-mapped 4K HDR frame taken (ms, median of 11)",
-               QStringLiteral("%1 ms, mean difference %2 levels").arg(takeMs, 0, 'f', 0).arg(difference, 0, 'f', 2),
+               QStringLiteral("%1 ms (%2 ms of processor time), mean difference %3 levels")
+                   .arg(takeMs, 0, 'f', 0).arg(cpuMs, 0, 'f', 0).arg(difference, 0, 'f', 2),
                QStringLiteral("ffmpeg zscale+tonemap=hable"), 250 / takeMs, "<= 250 ms, difference <= 4",
                takeMs <= 250 && difference >= 0 && difference <= 4);
     Bench::row("tessarine-snap one 4K HDR frame to PNG vs ffmpeg's chain (ms)", QStringLiteral("%1 ms").arg(oursRunMs, 0, 'f', 0),

@@ -116,11 +116,12 @@ template <int Shift> struct FloatIndex {
         const float hi = std::bit_cast<float>((first + k + 1) << Shift);
         return k + 1 == count ? lo : (lo + hi) / 2;
     }
+    // Without branches: the values of a grainy picture would defeat the branch predictor.
     uint32_t operator()(float v) const
     {
-        // Negative values and NaN compare false: entry 0.
-        const uint32_t key = v > 0 ? std::bit_cast<uint32_t>(v) >> Shift : 0;
-        return key <= first ? 0 : std::min(key - first, count - 1);
+        // Negative values and NaN become a tiny positive value: entry 0.
+        const uint32_t key = std::bit_cast<uint32_t>(std::max(1e-30f, v)) >> Shift;
+        return std::min(std::max(key, first) - first, count - 1);
     }
 };
 
@@ -166,7 +167,7 @@ template <typename Store> void ToneMapper::mapPixels(Planes in, int width, Store
     const float *gain = curveGain_.data();
     const uint16_t *gamma = toGamma_.data();
     for (int x = 0; x < width; ++x) {
-        const auto linear = [lin](float v) { return lin[int(std::clamp(v, 0.0f, kSignalMax) * kSignalSteps + 0.5f)]; };
+        const auto linear = [lin](float v) { return lin[int(std::min(std::max(0.0f, v), kSignalMax) * kSignalSteps + 0.5f)]; };
         const float r = linear(in.r[x]), g = linear(in.g[x]), b = linear(in.b[x]);
         float rr = kToBt709[0][0] * r + kToBt709[0][1] * g + kToBt709[0][2] * b;
         float gg = kToBt709[1][0] * r + kToBt709[1][1] * g + kToBt709[1][2] * b;
