@@ -6,6 +6,7 @@
 #include "platform/controls/StatusPanel.h"
 #include "platform/editing/ImageView.h"
 #include "platform/skin/SkinData.h"
+#include "platform/video/VideoGraph.h"
 #include "settings/Settings.h"
 
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -52,6 +54,8 @@ private slots:
     void manualSaveMovesTheOutputFolder();
     void failedWriteReportsNothing();
     void enterInTheSaveDialogSavesOnce();
+    void highBitDepthWritesSixteenBits_data();
+    void highBitDepthWritesSixteenBits();
 
 private:
     QStringList filesIn(const QString &folder) const { return QDir(folder).entryList(QDir::Files); }
@@ -347,6 +351,47 @@ void TestSnapshotCommand::enterInTheSaveDialogSavesOnce()
     QTest::qWait(1300);
     QCOMPARE(dialogs, 1);
     QCOMPARE(filesIn(out_), QStringList{"by-enter.png"});
+}
+
+void TestSnapshotCommand::highBitDepthWritesSixteenBits_data()
+{
+    QTest::addColumn<bool>("highBitDepth");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<bool>("sixteen");
+    QTest::newRow("png") << true << "png" << true;
+    QTest::newRow("tif") << true << "tif" << true;
+    QTest::newRow("jpg stays 8-bit") << true << "jpg" << false;
+    QTest::newRow("option off") << false << "png" << false;
+}
+
+void TestSnapshotCommand::highBitDepthWritesSixteenBits()
+{
+    QFETCH(bool, highBitDepth);
+    QFETCH(QString, extension);
+    QFETCH(bool, sixteen);
+    Settings.HighBitDepth = highBitDepth;
+    Settings.Extension = extension;
+    Settings.FlipHor = true; // the 16-bit picture gets the view's flips too
+    // A 10-bit grey ramp, black at the left, white at the right.
+    w_->OpenVideo(fixturePath("gradient10.mkv"));
+    QVERIFY(w_->DShow->GraphCreated());
+    w_->DShow->Pause();
+    w_->DShow->SetPosition(0);
+    w_->RefreshFrame();
+    w_->ButtonSnapshotClick();
+    const QImage written(out_ + "snapshot_1." + extension);
+    QVERIFY(!written.isNull());
+    QCOMPARE(written.depth() == 64, sixteen);
+    QCOMPARE(written.size(), QSize(1024, 64));
+    QSet<quint16> levels;
+    for (int x = 0; x < written.width(); ++x)
+        levels.insert(written.pixelColor(x, 0).rgba64().green());
+    if (sixteen)
+        QVERIFY(levels.size() > 256);
+    // Flipped: white on the left.
+    QVERIFY(written.pixelColor(0, 0).red() >= 250);
+    Settings.HighBitDepth = false;
+    Settings.FlipHor = false;
 }
 
 QTEST_MAIN(TestSnapshotCommand)
