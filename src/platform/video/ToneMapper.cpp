@@ -18,7 +18,6 @@ constexpr double kDefaultPeakNits = 1000;
 constexpr double kMinPeakNits = 100;
 constexpr double kMaxPeakNits = 10000;
 
-
 // BT.2020 luminance weights, for the desaturation of very bright colours.
 constexpr float kLumaR = 0.2627f, kLumaG = 0.6780f, kLumaB = 0.0593f;
 // Colours brighter than this (in units) are pulled towards grey before the curve, so that a

@@ -8,7 +8,7 @@
 // keeps more of the mid-tones unchanged and so looks darker and flatter beside it.
 //
 // The costly functions (the transfer functions and the output gamma) are lookup tables built once
-// per configuration; what is left per pixel is a few multiplications and two divisions.
+// per configuration; what is left per pixel is a dozen multiplications and six table lookups.
 
 #include <cstdint>
 #include <vector>
@@ -50,9 +50,9 @@ private:
 
     bool configured_ = false;
     Setup setup_;
+    std::vector<float> toLinear_; // a signal in steps of 1/16384 -> display light, 1 = 100 nits
     // Tables over a float's bits (exponent and the top of the mantissa): steps relative to the
     // value, so as fine in the shadows as in the highlights, and no sqrt or log to index them.
-    std::vector<float> toLinear_;   // a signal in steps of 1/16384 -> display light, 1 = 100 nits
     std::vector<float> curveGain_;  // brightest channel -> the factor the curve gives the pixel
     std::vector<uint16_t> toGamma_; // linear light -> 16-bit BT.709 code
 };
