@@ -36,13 +36,13 @@ std::optional<QStringDecoder::Encoding> utf16ByPattern(QByteArrayView bytes)
         if (bytes[i] == 0)
             ++(i % 2 == 0 ? evenZeros : oddZeros);
     }
-    // Every line has its "=" or brackets and its line end, so at least one character in eight
-    // is ASCII; a character with a zero low byte (U+0100, U+0400, ...) puts a few on the other
-    // side. A stray NUL in a byte-encoded file is neither.
+    // Every line has its "=" or brackets, its line end and mostly blanks too, so at least one
+    // character in sixteen is ASCII; a character with a zero low byte (U+0100, U+0400, ...) puts
+    // a few on the other side. A stray NUL in a byte-encoded file is neither.
     const qsizetype pairs = n / 2;
-    if (oddZeros * 8 >= pairs && evenZeros * 4 <= oddZeros && oddZeros > 0)
+    if (oddZeros * 16 >= pairs && evenZeros * 4 <= oddZeros && oddZeros > 1)
         return QStringDecoder::Utf16LE;
-    if (evenZeros * 8 >= pairs && oddZeros * 4 <= evenZeros && evenZeros > 0)
+    if (evenZeros * 16 >= pairs && oddZeros * 4 <= evenZeros && evenZeros > 1)
         return QStringDecoder::Utf16BE;
     return std::nullopt;
 }

@@ -7,11 +7,11 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMetaProperty>
-#include <QLayout>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
