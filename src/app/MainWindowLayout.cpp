@@ -5,12 +5,14 @@
 #include "app/Application.h"
 #include "app/Glyphs.h"
 #include "lang/LangChanger.h"
+#include "lang/QtDialogsLanguage.h"
 #include "platform/controls/Bevel.h"
 #include "platform/controls/DropTarget.h"
 #include "platform/controls/OpenDialog.h"
 #include "platform/controls/PaintBox.h"
 #include "platform/controls/SpinEdit.h"
 #include "platform/controls/StatusPanel.h"
+#include "platform/files/FileNames.h"
 #include "platform/editing/ImageView.h"
 #include "platform/skin/SkinData.h"
 #include "platform/video/FallbackPlayer.h"
@@ -316,6 +318,8 @@ void TForm_Tessarine::FormCreate()
 void TForm_Tessarine::TranslateWindow(QWidget *window)
 {
     LangChanger1->SetLangFile(LanguageFilePath(Settings.Language));
+    // The toolkit's own dialogs follow the language file, and go back to English without one.
+    QtDialogsLanguage::Use(LangChanger1->LngLocale());
     LangChanger1->TranslateForm(window);
 }
 
@@ -334,7 +338,7 @@ bool TForm_Tessarine::Playing() const
 
 void TForm_Tessarine::SetCaptionForFile(const QString &path)
 {
-    setWindowTitle(ApplicationTitle() + " :: " + QFileInfo(path).fileName());
+    setWindowTitle(ApplicationTitle() + " :: " + DisplayFileName(QFileInfo(path).fileName()));
 }
 
 void TForm_Tessarine::FormShow()

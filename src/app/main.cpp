@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "platform/files/FileNames.h"
 
 #include <exception>
 
@@ -12,9 +13,10 @@ int main(int argc, char *argv[])
     // building or closing the window, and ends the program after its box.
     try {
         TForm_Tessarine window;
-        const QStringList args = QApplication::arguments();
-        if (args.size() > 1)
-            window.CommandLineFile = args.at(1);
+        // From the bytes, not arguments(): a name that is not UTF-8 must still open. The
+        // application object has taken its own options out of argv already.
+        if (argc > 1)
+            window.CommandLineFile = DecodeFileName(QByteArray(argv[1]));
         window.show();
         return QApplication::exec();
     } catch (const std::exception &e) {

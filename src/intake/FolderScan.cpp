@@ -9,13 +9,46 @@
 #include <utility>
 #include <vector>
 
+bool LooksLikeTransportStream(QByteArrayView head)
+{
+    // Plain transport streams have 188-byte packets; Blu-ray and camcorder files (M2TS) put a
+    // 4-byte time code before each, making 192. Every whole packet in the head must start with
+    // the sync byte, and at least two must be there, so one stray "G" proves nothing.
+    for (const auto &[packet, offset] : {std::pair<qsizetype, qsizetype>{188, 0}, {192, 4}}) {
+        qsizetype packets = 0;
+        bool synced = true;
+        for (qsizetype at = offset; at < head.size() && synced; at += packet, ++packets)
+            synced = head[at] == char(0x47);
+        if (synced && packets >= 2)
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 struct Item {
-    QString key; // the name case-folded: sort key and what the masks see
+    QString key; // the name case-folded: what the masks see
+    QString order; // the name upper-cased: the listing's order
     QString name;
     EntryKind kind;
 };
+
+// Extensions that video shares with other kinds of file (TypeScript sources are *.ts and *.mts):
+// such a file counts only when its first bytes are an MPEG transport stream.
+bool sharedExtension(const QString &foldedName)
+{
+    return foldedName.endsWith(u".ts") || foldedName.endsWith(u".mts") || foldedName.endsWith(u".m2ts");
+}
+
+// A file that cannot be read is left to the open, which says why it cannot play it.
+bool looksLikeVideo(const QString &path, const QString &foldedName)
+{
+    if (!sharedExtension(foldedName))
+        return true;
+    const std::optional<QByteArray> head = ReadFileHead(path, kTransportStreamProbeBytes);
+    return !head || LooksLikeTransportStream(*head);
+}
 
 // The entries of one folder still to be looked at.
 struct Level {
@@ -43,15 +76,15 @@ public:
             if (item.kind == EntryKind::Folder)
                 enter(level.path + item.name, stack); // may move level: not used after this
             else if (item.kind == EntryKind::RegularFile && masks_.acceptsFolded(item.key))
-                offer(level.path + item.name);
+                offer(level.path + item.name, item.key);
         }
     }
 
 private:
     // Takes a video only when every other way of opening it would: a readable regular file.
-    void offer(const QString &path)
+    void offer(const QString &path, const QString &foldedName)
     {
-        if (IsOpenableVideoFile(path))
+        if (IsOpenableVideoFile(path) && looksLikeVideo(path, foldedName))
             candidates_ << path;
     }
 
@@ -64,10 +97,10 @@ private:
         level.path = folder.endsWith(u'/') ? folder : folder + u'/';
         level.items.reserve(listing.entries.size());
         for (FolderEntry &entry : listing.entries)
-            level.items.push_back({entry.name.toCaseFolded(), std::move(entry.name), entry.kind});
+            level.items.push_back({entry.name.toCaseFolded(), entry.name.toUpper(), std::move(entry.name), entry.kind});
         std::sort(level.items.begin(), level.items.end(), [](const Item &a, const Item &b) {
-            const int byKey = QStringView(a.key).compare(b.key);
-            return byKey != 0 ? byKey < 0 : QStringView(a.name).compare(b.name) < 0;
+            const int byOrder = QStringView(a.order).compare(b.order);
+            return byOrder != 0 ? byOrder < 0 : QStringView(a.name).compare(b.name) < 0;
         });
         stack.push_back(std::move(level));
     }
@@ -90,9 +123,14 @@ QStringList CollectCandidates(const QStringList &droppedNames, const QString &ma
     QStringList candidates;
     for (const QString &name : droppedNames) {
         const std::optional<EntryKind> kind = KindOf(name);
-        if (!kind || *kind == EntryKind::Folder)
+        if (!kind || *kind == EntryKind::Folder) {
             ScanFolder(name, masks, candidates);
-        else if (masks.accepts(name) && IsOpenableVideoFile(name))
+            continue;
+        }
+        // A file the user dropped by itself is taken even when it cannot be read: opening it then
+        // says why, as the Open command does, rather than nothing happening.
+        const QString folded = name.toCaseFolded();
+        if (*kind == EntryKind::RegularFile && masks.acceptsFolded(folded) && looksLikeVideo(name, folded))
             candidates << name;
     }
     return candidates;

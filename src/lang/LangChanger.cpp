@@ -4,6 +4,7 @@
 #include "platform/props/Props.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -191,6 +192,13 @@ void TLangChanger::ChangeProperty(QObject *root, const QString &path, const QStr
     }
 }
 
+QString TLangChanger::LngLocale() const
+{
+    if (langFile_.isEmpty() || !fileExists(langFile_))
+        return {};
+    return LangFile::Read(langFile_).Value(kMessages, QStringLiteral("LngLocale")).value_or(QString());
+}
+
 QString TLangChanger::TranslateMessage(const QString &userMessage) const
 {
     QString result = LngTranslateMessage(langFile_, toCrLf(userMessage));
@@ -227,4 +235,21 @@ QString LanguageFolder()
 
 void SetLanguageFolder(const QString &folder) { languageFolderOverride() = folder; }
 
-QString LanguageFilePath(const QString &language) { return LanguageFolder() + QLatin1Char('/') + language + ".lng"; }
+QString LanguageFilePath(const QString &language)
+{
+    const QString folder = LanguageFolder();
+    const QString path = folder + QLatin1Char('/') + language + ".lng";
+    if (QFileInfo::exists(path))
+        return path;
+    // The menu lists every name that ends in ".lng" in any letter case ("Upper.LNG" as "Upper");
+    // choosing it must open that file, which the exact name misses on a case-sensitive system.
+    const QString ending = QStringLiteral(".lng");
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                     QDir::Name);
+    for (const QString &name : names) {
+        if (name.size() == language.size() + ending.size() && name.startsWith(language)
+            && QStringView(name).sliced(language.size()).compare(ending, Qt::CaseInsensitive) == 0)
+            return folder + QLatin1Char('/') + name;
+    }
+    return path;
+}

@@ -39,6 +39,9 @@ public:
     // Translates form and the components it owns: the dictionary (LngCaptions), then
     // LngControls, then the form's own Translations. Nothing when LangFile is empty.
     void TranslateForm(QObject *form);
+    // The locale the current language file names for the toolkit's own dialogs ("ru" from the
+    // Messages entry LngLocale); empty when it names none, as the English file does.
+    QString LngLocale() const;
     // The translation of a text set by code; the text itself when the file has none.
     QString TranslateMessage(const QString &userMessage) const;
 
@@ -74,5 +77,7 @@ QString RestoreEnter(const QString &text);
 // The folder language files live in: beside the executable (tests may point it elsewhere).
 QString LanguageFolder();
 void SetLanguageFolder(const QString &folder);
-// LanguageFolder() + "/" + language + ".lng": the language file every window is translated with.
+// LanguageFolder() + "/" + language + ".lng": the language file every window is translated with;
+// when no file has that exact name, the one the Language menu lists under language (its ending
+// ".lng" in another letter case).
 QString LanguageFilePath(const QString &language);

@@ -4,6 +4,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace LangFile {
 namespace {
 
@@ -15,9 +17,34 @@ QString decodeWith(QStringDecoder::Encoding encoding, QByteArrayView bytes, bool
 {
     QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
+    // A byte left over from the last pair is lost without an error being raised.
+    const bool wholePairs = encoding == QStringDecoder::Utf8 || bytes.size() % 2 == 0;
     if (exact)
-        *exact = !decoder.hasError();
+        *exact = !decoder.hasError() && wholePairs;
     return text;
+}
+
+// Language files are UTF-16 and translators' editors may leave the mark out. Such a file is also
+// valid UTF-8 (ASCII, Cyrillic high bytes and NULs), so UTF-16 must be recognised before any other
+// guess: its ASCII characters (brackets, "=", CR LF, English keys) put NUL bytes on one side of
+// every pair, which no text in a byte encoding has.
+std::optional<QStringDecoder::Encoding> utf16ByPattern(QByteArrayView bytes)
+{
+    const qsizetype n = std::min<qsizetype>(bytes.size(), 8192) & ~qsizetype(1);
+    qsizetype evenZeros = 0, oddZeros = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (bytes[i] == 0)
+            ++(i % 2 == 0 ? evenZeros : oddZeros);
+    }
+    // Every line has its "=" or brackets, its line end and mostly blanks too, so at least one
+    // character in sixteen is ASCII; a character with a zero low byte (U+0100, U+0400, ...) puts
+    // a few on the other side. A stray NUL in a byte-encoded file is neither.
+    const qsizetype pairs = n / 2;
+    if (oddZeros * 16 >= pairs && evenZeros * 4 <= oddZeros && oddZeros > 1)
+        return QStringDecoder::Utf16LE;
+    if (evenZeros * 16 >= pairs && oddZeros * 4 <= evenZeros && evenZeros > 1)
+        return QStringDecoder::Utf16BE;
+    return std::nullopt;
 }
 
 } // namespace
@@ -67,6 +94,8 @@ QString Decode(const QByteArray &bytes, bool *exact)
         return decodeWith(QStringDecoder::Utf16BE, view.sliced(2), exact);
     if (view.startsWith("\xEF\xBB\xBF"))
         return decodeWith(QStringDecoder::Utf8, view.sliced(3), exact);
+    if (const auto utf16 = utf16ByPattern(view))
+        return decodeWith(*utf16, view, exact);
     bool valid = false;
     QString text = decodeWith(QStringDecoder::Utf8, view, &valid);
     if (!valid)
@@ -192,9 +221,12 @@ Document Read(const QString &path)
 std::optional<QByteArray> NormaliseBareLines(const QByteArray &bytes)
 {
     bool exact = false;
-    QStringList lines = SplitLines(Decode(bytes, &exact));
-    if (!exact)
+    const QString text = Decode(bytes, &exact);
+    // A NUL is in no language file's text: the encoding was guessed wrong, and writing that
+    // reading back would destroy the file.
+    if (!exact || text.contains(QChar(0)))
         return std::nullopt;
+    QStringList lines = SplitLines(text);
     int added = 0;
     for (QString &line : lines) {
         if (line.contains(QLatin1Char('=')))
@@ -207,7 +239,12 @@ std::optional<QByteArray> NormaliseBareLines(const QByteArray &bytes)
     }
     if (added == 0)
         return std::nullopt;
-    return Encode(lines);
+    QByteArray rewritten = Encode(lines);
+    // Only what is written can be trusted: the new file must read back as exactly these lines.
+    bool readBack = false;
+    if (SplitLines(Decode(rewritten, &readBack)) != lines || !readBack)
+        return std::nullopt;
+    return rewritten;
 }
 
 bool WriteFile(const QString &path, const QByteArray &bytes)

@@ -22,7 +22,8 @@ QString RemoveEnter(const QString &text);
 QString RestoreEnter(const QString &text);
 
 // Text of a file's bytes: the encoding its byte-order mark names (UTF-16 LE or BE, UTF-8);
-// without a mark UTF-8 when valid, else Latin-1. exact tells whether the bytes were valid in
+// without a mark UTF-16 LE or BE when the NUL bytes fall on one side of the pairs, else UTF-8
+// when valid, else Latin-1. exact tells whether the bytes were valid in
 // that encoding, so writing the text back loses nothing.
 QString Decode(const QByteArray &bytes, bool *exact = nullptr);
 // Lines split at CR LF, CR or LF; a final line break opens no further line.
@@ -64,7 +65,8 @@ Document Read(const QString &path);
 
 // The file rewritten with an "=" after every bare line (a trimmed line with no "=", neither
 // empty nor ending in "]"); nothing when no line needs one, or when the bytes are not text in a
-// known encoding (writing them back would destroy them).
+// known encoding, or when the rewritten file would not read back as the same lines (writing it
+// would destroy the file).
 std::optional<QByteArray> NormaliseBareLines(const QByteArray &bytes);
 
 // Writes bytes to path atomically: a failed write leaves the old file as it was.

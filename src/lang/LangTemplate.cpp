@@ -138,6 +138,19 @@ bool TLangChanger::SaveObject(QObject *object, const QString &objectName, TSaveK
             if (fromAction || text.isEmpty() || info.name.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0)
                 continue;
             write(info.name, text);
+        } else if (info.kind == Props::Kind::StringList && saveKind.testFlag(TSaveKindProperties::skStringProperties)) {
+            // Lists (a combo box's items, a memo's lines) in the notation the reader splits: items
+            // joined by the separator. The dictionary never covers a list, so it always gets its key.
+            QStringList items = Props::ReadList(object, info.name).value_or(QStringList());
+            for (QString &item : items)
+                item = RemoveEnter(LangFile::Trim(item));
+            const QString text = items.join(separator_);
+            if (LangFile::Trim(text).isEmpty())
+                continue;
+            if (shared)
+                file.Set(QStringLiteral("LngControls"), prefix + QLatin1Char('.') + info.name, text);
+            else
+                file.Set(QStringLiteral("Translations"), objectName + QLatin1Char('.') + info.name, text);
         } else if (info.kind == Props::Kind::Integer && saveKind.testFlag(TSaveKindProperties::skIntegerProperties)) {
             write(info.name, QString::number(Props::ReadInteger(object, info.name).value_or(0)));
         } else if (info.kind == Props::Kind::Float && saveKind.testFlag(TSaveKindProperties::skFloatProperties)) {

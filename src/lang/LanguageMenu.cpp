@@ -1,9 +1,13 @@
 #include "lang/LanguageMenu.h"
 
+#include "platform/files/FolderReader.h"
+
 #include <QAction>
 #include <QDir>
 #include <QMenu>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace LanguageMenu {
 namespace {
@@ -21,9 +25,10 @@ QList<QAction *> Build(QMenu *language1, const QString &folder, const QString &c
                        const QList<QPixmap> &flags)
 {
     QList<QAction *> items;
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        {QStringLiteral("*.lng")}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDir::Name | QDir::IgnoreCase);
+    QFileInfoList entries = QDir(folder).entryInfoList(
+        {QStringLiteral("*.lng")}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    std::sort(entries.begin(), entries.end(),
+              [](const QFileInfo &a, const QFileInfo &b) { return ListsBefore(a.fileName(), b.fileName()); });
     for (const QFileInfo &entry : entries) {
         const QString name = entry.fileName();
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));

@@ -225,8 +225,9 @@ int TFormOptions::GeomItemIndex() const
 void TFormOptions::SetGeomItemIndex(int index)
 {
     index = std::clamp(index, -1, 4);
-    if (index >= 0) {
-        RadioGroupGeomItems->button(index)->setChecked(true);
+    // A language file may have given the group fewer items than there are geometries.
+    if (QAbstractButton *item = index >= 0 ? RadioGroupGeomItems->button(index) : nullptr) {
+        item->setChecked(true);
         return;
     }
     // An exclusive group never lets the last checked button go by itself.

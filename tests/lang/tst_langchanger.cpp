@@ -80,6 +80,9 @@ private slots:
     void bareLineBecomesAnEmptyEntryOnce();
     void samePathTwiceDoesNothing();
     void listValueSplitsAtSeparator();
+    void radioGroupTakesAnyNumberOfItems_data();
+    void radioGroupTakesAnyNumberOfItems();
+    void templateKeepsAFileWithoutMark();
     void integerValues_data();
     void integerValues();
     void floatValueFollowsTheDecimalSeparator();
@@ -230,7 +233,8 @@ void TestLangChanger::listValueSplitsAtSeparator()
     QStringList radio;
     for (QAbstractButton *b : options.RadioGroupGeomItems->buttons())
         radio << b->text();
-    QCOMPARE(radio, QStringList({"Wie es ist", "4 : 3", "", "", ""}));
+    // The whole list is replaced: two items leave two buttons, none blank.
+    QCOMPARE(radio, QStringList({"Wie es ist", "4 : 3"}));
     QCOMPARE(options.ComboBox1->count(), 2);
     QCOMPARE(options.ComboBox1->currentIndex(), 1);
     QCOMPARE(options.FormatTag(0), "png");
@@ -239,6 +243,60 @@ void TestLangChanger::listValueSplitsAtSeparator()
     writeLangFile(file("Test.lng"), {"[Translations]", "FormMemoTest.Memo1.Lines=x,y;z"});
     lang->TranslateForm(&memo);
     QCOMPARE(memo.Memo1->toPlainText(), "x,y\nz");
+}
+
+void TestLangChanger::radioGroupTakesAnyNumberOfItems_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<int>("checked"); // with the fifth item checked before
+    QTest::newRow("two") << "Eins,Zwei" << QStringList{"Eins", "Zwei"} << 1;
+    QTest::newRow("five") << "a,b,c,d,e" << QStringList{"a", "b", "c", "d", "e"} << 4;
+    QTest::newRow("seven") << "a,b,c,d,e,f,g" << QStringList{"a", "b", "c", "d", "e", "f", "g"} << 4;
+    QTest::newRow("one") << "Nur eins" << QStringList{"Nur eins"} << 0;
+}
+
+void TestLangChanger::radioGroupTakesAnyNumberOfItems()
+{
+    QFETCH(QString, value);
+    QFETCH(QStringList, items);
+    QFETCH(int, checked);
+    TLangChanger *lang = changerFor({"[Translations]", "FormOptions.RadioGroupGeom.Items=" + value});
+    TFormOptions options;
+    options.SetGeomItemIndex(4);
+    lang->TranslateForm(&options);
+    const QList<QAbstractButton *> buttons = options.RadioGroupGeomItems->buttons();
+    QStringList texts;
+    for (QAbstractButton *b : buttons) {
+        texts << b->text();
+        QVERIFY(!b->isHidden());
+        // Every button inside the group, below its caption, none over another.
+        QVERIFY(options.RadioGroupGeom->rect().contains(b->geometry()));
+        if (b != buttons.constFirst())
+            QVERIFY(b->y() >= buttons.at(buttons.indexOf(b) - 1)->geometry().bottom());
+    }
+    QCOMPARE(texts, items);
+    QCOMPARE(options.GeomItemIndex(), checked);
+    QCOMPARE(options.RadioGroupGeomItems->id(buttons.constLast()), int(items.size()) - 1);
+}
+
+// The template writer reads a template its user saved without the mark, and keeps its entries.
+void TestLangChanger::templateKeepsAFileWithoutMark()
+{
+    const QString native = file("Native.lng");
+    QByteArray bytes;
+    for (QChar c : QString("[Translations]\r\nFormSetPosition.Button1.Caption=Gut\r\n"))
+        bytes += char(c.unicode() & 0xFF), bytes += char(c.unicode() >> 8);
+    writeBytes(native, bytes);
+    TLangChanger lang;
+    lang.TemplateFile = native;
+    TFormSetPosition position;
+    QVERIFY(lang.SaveProperties(&position, TSaveKindProperties::skStringProperties));
+    const QStringList lines = readLangFile(native);
+    QVERIFY(lines.contains("FormSetPosition.Button1.Caption=Ok")); // replaced in place
+    QVERIFY(lines.contains("FormSetPosition.Label1.Caption=Milliseconds"));
+    QCOMPARE(lines.count("[Translations]"), 1);
+    QVERIFY(!lines.join('\n').contains(QChar(0)));
 }
 
 void TestLangChanger::integerValues_data()

@@ -7,6 +7,7 @@
 #include "lang/LangChanger.h"
 #include "lang/LangFile.h"
 
+#include <QGroupBox>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -34,6 +35,9 @@ private slots:
     void encodings_data();
     void encodings();
     void lineStructure();
+    void russianWithoutMarkIsReadAndLeftWhole_data();
+    void russianWithoutMarkIsReadAndLeftWhole();
+    void neverRewritesWhatWouldNotReadBack();
     void brokenFilesNeverBreakTheProgram_data();
     void brokenFilesNeverBreakTheProgram();
 };
@@ -47,6 +51,11 @@ void TestLangFile::encodings_data()
     QTest::newRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF") + kSample.toUtf8() << "Öffnen";
     QTest::newRow("utf-8 without mark") << kSample.toUtf8() << "Öffnen";
     QTest::newRow("latin-1 without mark") << kSample.toLatin1() << "Öffnen";
+    QTest::newRow("utf-16 le without mark") << utf16(kSample) << "Öffnen";
+    QTest::newRow("utf-16 be without mark") << utf16(kSample, true) << "Öffnen";
+    // A Cyrillic character with a zero low byte (U+0400) does not turn the guess around.
+    QTest::newRow("utf-16 le without mark, U+0400 inside") << utf16("[LngCaptions]\r\nOpen File=\u0400\u0400\r\n")
+                                                           << "\u0400\u0400";
     QTest::newRow("lf only") << QString(kSample).replace("\r\n", "\n").toUtf8() << "Öffnen";
     QTest::newRow("cr only") << QString(kSample).replace("\r\n", "\r").toUtf8() << "Öffnen";
 }
@@ -73,6 +82,57 @@ void TestLangFile::lineStructure()
     QVERIFY(!doc.Value("One", "; k"));
     // Only characters up to U+0020 are trimmed; a no-break space is text.
     QCOMPARE(doc.Value("Three", "x"), QString("\u00A0kept\u00A0"));
+}
+
+void TestLangFile::russianWithoutMarkIsReadAndLeftWhole_data()
+{
+    QTest::addColumn<bool>("bigEndian");
+    QTest::addColumn<bool>("bareLine");
+    QTest::newRow("little-endian") << false << false;
+    QTest::newRow("big-endian") << true << false;
+    QTest::newRow("little-endian, a bare line added") << false << true;
+}
+
+// The shipped Russian text as a translator's editor may save it: UTF-16 without the mark.
+void TestLangFile::russianWithoutMarkIsReadAndLeftWhole()
+{
+    QFETCH(bool, bigEndian);
+    QFETCH(bool, bareLine);
+    TestEnv env;
+    QTemporaryDir dir;
+    QStringList lines = readLangFile(QString(TESSARINE_BIN_DIR) + "/Russian.lng");
+    QVERIFY(lines.size() > 100);
+    if (bareLine)
+        lines.insert(lines.indexOf("[LngCaptions]") + 1, "Zoom, %");
+    const QString path = dir.filePath("Russian.lng");
+    const QByteArray bytes = utf16(lines.join("\r\n") + "\r\n", bigEndian);
+    writeBytes(path, bytes);
+
+    TLangChanger lang;
+    lang.SetLangFile(path);
+    TForm_Tessarine main;
+    lang.TranslateForm(&main);
+    QCOMPARE(main.ButtonOpen->text(), "Открыть файл");
+    if (!bareLine) {
+        QCOMPARE(readBytes(path), bytes);
+        return;
+    }
+    // Rewritten with the mark, every line as it was but the bare one, which became an entry.
+    QStringList expected = lines;
+    expected[expected.indexOf("Zoom, %")] = "Zoom, %=";
+    QVERIFY(readBytes(path).startsWith("\xFF\xFE"));
+    QCOMPARE(readLangFile(path), expected);
+    QCOMPARE(main.GroupBox1->title(), QString()); // the empty entry empties the caption
+}
+
+void TestLangFile::neverRewritesWhatWouldNotReadBack()
+{
+    // Bytes that decode, but hold NULs: some encoding was guessed wrong, and the file must stay.
+    QVERIFY(!LangFile::NormaliseBareLines(QByteArray("[LngCaptions]\r\nbare\r\nx=a") + '\0' + "b\r\n"));
+    // A file that is text gets its bare line, and reads back the same otherwise.
+    const auto rewritten = LangFile::NormaliseBareLines("[LngCaptions]\r\nbare\r\nx=y\r\n");
+    QVERIFY(rewritten);
+    QCOMPARE(LangFile::SplitLines(LangFile::Decode(*rewritten)), QStringList({"[LngCaptions]", "bare=", "x=y"}));
 }
 
 void TestLangFile::brokenFilesNeverBreakTheProgram_data()

@@ -9,6 +9,7 @@
 #include "dialogs/HelpWindow.h"
 #include "dialogs/RecomWindow.h"
 #include "lang/LangChanger.h"
+#include "lang/LangFile.h"
 #include "lang/LanguageMenu.h"
 #include "platform/editing/ImageView.h"
 #include "platform/editing/PreviewsDialog.h"
@@ -20,6 +21,8 @@
 #include "snapshot/EditWindow.h"
 
 #include <QAction>
+#include <QDirIterator>
+#include <QLayout>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -111,6 +114,9 @@ private slots:
     void openDialogFilter();
     void templateWriter();
     void templateSkipsDictionaryTextsAndSharesLngControls();
+    void labelsFitTheirTextsInEveryWindow();
+    void fileListedInAnyLetterCaseOpens();
+    void shippedFilesHoldNoBareLine();
 
 private:
     TestEnv *env_ = nullptr;
@@ -211,9 +217,14 @@ void TestLanguageMenu::switchingToRussianAndBack()
     QCOMPARE(main.LangChanger1->TranslateMessage("Pause"), "Пауза");
     for (const QString &text : textsOf(&main))
         QVERIFY2(languageNeutral(text), qPrintable("still English: " + text));
+    // Qt's own dialogs speak Russian too: the open dialog and the message boxes' buttons.
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), "Перейти к:");
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Отмена");
 
     item(main.Language1, "English")->trigger();
     QCOMPARE(textsOf(&main), english);
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
 }
 
 void TestLanguageMenu::nextWindowsOpenInTheNewLanguage()
@@ -469,6 +480,12 @@ void TestLanguageMenu::templateWriter()
         QVERIFY2(!line.contains("=\r") && !line.endsWith("="), qPrintable(line)); // no empty texts
     }
     QVERIFY(!first.contains("Form_Tessarine.ButtonOpen.Caption=Открыть файл"));
+    // Lists too, in the notation the reader splits.
+    QVERIFY(first.contains("FormOptions.RadioGroupGeom.Items=As Is,4 : 3,16 : 9,47 : 20,X : Y"));
+    for (const QString &start : QStringList{"FormOptions.ComboBox1.Items=(JPG) JPEG Bitmap,", "FormHelp.Memo1.Lines=",
+                                 "FormPreviews.ComboBoxEffect.Items=", "FormPreviews.ComboBoxMorphFilter.Items="})
+        QVERIFY2(first.indexOf(QRegularExpression("^" + QRegularExpression::escape(start) + ".+")) >= 0,
+                 qPrintable(start));
     // Every window the program creates, in the template's order, the Edit window's previews last.
     for (const QString &entry : QStringList{"FormEdit.ButtonSave.Caption=Save", "FormEdit.Undo1.Caption=Undo",
                                  "FormPreviews.PageMorph.Caption=Morph filters",
@@ -543,6 +560,97 @@ void TestLanguageMenu::templateSkipsDictionaryTextsAndSharesLngControls()
     QVERIFY(excluded.contains("Note_lng.Hint=Shared hint"));
     for (const QString &line : excluded)
         QVERIFY2(!line.contains(".Caption="), qPrintable(line));
+}
+
+// Labels size themselves to their texts, as the designed toolkit's auto-size labels do: no text
+// is cut, in English or in Russian, in any window.
+void TestLanguageMenu::labelsFitTheirTextsInEveryWindow()
+{
+    copyShipped("English.lng");
+    copyShipped("Russian.lng");
+    TForm_Tessarine main;
+    Settings.FirstStart = false; // no first-start dialog in the way
+    const auto check = [](QWidget *window, const QString &language) {
+        for (QLabel *label : window->findChildren<QLabel *>()) {
+            if (label->metaObject() != &QLabel::staticMetaObject || label->text().isEmpty() || label->wordWrap()
+                || label->isHidden())
+                continue;
+            const QWidget *parent = label->parentWidget();
+            if (parent && parent->layout() && parent->layout()->indexOf(label) >= 0)
+                continue; // a layout gives it its width
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(label->width() >= needed, qPrintable(language + ": " + window->objectName() + "." + label->objectName()
+                                                          + " \"" + label->text() + "\" is " + QString::number(label->width())
+                                                          + " wide, needs " + QString::number(needed)));
+        }
+    };
+    QImage picture(64, 48, QImage::Format_RGB888);
+    picture.fill(Qt::gray);
+    for (const QString &language : QStringList{"English", "Russian"}) {
+        item(main.Language1, language)->trigger();
+        check(&main, language);
+        const std::function<QWidget *()> windows[] = {
+            [&] { return new TFormOptions(&main); },
+            [&] { return new TFormSetPosition(&main); },
+            [&] { return new TFormDVD(&main); },
+            [&] { return new TFormRecom(&main); },
+            [&] { return new TFormHelp(&main); },
+            [&] { return new TFormAbout("1.0.0.0", &main); },
+            [&] { return new TFormEdit(&main); },
+            [&] { return new TFormPreviews(picture, TFormEdit::ColorPages + TFormEdit::EffectPages, true, &main); },
+        };
+        for (const auto &create : windows) {
+            std::unique_ptr<QWidget> window(create());
+            main.TranslateWindow(window.get());
+            check(window.get(), language);
+        }
+    }
+    // Part of the German example: the Set Position label reads in full.
+    writeLangFile(folder() + "/Deutsch.lng", {"[Translations]", "FormSetPosition.Label1.Caption=Millisekunden"});
+    Settings.Language = "Deutsch";
+    TFormSetPosition position(&main);
+    main.TranslateWindow(&position);
+    QCOMPARE(position.Label1->text(), "Millisekunden");
+    QVERIFY(position.Label1->width() >= position.Label1->fontMetrics().horizontalAdvance("Millisekunden"));
+    QVERIFY(position.Label1->geometry().right() < position.width());
+}
+
+// A file the menu lists opens when chosen, whatever the letter case of its ending.
+void TestLanguageMenu::fileListedInAnyLetterCaseOpens()
+{
+    writeLangFile(folder() + "/Upper.LNG", {"[LngCaptions]", "Open File=Upper open"});
+    TForm_Tessarine main;
+    Settings.FirstStart = false; // no first-start dialog in the way
+    QCOMPARE(captions(main.Language1), QStringList({"Upper"}));
+    item(main.Language1, "Upper")->trigger();
+    QCOMPARE(Settings.Language, "Upper");
+    QCOMPARE(main.ButtonOpen->text(), "Upper open");
+    QCOMPARE(QFileInfo(main.LangChanger1->LangFile()).fileName(), "Upper.LNG");
+    // Every later window reads the same file.
+    TFormSetPosition position(&main);
+    writeLangFile(folder() + "/Upper.LNG", {"[Translations]", "FormSetPosition.Button1.Caption=Jawohl"});
+    main.TranslateWindow(&position);
+    QCOMPARE(position.Button1->text(), "Jawohl");
+}
+
+// The program's own files are never rewritten at the first start: no line of theirs is bare.
+void TestLanguageMenu::shippedFilesHoldNoBareLine()
+{
+    QDirIterator it(QString(TESSARINE_SOURCE_DIR) + "/resources/lang", {"*.lng"}, QDir::Files);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        ++files;
+        const QByteArray bytes = readBytes(path);
+        QVERIFY2(bytes.startsWith("\xFF\xFE"), qPrintable(path));
+        for (const QString &raw : readLangFile(path)) {
+            const QString line = raw.trimmed();
+            const bool bare = !line.isEmpty() && !line.contains('=') && !line.endsWith(']');
+            QVERIFY2(!bare, qPrintable(QFileInfo(path).fileName() + ": " + line));
+        }
+        QVERIFY(!LangFile::NormaliseBareLines(bytes));
+    }
+    QVERIFY(files >= 2);
 }
 
 QTEST_MAIN(TestLanguageMenu)

@@ -2,6 +2,7 @@
 #include "support/TestEnv.h"
 #include "platform/video/FallbackErrors.h"
 #include "platform/video/FallbackPlayer.h"
+#include "platform/files/FileNames.h"
 
 #include <QAudioDevice>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include "FallbackTestClip.h"
 #include "TestFiles.h"
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +62,7 @@ class TestFallbackPlayer : public QObject {
     QString notVideo_;  // a text file named .avi
     QString soundOnly_; // plays, but has no picture
     QString pipe_;      // a named pipe called .avi: opening it for reading blocks
+    QByteArray latin1Name_; // the clip under a name that is not UTF-8
 
     // The open must end within its own timeout plus slack, success or not.
     static constexpr int kOpenLimitMs = 8000;
@@ -76,6 +79,8 @@ private slots:
         QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "sine=f=440:d=0.6", soundOnly_}));
         pipe_ = dir_.filePath("pipe.avi");
         QVERIFY(mkfifo(QFile::encodeName(pipe_).constData(), 0600) == 0);
+        latin1Name_ = QFile::encodeName(dir_.path()) + "/caf\xE9.avi";
+        QVERIFY(::link(QFile::encodeName(clip_).constData(), latin1Name_.constData()) == 0);
         QFile text(notVideo_);
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("This is a text file, not a video.\n");
@@ -85,6 +90,11 @@ private slots:
         delete new QMediaPlayer;
         if (QMediaDevices::audioOutputs().isEmpty())
             qInfo("No audio device: the player runs without sound output.");
+    }
+
+    void cleanupTestCase()
+    {
+        ::unlink(latin1Name_.constData()); // Qt's own removal cannot name it
     }
 
     void opensShortClipAndPlacesPicture()
@@ -252,6 +262,8 @@ private slots:
         QTest::newRow("folder") << dir_.path() << int(FallbackError::NotAFile);
         QTest::newRow("named pipe with no writer") << pipe_ << int(FallbackError::NotAFile);
         QTest::newRow("no name") << QString() << int(FallbackError::NoFileName);
+        // The player takes URLs, which cannot carry the name's bytes: it says so.
+        QTest::newRow("name that is not UTF-8") << DecodeFileName(latin1Name_) << int(FallbackError::NameNotUtf8);
     }
 
     void failures()

@@ -1,5 +1,7 @@
 #include "platform/controls/DropTarget.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
@@ -8,14 +10,17 @@
 
 namespace {
 
+// The dropped files' paths with their bytes as they are: QUrl decodes a path as UTF-8 and would
+// replace the bytes of a name that is not, so the path is taken percent-encoded and decoded here.
 QStringList localPaths(const QMimeData *data)
 {
     QStringList paths;
     if (!data || !data->hasUrls())
         return paths;
-    for (const QUrl &url : data->urls())
+    for (const QUrl &url : data->urls()) {
         if (url.isLocalFile())
-            paths << url.toLocalFile();
+            paths << DecodeFileName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    }
     return paths;
 }
 

@@ -1,7 +1,8 @@
 #include "platform/files/FolderReader.h"
 
-#include <QFile>
+#include "platform/files/FileNames.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,7 +49,7 @@ bool isDotOrDotDot(const char *name)
 std::optional<EntryKind> KindOf(const QString &path)
 {
     struct stat st {};
-    if (stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (stat(EncodeFileName(path).constData(), &st) != 0)
         return std::nullopt;
     return kindOfMode(st.st_mode);
 }
@@ -58,7 +59,7 @@ FolderListing ReadFolder(const QString &path)
     FolderListing listing;
     // O_NONBLOCK: should the name have turned into a pipe since it was looked at, the open must
     // not wait for a writer; O_DIRECTORY then refuses it.
-    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(EncodeFileName(path).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return listing;
     struct stat st {};
@@ -72,8 +73,39 @@ FolderListing ReadFolder(const QString &path)
     while (const dirent *entry = readdir(dir)) {
         if (isDotOrDotDot(entry->d_name))
             continue;
-        listing.entries.push_back({QFile::decodeName(entry->d_name), kindOfEntry(fd, entry)});
+        listing.entries.push_back({DecodeFileName(QByteArray(entry->d_name)), kindOfEntry(fd, entry)});
     }
     closedir(dir); // closes fd as well
     return listing;
+}
+
+std::optional<QByteArray> ReadFileHead(const QString &path, qsizetype count)
+{
+    // O_NONBLOCK: a name that turned into a pipe since it was looked at must not wait for a writer.
+    const int fd = open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray head(count, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < count) {
+        const ssize_t n = read(fd, head.data() + got, size_t(count - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    close(fd);
+    head.truncate(got);
+    return head;
+}
+
+bool ListsBefore(const QString &a, const QString &b)
+{
+    const int byUpper = a.toUpper().compare(b.toUpper());
+    return byUpper != 0 ? byUpper < 0 : a.compare(b) < 0;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -32,3 +33,10 @@ struct FolderListing {
     std::vector<FolderEntry> entries;
 };
 FolderListing ReadFolder(const QString &path);
+
+// Up to count bytes from the start of the regular file at path; nothing when it cannot be read.
+std::optional<QByteArray> ReadFileHead(const QString &path, qsizetype count);
+
+// Whether a comes before b in a folder listing: names compared by their upper-case form, as the
+// file system the program was designed for lists a folder ("_old" after the letters).
+bool ListsBefore(const QString &a, const QString &b);

@@ -7,11 +7,13 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMetaProperty>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -64,6 +66,82 @@ QList<QAbstractButton *> radioItems(QObject *o)
         return {};
     auto *group = box->findChild<QButtonGroup *>(QString(), Qt::FindDirectChildrenOnly);
     return group ? group->buttons() : QList<QAbstractButton *>{};
+}
+
+// Where a radio group's buttons go, taken from the buttons as designed: the first one's place
+// and width, the last one's bottom and width (a last item may be kept narrow for a field beside it).
+struct RadioArea {
+    int left = 0, top = 0, bottom = 0, height = 0, width = 0, lastWidth = 0;
+};
+
+// Like the toolkit's radio group: a new list replaces the buttons, however many it holds, spread
+// evenly over the group's area; the checked item stays checked while it still exists, else the
+// last one is checked.
+void setRadioItems(QGroupBox *box, const QStringList &items)
+{
+    auto *group = box->findChild<QButtonGroup *>(QString(), Qt::FindDirectChildrenOnly);
+    QList<QAbstractButton *> buttons = group->buttons();
+    RadioArea area;
+    // Kept on the box at the first change, so later lists still spread over the designed area.
+    const QList<int> stored = box->property("_radioArea").value<QList<int>>();
+    if (stored.size() == 6) {
+        area = {stored[0], stored[1], stored[2], stored[3], stored[4], stored[5]};
+    } else if (!buttons.isEmpty()) {
+        const QRect first = buttons.first()->geometry();
+        area = {first.x(), first.y(), buttons.last()->geometry().bottom(), first.height(), first.width(),
+                buttons.last()->width()};
+        box->setProperty("_radioArea", QVariant::fromValue(QList<int>{area.left, area.top, area.bottom,
+                                                                        area.height, area.width, area.lastWidth}));
+    } else {
+        area = {10, 22, box->height() - 10, 24, box->width() - 20, box->width() - 20};
+    }
+    const int checked = group->checkedId();
+    while (buttons.size() > items.size()) {
+        QAbstractButton *extra = buttons.takeLast();
+        group->removeButton(extra);
+        delete extra;
+    }
+    while (buttons.size() < items.size()) {
+        auto *button = new QRadioButton(box);
+        group->addButton(button, int(buttons.size()));
+        button->show();
+        buttons << button;
+    }
+    const int n = int(items.size());
+    const int span = area.bottom + 1 - area.top - area.height;
+    const int pitch = n > 1 ? span / (n - 1) : 0;
+    for (int i = 0; i < n; ++i) {
+        QAbstractButton *button = buttons.at(i);
+        button->setText(items.at(i));
+        group->setId(button, i);
+        const int top = n > 1 ? area.top + (i == n - 1 ? span : i * pitch) : area.top;
+        button->setGeometry(area.left, top, i == n - 1 && n > 1 ? area.lastWidth : area.width,
+                            std::min(area.height, n > 1 ? std::max(pitch, 1) : area.height));
+    }
+    if (checked >= n && n > 0)
+        buttons.last()->setChecked(true);
+}
+
+// The toolkit's labels size themselves to their text; a label that a layout places, that wraps
+// its words or that shows a picture keeps the size it has.
+void fitLabel(QLabel *label)
+{
+    if (label->metaObject() != &QLabel::staticMetaObject || label->wordWrap() || label->isWindow())
+        return;
+    if (!label->pixmap().isNull())
+        return;
+    const QWidget *parent = label->parentWidget();
+    if (parent && parent->layout() && parent->layout()->indexOf(label) >= 0)
+        return;
+    const QSize hint = label->sizeHint();
+    QRect r = label->geometry();
+    const int width = hint.width();
+    if (label->alignment() & Qt::AlignRight)
+        r.setLeft(r.right() + 1 - width); // right-aligned labels keep their right edge
+    else
+        r.setWidth(width);
+    r.setHeight(std::max(r.height(), hint.height()));
+    label->setGeometry(r);
 }
 
 bool isRadioGroup(QObject *o)
@@ -159,7 +237,11 @@ std::optional<Accessor> caption(QObject *o)
     if (auto *b = qobject_cast<QAbstractButton *>(o))
         return text([b] { return b->text(); }, [b](const QString &t) { b->setText(t); });
     if (auto *l = qobject_cast<QLabel *>(o))
-        return text([l] { return l->text(); }, [l](const QString &t) { l->setText(t); });
+        return text([l] { return l->text(); },
+                    [l](const QString &t) {
+                        l->setText(t);
+                        fitLabel(l);
+                    });
     if (auto *g = qobject_cast<QGroupBox *>(o))
         return text([g] { return g->title(); }, [g](const QString &t) { g->setTitle(t); });
     int index = -1;
@@ -200,8 +282,6 @@ std::optional<Accessor> items(QObject *o)
             });
     }
     if (isRadioGroup(o)) {
-        // The group's buttons are laid out once; the list renames them in order, and a button
-        // the list does not reach is left without a caption.
         return list(
             [o] {
                 QStringList out;
@@ -209,11 +289,7 @@ std::optional<Accessor> items(QObject *o)
                     out << b->text();
                 return out;
             },
-            [o](const QStringList &l) {
-                const QList<QAbstractButton *> buttons = radioItems(o);
-                for (int i = 0; i < buttons.size(); ++i)
-                    buttons.at(i)->setText(i < l.size() ? l.at(i) : QString());
-            });
+            [o](const QStringList &l) { setRadioItems(static_cast<QGroupBox *>(o), l); });
     }
     return std::nullopt;
 }

@@ -15,5 +15,6 @@ enum : int {
     NoVideo = 103,
     TimedOut = 104,
     NotAFile = 105, // a folder, a named pipe, a device
+    NameNotUtf8 = 106, // the player takes names as URLs, which cannot carry bytes that are not UTF-8
 };
 } // namespace FallbackError

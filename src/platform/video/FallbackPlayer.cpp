@@ -1,5 +1,6 @@
 #include "platform/video/FallbackPlayer.h"
 
+#include "platform/files/FileNames.h"
 #include "platform/video/FallbackErrors.h"
 #include "platform/video/VideoFile.h"
 
@@ -53,6 +54,8 @@ QString defaultMessage(int code)
     case FallbackError::NoVideo: return QStringLiteral("The file holds no video picture.");
     case FallbackError::TimedOut: return QStringLiteral("The file could not be opened in time.");
     case FallbackError::NotAFile: return QStringLiteral("The name does not refer to an ordinary file.");
+    case FallbackError::NameNotUtf8:
+        return QStringLiteral("The media player cannot open a file whose name is not in UTF-8; rename the file.");
     default: return QStringLiteral("The file could not be opened.");
     }
 }
@@ -256,6 +259,10 @@ bool FallbackPlayer::Open()
         return false;
     case VideoFileCheck::NotReadable:
         d->fail(FallbackError::AccessDenied);
+        return false;
+    }
+    if (HasRawBytes(d->fileName)) {
+        d->fail(FallbackError::NameNotUtf8);
         return false;
     }
 

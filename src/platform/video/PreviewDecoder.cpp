@@ -1,4 +1,5 @@
 #include "platform/video/PreviewDecoder.h"
+#include "platform/files/FileNames.h"
 
 #include "platform/video/FrameConverter.h"
 #include "platform/video/MediaSource.h"
@@ -135,7 +136,7 @@ void PreviewDecoderPrivate::run()
             openPath = current.path;
             source = std::make_unique<MediaSource>(&abort);
             source->setDecoderThreads(1);
-            if (!source->open(QFile::encodeName(current.path).toStdString(), false))
+            if (!source->open(EncodeFileName(current.path).toStdString(), false))
                 source.reset();
         }
         QImage picture;

@@ -1,4 +1,5 @@
 #include "platform/video/VideoGraph.h"
+#include "platform/files/FileNames.h"
 
 #include "platform/video/AudioOutput.h"
 #include "platform/video/FrameConverter.h"
@@ -525,7 +526,7 @@ void VideoGraph::Connect()
     d->abort = false;
     auto source = std::make_unique<MediaSource>(&d->abort);
     const bool wantAudio = d->renderAudio && AudioOutput::deviceAvailable();
-    if (!source->open(QFile::encodeName(d->path).toStdString(), wantAudio))
+    if (!source->open(EncodeFileName(d->path).toStdString(), wantAudio))
         return;
     d->source = std::move(source);
     if (AVStream *st = d->source->audioStream()) {
