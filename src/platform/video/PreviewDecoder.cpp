@@ -1,6 +1,7 @@
 #include "platform/video/PreviewDecoder.h"
 
 #include "platform/video/FrameConverter.h"
+#include "platform/video/FramePreparer.h"
 #include "platform/video/MediaSource.h"
 
 #include <QFile>
@@ -34,6 +35,7 @@ public:
     struct Job {
         QString path;
         qint64 position = 0;
+        PictureOptions options;
     };
     std::mutex m;
     std::condition_variable cv;
@@ -56,6 +58,7 @@ public:
     quint64 useClock = 0;
     bool waiting = false;
     Job wanted;
+    PictureOptions options;
 
     void run();
     const Cached *lookup(qint64 position, qint64 &frame);
@@ -94,8 +97,8 @@ void PreviewDecoderPrivate::store(qint64 position, qint64 frame, const QImage &p
 
 void PreviewDecoderPrivate::deliver(const Job &done, qint64 frame, const QImage &picture)
 {
-    if (done.path != cachePath)
-        return; // of a file no longer asked about
+    if (done.path != cachePath || !(done.options == options))
+        return; // of a file no longer asked about, or made before the options changed
     store(done.position, frame, picture);
     if (!waiting || wanted.path != done.path)
         return;
@@ -119,6 +122,7 @@ void PreviewDecoderPrivate::run()
     std::unique_ptr<AVFrame, AVFrameDeleter> frame(av_frame_alloc());
     std::unique_ptr<MediaSource> source;
     QString openPath;
+    FramePreparer preparer;
     FrameConverter converter;
     std::unique_lock lock(m);
     for (;;) {
@@ -135,13 +139,16 @@ void PreviewDecoderPrivate::run()
             source->setDecoderThreads(1);
             if (!source->open(QFile::encodeName(current.path).toStdString(), false))
                 source.reset();
+            preparer.setStream(source ? source->videoStream() : nullptr);
         }
+        preparer.setOptions(current.options);
         QImage picture;
         qint64 at = 0;
         if (source && source->keyframeNear(current.position, frame.get())) {
             at = source->frameRel(frame.get());
             QImage full;
-            if (converter.convert(frame.get(), source->rotation(), full))
+            // Only the keyframe is decoded: an interlaced one is filled in from the field it keeps.
+            if (converter.convert(preparer.prepare(frame.get(), nullptr), source->rotation(), full))
                 picture = full.width() > width ? full.scaledToWidth(width, Qt::SmoothTransformation) : full;
             av_frame_unref(frame.get());
             ++decoded;
@@ -178,7 +185,7 @@ void PreviewDecoder::Request(const QString &path, qint64 position)
         d->cache.clear();
         d->cachePath = path;
     }
-    d->wanted = {path, position};
+    d->wanted = {path, position, d->options};
     qint64 frame = 0;
     if (const auto *hit = d->lookup(position, frame)) {
         d->waiting = false;
@@ -190,6 +197,14 @@ void PreviewDecoder::Request(const QString &path, qint64 position)
     d->job = d->wanted;
     d->hasJob = true;
     d->cv.notify_one();
+}
+
+void PreviewDecoder::SetPictureOptions(const PictureOptions &options)
+{
+    if (options == d->options)
+        return;
+    d->options = options;
+    d->cache.clear();
 }
 
 void PreviewDecoder::Cancel()

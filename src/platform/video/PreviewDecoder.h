@@ -4,6 +4,8 @@
 #include <QString>
 #include <memory>
 
+#include "platform/video/PictureOptions.h"
+
 class PreviewDecoderPrivate;
 
 // Small pictures of a video for a preview, decoded by a second decoder of its own on one worker
@@ -24,6 +26,10 @@ public:
     // when the cache has it, otherwise once decoded. Only the newest request waits: one not yet
     // started is replaced. Never blocks on decoding or on opening the file.
     void Request(const QString &path, qint64 position);
+    // How pictures are prepared (deinterlacing, display shape), as in the view. A change drops the
+    // pictures cached so far.
+    void SetPictureOptions(const PictureOptions &options);
+
     // Forgets a request not yet answered (the pointer has left).
     void Cancel();
 
