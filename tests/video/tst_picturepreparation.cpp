@@ -1,6 +1,7 @@
 // How frames are prepared before they are shown and saved: deinterlacing and the display shape,
 // through the video graph on generated interlaced and anamorphic clips, with ffmpeg's own
 // deinterlacer as the yardstick.
+#include "support/Combing.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 #include "platform/video/FrameConverter.h"
@@ -19,24 +20,6 @@
 namespace {
 
 constexpr qint64 kFrame = 400'000; // 25 frames a second, in 100-nanosecond units
-
-// The energy of the line-alternating pattern: where three lines in a row zigzag (up then down,
-// or down then up), the product of the two steps. A plain horizontal edge steps once and adds
-// nothing; the comb teeth of two fields woven together zigzag all along a moving edge.
-double combing(const QImage &image)
-{
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    double sum = 0;
-    for (int y = 0; y + 2 < rgb.height(); ++y) {
-        const uchar *a = rgb.constScanLine(y), *b = rgb.constScanLine(y + 1), *c = rgb.constScanLine(y + 2);
-        for (int x = 0; x < rgb.width() * 3; ++x) {
-            const double d1 = double(a[x]) - b[x], d2 = double(b[x]) - c[x];
-            if (d1 * d2 < 0)
-                sum -= d1 * d2;
-        }
-    }
-    return sum / (double(rgb.width()) * 3 * (rgb.height() - 2));
-}
 
 double meanDifference(const QImage &a, const QImage &b)
 {
