@@ -47,3 +47,9 @@ make seek.avi 1280 720 25 20 6 -c:v mpeg4 -q:v 4 -g 25 -bf 2
 make seek.mpg 1280 720 25 20 6 -c:v mpeg1video -q:v 4 -g 15 -bf 2 -f mpeg
 make seek.vob 1280 720 25 20 6 -c:v mpeg2video -q:v 4 -g 15 -bf 2 -f vob
 make seek.wmv 1280 720 25 20 6 -c:v wmv2 -q:v 4 -g 25
+# Deinterlacing: 50 pictures a second woven into 25 interlaced frames, top field first, as a DVD
+# (720x576, 16:9 through a sample aspect of 64:45) and as 1080i broadcast.
+make interlaced576i.vob 720 576 50 8 10 -vf interlace=scan=tff:lowpass=off,setsar=64/45 \
+  -c:v mpeg2video -b:v 8M -maxrate 9M -bufsize 2M -g 12 -bf 2 -flags +ilme+ildct -top 1 -f vob
+make interlaced1080i.ts 1920 1080 50 8 10 -vf interlace=scan=tff:lowpass=off \
+  -c:v mpeg2video -b:v 25M -g 12 -bf 2 -flags +ilme+ildct -top 1 -f mpegts
