@@ -240,8 +240,9 @@ void TFormOptions::buildPictureGroup()
     grid->addWidget(ComboDeinterlace, 0, 1);
     grid->addWidget(LabelToneMap, 0, 3);
     grid->addWidget(ComboToneMap, 0, 4);
-    grid->addWidget(BoxDisplayAspect, 1, 0, 1, 2);
-    grid->addWidget(BoxHighBitDepth, 1, 3, 1, 2);
+    // The check boxes reach into the stretching columns, so a long caption does not widen the lists.
+    grid->addWidget(BoxDisplayAspect, 1, 0, 1, 3);
+    grid->addWidget(BoxHighBitDepth, 1, 3, 1, 3);
     grid->setColumnStretch(2, 1);
     grid->setColumnStretch(5, 1);
 }
