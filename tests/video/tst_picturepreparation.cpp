@@ -142,6 +142,8 @@ void TestPicturePreparation::deinterlacedLikeFfmpegBwdif_data()
     QTest::newRow("last frame, nothing after it") << "interlaced-tff.vob" << 24 << dvd;
     QTest::newRow("last frame, bottom first") << "interlaced-bff.vob" << 24 << dvd;
     QTest::newRow("1080i") << "hdv.m2t" << 6 << hdv;
+    QTest::newRow("unflagged frames, the container's field order")
+        << "interlaced-mjpeg.mkv" << 9 << dvd;
 }
 
 void TestPicturePreparation::deinterlacedLikeFfmpegBwdif()
@@ -165,7 +167,7 @@ void TestPicturePreparation::deinterlacedLikeFfmpegBwdif()
     // The field kept is the one shown first: taking the other shows the bar half a frame's
     // travel away (10 pixels at 576i), a mean difference of about 4 from ffmpeg's picture.
     QVERIFY2(meanDifference(ours, reference) < 1.0, qPrintable(QString::number(meanDifference(ours, reference))));
-    // The frames are flagged interlaced: Always does what Auto does.
+    // The frames are interlaced by their flags or their stream's: Always does what Auto does.
     QCOMPARE(always, ours);
 }
 
