@@ -53,3 +53,9 @@ hdr=(-vf format=yuv420p10le -c:v libx265 -preset ultrafast
      -color_primaries bt2020 -color_trc smpte2084 -colorspace bt2020nc)
 make hdr1080p30.mp4 1920 1080 30 8 8 "${hdr[@]}" -g 60
 make hdr2160p30.mp4 3840 2160 30 1 8 "${hdr[@]}" -g 30
+# Deinterlacing: 50 pictures a second woven into 25 interlaced frames, top field first, as a DVD
+# (720x576, 16:9 through a sample aspect of 64:45) and as 1080i broadcast.
+make interlaced576i.vob 720 576 50 8 10 -vf interlace=scan=tff:lowpass=off,setsar=64/45 \
+  -c:v mpeg2video -b:v 8M -maxrate 9M -bufsize 2M -g 12 -bf 2 -flags +ilme+ildct -top 1 -f vob
+make interlaced1080i.ts 1920 1080 50 8 10 -vf interlace=scan=tff:lowpass=off \
+  -c:v mpeg2video -b:v 25M -g 12 -bf 2 -flags +ilme+ildct -top 1 -f mpegts

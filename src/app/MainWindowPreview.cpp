@@ -8,6 +8,7 @@
 #include "platform/controls/PicturePopup.h"
 #include "platform/video/PreviewDecoder.h"
 #include "snapshot/FrameTransform.h"
+#include "snapshot/PictureSettings.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ void TForm_Tessarine::PaintBox1MouseHover(int x, int y)
         return;
     }
     previewAnchor_ = PaintBox1->mapToGlobal(QPoint(x, kBandTop));
+    PreviewDecoder1->SetPictureOptions(CurrentPictureOptions());
     PreviewDecoder1->Request(OpenImageEnDialog1->FileName, qint64(BarPositionAt(x) * 10000000.0L));
 }
 

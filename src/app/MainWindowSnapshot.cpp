@@ -15,6 +15,7 @@
 #include "settings/Settings.h"
 #include "snapshot/EditWindow.h"
 #include "snapshot/FrameTransform.h"
+#include "snapshot/PictureSettings.h"
 #include "snapshot/SnapshotOutput.h"
 
 #include <QApplication>
@@ -57,6 +58,8 @@ void TForm_Tessarine::ImageEnView1DShowNewFrame()
 
 void TForm_Tessarine::RefreshFrame()
 {
+    // Read at every refresh like the geometry: a change in Options shows with the next frame.
+    DShow->SetPictureOptions(CurrentPictureOptions());
     // Without a new frame the picture keeps the one it has, which already carries the transform.
     if (!DShow->GetSample(frameBuffer_))
         return;

@@ -8,6 +8,7 @@
 #include "platform/video/VideoGraph.h"
 #include "settings/Settings.h"
 #include "snapshot/FrameTransform.h"
+#include "snapshot/PictureSettings.h"
 #include "snapshot/SnapshotOutput.h"
 
 #include <QDir>
@@ -131,6 +132,8 @@ int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bo
         Settings.GeomX = options.geomX;
         Settings.GeomY = options.geomY;
     }
+    if (options.displayAspect)
+        Settings.DisplayAspect = *options.displayAspect;
     Settings.FlipVert = Settings.FlipVert || options.flipVertical;
     Settings.FlipHor = Settings.FlipHor || options.flipHorizontal;
     if (options.depth)
@@ -182,6 +185,7 @@ int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bo
     graph.FileInput(video.absoluteFilePath());
     graph.EnableSampleGrabber(false);
     graph.RenderAudio(false);
+    graph.SetPictureOptions(CurrentPictureOptions());
     graph.Connect();
     if (!graph.GraphCreated() || graph.GetDuration() <= 0)
         return fail(kExitFailed, QStringLiteral("\"%1\" cannot be opened as a video").arg(options.video));

@@ -157,11 +157,16 @@ std::optional<SnapOptions> ParseSnapOptions(const QStringList &arguments, QStrin
             if (!text)
                 return std::nullopt;
             int geometry = 0;
-            if (!ParseGeometry(*text, geometry, options.geomX, options.geomY)) {
-                error = QStringLiteral("--geometry: \"%1\" is not one of as-is, 4:3, 16:9, 47:20 or X:Y").arg(*text);
+            // "display": the stored picture at its display shape, the sample aspect applied.
+            const bool display = text->trimmed().toLower() == QLatin1String("display");
+            if (!display && !ParseGeometry(*text, geometry, options.geomX, options.geomY)) {
+                error = QStringLiteral("--geometry: \"%1\" is not one of as-is, display, 4:3, 16:9, 47:20 or X:Y")
+                            .arg(*text);
                 return std::nullopt;
             }
             options.geometry = geometry;
+            if (display || geometry == 0)
+                options.displayAspect = display;
         } else if (arg == QLatin1String("--depth")) {
             const auto text = value();
             if (!text)
@@ -242,15 +247,20 @@ WHERE:
                         emf pdf ps wbmp dcx (default: png)
 
 SHAPE:
-  --geometry G          as-is (default), 4:3, 16:9, 47:20 or X:Y (for example
-                        3:2): the height is stretched to width / ratio, the
-                        width kept, as the program's Geometry option does
+  --geometry G          as-is (default), display, 4:3, 16:9, 47:20 or X:Y (for
+                        example 3:2): the height is stretched to width / ratio,
+                        the width kept, as the program's Geometry option does;
+                        display is the picture at its display shape (anamorphic
+                        video widened: DVD 720x576 at 16:9 gives 1024x576)
   --flip-vertical, --flip-horizontal
   --depth 16            PNG and TIFF with 16 bits per channel when the video has
                         more than 8 bits per sample (default 8)
 
-  --use-settings        take the folder, name, format, geometry and flips from
-                        Tessarine's saved options; options given here win
+  --use-settings        take the folder, name, format, geometry, flips and
+                        picture options (deinterlacing, display shape, tone
+                        mapping) from Tessarine's saved options; options given
+                        here win. Without it, interlaced frames are deinterlaced
+                        and the picture keeps its stored shape
   -h, --help            this text
   --version             the version
 

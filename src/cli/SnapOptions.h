@@ -20,6 +20,7 @@ struct SnapOptions {
     std::optional<QString> name;
     std::optional<QString> format; // as given; compared without regard to case
     std::optional<int> geometry;   // 0 As Is .. 4 X:Y
+    std::optional<bool> displayAspect; // --geometry display (true) or as-is (false)
     int geomX = 0;
     int geomY = 0;
     bool flipVertical = false;

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -27,7 +28,11 @@ TFormOptions *FormOptions = nullptr;
 namespace {
 
 constexpr int kClientWidth = 717;
-constexpr int kClientHeight = 480;
+// The "Picture" group runs across the dialog below the others; the buttons sit under it.
+constexpr int kPictureTop = 421;
+constexpr int kPictureHeight = 92;
+constexpr int kButtonsTop = kPictureTop + kPictureHeight + 20;
+constexpr int kClientHeight = kButtonsTop + 39;
 
 struct Format {
     const char *entry;
@@ -200,10 +205,46 @@ void TFormOptions::buildControls()
 
     CheckBoxSkin = place(new QCheckBox(QStringLiteral("Use Skin"), this), "CheckBoxSkin", 462, 389, 247, 22);
 
-    BtnOk = place(new QPushButton(QStringLiteral("OK"), this), "BtnOk", 147, 441, 178, 30);
-    BitBtn2 = place(new QPushButton(QStringLiteral("Cancel"), this), "BitBtn2", 422, 441, 129, 30);
+    buildPictureGroup();
+
+    BtnOk = place(new QPushButton(QStringLiteral("OK"), this), "BtnOk", 147, kButtonsTop, 178, 30);
+    BitBtn2 = place(new QPushButton(QStringLiteral("Cancel"), this), "BitBtn2", 422, kButtonsTop, 129, 30);
     UseDialogKeys(this, BtnOk, BitBtn2);
     BtnOk->setFocus();
+}
+
+void TFormOptions::buildPictureGroup()
+{
+    GroupPicture = place(new QGroupBox(QStringLiteral("Picture"), this), "GroupPicture", 19, kPictureTop, 689,
+                         kPictureHeight);
+    // Laid out rather than placed: the labels' lengths differ from language to language.
+    auto *grid = new QGridLayout(GroupPicture);
+    grid->setContentsMargins(19, 8, 19, 8);
+    grid->setHorizontalSpacing(10);
+    LabelDeinterlace = label(GroupPicture, "LabelDeinterlace", "Deinterlace:", 0, 0);
+    ComboDeinterlace = new QComboBox(GroupPicture);
+    ComboDeinterlace->setObjectName(QStringLiteral("ComboDeinterlace"));
+    ComboDeinterlace->addItems({QStringLiteral("Auto"), QStringLiteral("Always"), QStringLiteral("Never")});
+    LabelToneMap = label(GroupPicture, "LabelToneMap", "HDR tone mapping:", 0, 0);
+    ComboToneMap = new QComboBox(GroupPicture);
+    ComboToneMap->setObjectName(QStringLiteral("ComboToneMap"));
+    ComboToneMap->addItems({QStringLiteral("Auto"), QStringLiteral("Never")});
+    BoxDisplayAspect = new QCheckBox(QStringLiteral("Display aspect (widen anamorphic video)"), GroupPicture);
+    BoxDisplayAspect->setObjectName(QStringLiteral("BoxDisplayAspect"));
+    BoxHighBitDepth = new QCheckBox(QStringLiteral("16 bits per channel (PNG, TIFF)"), GroupPicture);
+    BoxHighBitDepth->setObjectName(QStringLiteral("BoxHighBitDepth"));
+    LabelDeinterlace->setBuddy(ComboDeinterlace);
+    LabelToneMap->setBuddy(ComboToneMap);
+
+    grid->addWidget(LabelDeinterlace, 0, 0);
+    grid->addWidget(ComboDeinterlace, 0, 1);
+    grid->addWidget(LabelToneMap, 0, 3);
+    grid->addWidget(ComboToneMap, 0, 4);
+    // The check boxes reach into the stretching columns, so a long caption does not widen the lists.
+    grid->addWidget(BoxDisplayAspect, 1, 0, 1, 3);
+    grid->addWidget(BoxHighBitDepth, 1, 3, 1, 3);
+    grid->setColumnStretch(2, 1);
+    grid->setColumnStretch(5, 1);
 }
 
 void TFormOptions::buildTabOrder()
@@ -212,7 +253,8 @@ void TFormOptions::buildTabOrder()
                            BoxFlipVert, BoxFlipHor, EditBox};
     for (QAbstractButton *item : RadioGroupGeomItems->buttons())
         order << item;
-    order << EditX << EditY << CheckBoxSkin << JvDirectoryEdit1;
+    order << EditX << EditY << CheckBoxSkin << JvDirectoryEdit1 << ComboDeinterlace << ComboToneMap
+          << BoxDisplayAspect << BoxHighBitDepth;
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
@@ -277,6 +319,11 @@ void TFormOptions::FormShow()
     EditX->setValue(Settings.GeomX);
     EditY->setValue(Settings.GeomY);
     CheckBoxSkin->setChecked(Settings.UseSkin);
+    // A stored value the list does not have shows as its first entry, the default.
+    ComboDeinterlace->setCurrentIndex(Settings.Deinterlace >= 0 && Settings.Deinterlace <= 2 ? Settings.Deinterlace : 0);
+    ComboToneMap->setCurrentIndex(Settings.ToneMap >= 0 && Settings.ToneMap <= 1 ? Settings.ToneMap : 0);
+    BoxDisplayAspect->setChecked(Settings.DisplayAspect);
+    BoxHighBitDepth->setChecked(Settings.HighBitDepth);
 
     // Labels fit their texts, which a translation may have changed since they were placed.
     for (QLabel *l : {Label3, Label1, Label2})
@@ -296,6 +343,10 @@ void TFormOptions::BtnOkClick()
     Settings.GeomX = EditX->TextValue();
     Settings.GeomY = EditY->TextValue();
     Settings.UseSkin = CheckBoxSkin->isChecked();
+    Settings.Deinterlace = ComboDeinterlace->currentIndex();
+    Settings.ToneMap = ComboToneMap->currentIndex();
+    Settings.DisplayAspect = BoxDisplayAspect->isChecked();
+    Settings.HighBitDepth = BoxHighBitDepth->isChecked();
 }
 
 void TFormOptions::RadioManuallyClick()

@@ -14,9 +14,9 @@ class QRadioButton;
 class DirectoryEdit;
 class SpinEdit;
 
-// The Options dialog: saving, view and skin options. It edits the settings record in memory
-// only: FormShow fills the controls from it, BtnOkClick stores them back (all eleven fields,
-// changed or not). Created for one opening, shown with exec(), then destroyed.
+// The Options dialog: saving, view, picture and skin options. It edits the settings record in
+// memory only: FormShow fills the controls from it, BtnOkClick stores them back (all fifteen
+// fields, changed or not). Created for one opening, shown with exec(), then destroyed.
 class TFormOptions : public QDialog {
     Q_OBJECT
 public:
@@ -42,6 +42,14 @@ public:
     SpinEdit *EditX = nullptr;
     SpinEdit *EditY = nullptr;
     QCheckBox *CheckBoxSkin = nullptr;
+    // "Picture": how frames are prepared before they are shown and saved.
+    QGroupBox *GroupPicture = nullptr;
+    QLabel *LabelDeinterlace = nullptr;
+    QComboBox *ComboDeinterlace = nullptr; // Deinterlace: 0 Auto, 1 Always, 2 Never
+    QLabel *LabelToneMap = nullptr;
+    QComboBox *ComboToneMap = nullptr; // ToneMap: 0 Auto, 1 Never
+    QCheckBox *BoxDisplayAspect = nullptr;
+    QCheckBox *BoxHighBitDepth = nullptr;
     QPushButton *BtnOk = nullptr;
     QPushButton *BitBtn2 = nullptr;
 
@@ -63,6 +71,7 @@ protected:
 
 private:
     void buildControls();
+    void buildPictureGroup();
     void buildTabOrder();
     // The path, file-type and file-name controls with their labels, used only when saving
     // automatically.

@@ -183,12 +183,17 @@ void LoadSettings()
     Settings.GeomX = options.ReadInteger(QStringLiteral("GeomX"), 3);
     Settings.GeomY = options.ReadInteger(QStringLiteral("GeomY"), 2);
     Settings.UseSkin = options.ReadFlag(QStringLiteral("UseSkin"), false);
+    // Added after the first thirteen: a file written before them reads as the defaults.
+    Settings.Deinterlace = options.ReadInteger(QStringLiteral("Deinterlace"), 0);
+    Settings.DisplayAspect = options.ReadFlag(QStringLiteral("DisplayAspect"), false);
+    Settings.ToneMap = options.ReadInteger(QStringLiteral("ToneMap"), 0);
+    Settings.HighBitDepth = options.ReadFlag(QStringLiteral("HighBitDepth"), false);
 }
 
 void SaveSettings()
 {
     // Read again rather than kept from the start, so that keys and values this program does not
-    // own, and any written meanwhile, are carried over; only the 13 values change.
+    // own, and any written meanwhile, are carried over; only the 17 values change.
     Store user = Store::Load(Registry::UserStoreFile());
     if (user.State() == Store::FileState::Unreadable) {
         WarnUnreadable(user);
@@ -209,6 +214,10 @@ void SaveSettings()
     options.WriteInteger(QStringLiteral("GeomX"), Settings.GeomX);
     options.WriteInteger(QStringLiteral("GeomY"), Settings.GeomY);
     options.WriteFlag(QStringLiteral("UseSkin"), Settings.UseSkin);
+    options.WriteInteger(QStringLiteral("Deinterlace"), Settings.Deinterlace);
+    options.WriteFlag(QStringLiteral("DisplayAspect"), Settings.DisplayAspect);
+    options.WriteInteger(QStringLiteral("ToneMap"), Settings.ToneMap);
+    options.WriteFlag(QStringLiteral("HighBitDepth"), Settings.HighBitDepth);
 
     // The stored settings stay as they were when this fails; closing goes on.
     QString error;

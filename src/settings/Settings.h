@@ -38,5 +38,5 @@ public:
 // Fills every field from the per-user store (machine-wide Language as default) and creates
 // DefaultPath on disk. Throws SettingsError for a value of a refused type.
 void LoadSettings();
-// Writes the 13 values to the per-user store, atomically.
+// Writes the 17 values to the per-user store, atomically.
 void SaveSettings();

@@ -1,6 +1,7 @@
 // tessarine-snap: which frames it takes, where it writes them, and how it refuses bad requests.
 // Driven in-process through RunSnap on the fixture clips, whose frames carry their own index,
 // and once as the real executable with no display at all.
+#include "support/Combing.h"
 #include "support/FrameIndex.h"
 #include "support/TestEnv.h"
 #include "cli/SnapCommand.h"
@@ -62,6 +63,7 @@ private slots:
     void runningNamesContinueAfterExistingFiles();
     void geometryAndFlips();
     void savedSettings();
+    void pictureOptions();
     void errorsWriteNothing_data();
     void errorsWriteNothing();
     void unwritableFolder();
@@ -213,6 +215,40 @@ void TestSnapCommand::savedSettings()
     QVERIFY2(run.status == 0, qPrintable(run.errors));
     QCOMPARE(run.written, QStringList{out_ + "/frame_1.png"});
     QCOMPARE(QImage(run.written.value(0)).size(), QSize(320, 240));
+}
+
+void TestSnapCommand::pictureOptions()
+{
+    // A DVD-shaped interlaced clip: 720x576 stored, 16:9 shown (sample aspect 64:45).
+    const QString clip = fixturePath("interlaced-tff.vob");
+    const QString out = env_->path() + "/picture/";
+    QVERIFY(QDir().mkpath(out));
+    auto take = [&](const QStringList &extra) {
+        SnapRun run = snap(QStringList{clip, "--at", "0.3", "-o", out + "shot.png"} + extra);
+        if (run.status != 0)
+            qWarning("%s", qPrintable(run.errors));
+        return run.status == 0 ? QImage(out + "shot.png") : QImage();
+    };
+
+    // Without saved settings: deinterlaced, the stored shape.
+    const QImage plain = take({});
+    QCOMPARE(plain.size(), QSize(720, 576));
+    QVERIFY2(combing(plain) < 5, qPrintable(QString::number(combing(plain))));
+    QCOMPARE(take({"--geometry", "display"}).size(), QSize(1024, 576));
+
+    // Saved: never deinterlace, the display shape; the geometries start from it.
+    Settings = TSettings{};
+    Settings.Language = "English";
+    Settings.Deinterlace = 2;
+    Settings.DisplayAspect = true;
+    SaveSettings();
+    Settings = TSettings{};
+    const QImage saved = take({"--use-settings"});
+    QCOMPARE(saved.size(), QSize(1024, 576));
+    QVERIFY2(combing(saved) > 100, qPrintable(QString::number(combing(saved))));
+    QCOMPARE(take({"--use-settings", "--geometry", "4:3"}).size(), QSize(1024, 768));
+    // as-is given here is the stored picture again.
+    QCOMPARE(take({"--use-settings", "--geometry", "as-is"}).size(), QSize(720, 576));
 }
 
 void TestSnapCommand::errorsWriteNothing_data()

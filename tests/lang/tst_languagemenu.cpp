@@ -471,6 +471,8 @@ void TestLanguageMenu::templateWriter()
                                  "Form_Tessarine.Open1.Caption=Open", "Form_Tessarine.GroupBox1.Caption=Zoom, %",
                                  "Form_Tessarine.OpenImageEnDialog1.Filter=" + main.OpenImageEnDialog1->Filter,
                                  "FormOptions.Caption=Options", "FormOptions.Label3.Caption=Path :",
+                                 "FormOptions.GroupPicture.Caption=Picture",
+                                 "FormOptions.BoxHighBitDepth.Caption=16 bits per channel (PNG, TIFF)",
                                  "FormSetPosition.Label1.Caption=Milliseconds", "FormSetPosition.Button1.Caption=Ok",
                                  "FormEdit.Caption=Editing", "FormEdit.ButtonSave.Caption=Save",
                                  "FormEdit.ColorAdjust1.Caption=Color Adjust ...", "FormEdit.Vertical1.Caption=Vertical"})

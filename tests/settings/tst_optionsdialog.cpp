@@ -89,6 +89,10 @@ TSettings baseline()
     s.GeomX = 5;
     s.GeomY = 7;
     s.UseSkin = false;
+    s.Deinterlace = 2; // Never
+    s.DisplayAspect = true;
+    s.ToneMap = 1; // Never
+    s.HighBitDepth = false;
     return s;
 }
 
@@ -105,6 +109,10 @@ void compareSettings(const TSettings &want)
     QCOMPARE(Settings.GeomX, want.GeomX);
     QCOMPARE(Settings.GeomY, want.GeomY);
     QCOMPARE(Settings.UseSkin, want.UseSkin);
+    QCOMPARE(Settings.Deinterlace, want.Deinterlace);
+    QCOMPARE(Settings.DisplayAspect, want.DisplayAspect);
+    QCOMPARE(Settings.ToneMap, want.ToneMap);
+    QCOMPARE(Settings.HighBitDepth, want.HighBitDepth);
     QCOMPARE(Settings.Language, want.Language);
 }
 
@@ -122,6 +130,10 @@ void changeEveryControl(TFormOptions *d)
     d->EditX->setValue(-9);
     d->EditY->setValue(0);
     d->CheckBoxSkin->setChecked(true);
+    d->ComboDeinterlace->setCurrentIndex(1);
+    d->ComboToneMap->setCurrentIndex(0);
+    d->BoxDisplayAspect->setChecked(false);
+    d->BoxHighBitDepth->setChecked(true);
 }
 
 QLineEdit *fieldOf(SpinEdit *spin)
@@ -152,6 +164,7 @@ private slots:
     void okWithoutTouchingNormalises_data();
     void okWithoutTouchingNormalises();
     void okStoresEveryControl();
+    void pictureValuesShownAndOutOfRangeOnesAsDefaults();
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
     void spinTextThatIsNoNumberReadsZero();
@@ -168,7 +181,8 @@ void TestOptionsDialog::layoutAndCaptions()
     TFormOptions d;
     QCOMPARE(FormOptions, &d);
     QCOMPARE(d.windowTitle(), QString("Options"));
-    QCOMPARE(d.size(), QSize(717, 480));
+    // The spec's 717 x 480, and below the others the "Picture" group, with the buttons under it.
+    QCOMPARE(d.size(), QSize(717, 572));
     QCOMPARE(d.minimumSize(), d.maximumSize());
     QCOMPARE(d.font().family(), QString("Arial"));
     QCOMPARE(d.font().pixelSize(), 13);
@@ -194,12 +208,16 @@ void TestOptionsDialog::layoutAndCaptions()
         {d.EditX, &d, {560, 266, 60, 24}, ""},
         {d.EditY, &d, {628, 266, 61, 24}, ""},
         {d.CheckBoxSkin, &d, {462, 389, 247, 22}, "Use Skin"},
-        {d.BtnOk, &d, {147, 441, 178, 30}, "OK"},
-        {d.BitBtn2, &d, {422, 441, 129, 30}, "Cancel"},
+        {d.GroupPicture, &d, {19, 421, 689, 92}, "Picture"},
+        {d.BoxDisplayAspect, d.GroupPicture, {}, "Display aspect (widen anamorphic video)"},
+        {d.BoxHighBitDepth, d.GroupPicture, {}, "16 bits per channel (PNG, TIFF)"},
+        {d.BtnOk, &d, {147, 533, 178, 30}, "OK"},
+        {d.BitBtn2, &d, {422, 533, 129, 30}, "Cancel"},
     };
     for (const Spot &s : spots) {
         QVERIFY2(s.w->parentWidget() == s.parent, qPrintable(s.w->objectName()));
-        QCOMPARE(s.w->geometry(), s.rect);
+        if (!s.rect.isNull()) // laid out by the group
+            QCOMPARE(s.w->geometry(), s.rect);
         if (auto *b = qobject_cast<QAbstractButton *>(s.w))
             QCOMPARE(b->text(), s.caption);
         if (auto *g = qobject_cast<QGroupBox *>(s.w))
@@ -209,6 +227,16 @@ void TestOptionsDialog::layoutAndCaptions()
     QCOMPARE(d.Label3->text(), QString("Path : "));
     QCOMPARE(d.Label1->text(), QString("File type: "));
     QCOMPARE(d.Label2->text(), QString("File name: "));
+    QCOMPARE(d.LabelDeinterlace->text(), QString("Deinterlace:"));
+    QCOMPARE(d.LabelToneMap->text(), QString("HDR tone mapping:"));
+    auto entries = [](QComboBox *box) {
+        QStringList list;
+        for (int i = 0; i < box->count(); ++i)
+            list << box->itemText(i);
+        return list;
+    };
+    QCOMPARE(entries(d.ComboDeinterlace), QStringList({"Auto", "Always", "Never"}));
+    QCOMPARE(entries(d.ComboToneMap), QStringList({"Auto", "Never"}));
     // The folder edit lies over the "Save" group, so it must be drawn above it.
     QVERIFY(d.children().indexOf(d.JvDirectoryEdit1) > d.children().indexOf(d.GroupBox1));
     QCOMPARE(d.JvDirectoryEdit1->BrowseButton()->width(), 22);
@@ -248,7 +276,8 @@ void TestOptionsDialog::tabOrder()
     } while (w != d.BtnOk && chain.size() < 40);
     QCOMPARE(chain, QStringList({"BtnOk", "BitBtn2", "RadioManually", "RadioAuto", "ComboBox1", "EditSaveName",
                                  "BoxFlipVert", "BoxFlipHor", "EditBox", "As Is", "4 : 3", "16 : 9", "47 : 20",
-                                 "X : Y", "EditX", "EditY", "CheckBoxSkin", "JvDirectoryEdit1"}));
+                                 "X : Y", "EditX", "EditY", "CheckBoxSkin", "JvDirectoryEdit1",
+                                 "ComboDeinterlace", "ComboToneMap", "BoxDisplayAspect", "BoxHighBitDepth"}));
 
     // The dialog opens with the focus on OK.
     QString focused;
@@ -384,7 +413,33 @@ void TestOptionsDialog::okStoresEveryControl()
     want.GeomX = -9;
     want.GeomY = 0;
     want.UseSkin = true;
+    want.Deinterlace = 1; // Always
+    want.ToneMap = 0;     // Auto
+    want.DisplayAspect = false;
+    want.HighBitDepth = true;
     compareSettings(want);
+}
+
+void TestOptionsDialog::pictureValuesShownAndOutOfRangeOnesAsDefaults()
+{
+    QStringList shown;
+    runOptions(
+        [&](TFormOptions *d) {
+            shown << d->ComboDeinterlace->currentText() << d->ComboToneMap->currentText();
+            shown << QString::number(d->BoxDisplayAspect->isChecked()) << QString::number(d->BoxHighBitDepth->isChecked());
+        },
+        Close::Cancel);
+    QCOMPARE(shown, QStringList({"Never", "Never", "1", "0"}));
+
+    // Values no entry stands for (a hand-edited file) show as Auto and are stored as Auto.
+    Settings.Deinterlace = 7;
+    Settings.ToneMap = -1;
+    shown.clear();
+    runOptions([&](TFormOptions *d) { shown << d->ComboDeinterlace->currentText() << d->ComboToneMap->currentText(); },
+               Close::Ok);
+    QCOMPARE(shown, QStringList({"Auto", "Auto"}));
+    QCOMPARE(Settings.Deinterlace, 0);
+    QCOMPARE(Settings.ToneMap, 0);
 }
 
 void TestOptionsDialog::enterPressesTheFocusedButton_data()

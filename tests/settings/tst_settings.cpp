@@ -53,17 +53,23 @@ QVariant Field(const QString &name)
     if (name == u"GeomX") return s.GeomX;
     if (name == u"GeomY") return s.GeomY;
     if (name == u"UseSkin") return s.UseSkin;
+    if (name == u"Deinterlace") return s.Deinterlace;
+    if (name == u"DisplayAspect") return s.DisplayAspect;
+    if (name == u"ToneMap") return s.ToneMap;
+    if (name == u"HighBitDepth") return s.HighBitDepth;
     return {};
 }
 
-// The 13 values SaveSettings writes for the defaults of a first start, FirstStart aside.
+// The 17 values SaveSettings writes for the defaults of a first start, FirstStart aside.
 QByteArray DefaultValues(const QString &defaultPath, const char *firstStart)
 {
     return QByteArray("\"Language\"=\"English\"\n\"FirstStart\"=\"") + firstStart
            + "\"\n\"SaveMode\"=\"1\"\n\"Extension\"=\"jpg\"\n\"Path\"=\"" + defaultPath.toUtf8()
            + "\"\n\"SaveName\"=\"snapshot\"\n\"NeedEdit\"=\"0\"\n\"FlipVert\"=\"0\"\n"
              "\"FlipHor\"=\"0\"\n\"Geometry\"=dword:00000000\n\"GeomX\"=dword:00000003\n"
-             "\"GeomY\"=dword:00000002\n\"UseSkin\"=\"0\"\n";
+             "\"GeomY\"=dword:00000002\n\"UseSkin\"=\"0\"\n"
+             "\"Deinterlace\"=dword:00000000\n\"DisplayAspect\"=\"0\"\n\"ToneMap\"=dword:00000000\n"
+             "\"HighBitDepth\"=\"0\"\n";
 }
 
 // Limits the size of every file this process writes, as a full disk would, while alive.
@@ -112,6 +118,10 @@ private slots:
         QCOMPARE(Settings.GeomX, 3);
         QCOMPARE(Settings.GeomY, 2);
         QCOMPARE(Settings.UseSkin, false);
+        QCOMPARE(Settings.Deinterlace, 0); // Auto
+        QCOMPARE(Settings.DisplayAspect, false);
+        QCOMPARE(Settings.ToneMap, 0); // Auto
+        QCOMPARE(Settings.HighBitDepth, false);
 
         // The per-user key exists, empty, before anything is saved.
         const QByteArray keyOnly = Header + "[HKEY_CURRENT_USER\\Software\\Holvenor\\Tessarine]\n\n";
@@ -126,6 +136,31 @@ private slots:
         GUARD_SETTINGS(LoadSettings());
         QCOMPARE(Settings.FirstStart, false);
         QCOMPARE(Settings.Path, defaultPath);
+    }
+
+    void fileFromBeforeThePictureValues()
+    {
+        // Written by a version that knew only the first thirteen values.
+        TestEnv env;
+        const QByteArray old = "\"Language\"=\"English\"\n\"FirstStart\"=\"0\"\n\"SaveMode\"=\"0\"\n"
+                               "\"Extension\"=\"png\"\n\"Path\"=\"/shots/\"\n\"SaveName\"=\"frame\"\n"
+                               "\"NeedEdit\"=\"0\"\n\"FlipVert\"=\"1\"\n\"FlipHor\"=\"0\"\n"
+                               "\"Geometry\"=dword:00000002\n\"GeomX\"=dword:00000003\n"
+                               "\"GeomY\"=dword:00000002\n\"UseSkin\"=\"0\"\n";
+        writeTestFile(env.userSettingsFile(), UserFile(old));
+        GUARD_SETTINGS(LoadSettings());
+        QCOMPARE(Settings.Geometry, 2);
+        QCOMPARE(Settings.FlipVert, true);
+        QCOMPARE(Settings.Deinterlace, 0);
+        QCOMPARE(Settings.DisplayAspect, false);
+        QCOMPARE(Settings.ToneMap, 0);
+        QCOMPARE(Settings.HighBitDepth, false);
+
+        SaveSettings();
+        QVERIFY2(readTestFile(env.userSettingsFile())
+                     .contains(old + "\"Deinterlace\"=dword:00000000\n\"DisplayAspect\"=\"0\"\n"
+                                     "\"ToneMap\"=dword:00000000\n\"HighBitDepth\"=\"0\"\n"),
+                 readTestFile(env.userSettingsFile()).constData());
     }
 
     void typeRules_data()
@@ -194,6 +229,18 @@ private slots:
         QTest::newRow("Extension PNG kept")
             << QByteArray("\"Extension\"=\"PNG\"") << QByteArray() << "Extension"
             << QVariant(QStringLiteral("PNG")) << QByteArray("\"Extension\"=\"PNG\"");
+        QTest::newRow("Deinterlace text 2 (Never) stays text")
+            << QByteArray("\"Deinterlace\"=\"2\"") << QByteArray() << "Deinterlace" << QVariant(2)
+            << QByteArray("\"Deinterlace\"=\"2\"");
+        QTest::newRow("ToneMap DWORD 1 (Never) stays DWORD")
+            << QByteArray("\"ToneMap\"=dword:00000001") << QByteArray() << "ToneMap" << QVariant(1)
+            << QByteArray("\"ToneMap\"=dword:00000001");
+        QTest::newRow("DisplayAspect DWORD 1 becomes text")
+            << QByteArray("\"DisplayAspect\"=dword:00000001") << QByteArray() << "DisplayAspect" << QVariant(true)
+            << QByteArray("\"DisplayAspect\"=\"1\"");
+        QTest::newRow("HighBitDepth text 1")
+            << QByteArray("\"HighBitDepth\"=\"1\"") << QByteArray() << "HighBitDepth" << QVariant(true)
+            << QByteArray("\"HighBitDepth\"=\"1\"");
         QTest::newRow("value names ignore case")
             << QByteArray("\"geometry\"=dword:00000002") << QByteArray() << "Geometry" << QVariant(2)
             << QByteArray("\"geometry\"=dword:00000002");
@@ -321,7 +368,7 @@ private slots:
         Settings.GeomX = 11;
         SaveSettings();
         const Registry::Store saved = Registry::Store::Load(file);
-        QCOMPARE(saved.ValueNames(UserKey + QStringLiteral("\\Options")).size(), 13);
+        QCOMPARE(saved.ValueNames(UserKey + QStringLiteral("\\Options")).size(), 17);
         Settings = TSettings{};
         GUARD_SETTINGS(LoadSettings());
         QCOMPARE(Settings.Geometry, geometry);
@@ -397,7 +444,7 @@ private slots:
         GUARD_SETTINGS(LoadSettings());
         QCOMPARE(Settings.SaveName, QStringLiteral("new"));
         QCOMPARE(Settings.Geometry, 4);
-        QVERIFY(readTestFile(file).endsWith("\"UseSkin\"=\"0\"\n\n"));
+        QVERIFY(readTestFile(file).endsWith("\"HighBitDepth\"=\"0\"\n\n")); // written whole, to the last value
     }
 
     // No folder can be made for the per-user file: defaults apply, closing still works.

@@ -50,6 +50,8 @@ public:
     AVRational frameRate() const { return frameRate_; }
 
     AVStream *audioStream() const { return audioIndex_ >= 0 ? fmt_->streams[audioIndex_] : nullptr; }
+    // The open video stream (null before open succeeds): its field order, codec, sample aspect.
+    const AVStream *videoStream() const { return videoIndex_ >= 0 ? fmt_->streams[videoIndex_] : nullptr; }
     AVRational videoTimeBase() const { return timeBase_; }
 
     int64_t tsToRel(int64_t ts) const;

@@ -9,4 +9,9 @@ enum class ToneMapMode { Auto = 0, Never = 1 };                 // Auto: PQ and 
 struct PictureOptions {
     DeinterlaceMode deinterlace = DeinterlaceMode::Auto;
     ToneMapMode toneMap = ToneMapMode::Auto;
+    // The picture at its display shape: a sample aspect other than 1:1 widens it (or, below 1:1,
+    // makes it taller), so no stored pixel is lost; rotation comes after.
+    bool displayAspect = false;
+
+    bool operator==(const PictureOptions &) const = default;
 };

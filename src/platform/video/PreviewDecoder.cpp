@@ -2,6 +2,7 @@
 #include "platform/files/FileNames.h"
 
 #include "platform/video/FrameConverter.h"
+#include "platform/video/FramePreparer.h"
 #include "platform/video/MediaSource.h"
 
 #include <QFile>
@@ -35,7 +36,7 @@ public:
     struct Job {
         QString path;
         qint64 position = 0;
-        ToneMapMode toneMap = ToneMapMode::Auto;
+        PictureOptions options;
     };
     std::mutex m;
     std::condition_variable cv;
@@ -97,7 +98,7 @@ void PreviewDecoderPrivate::store(qint64 position, qint64 frame, const QImage &p
 
 void PreviewDecoderPrivate::deliver(const Job &done, qint64 frame, const QImage &picture)
 {
-    if (done.path != cachePath || done.toneMap != options.toneMap)
+    if (done.path != cachePath || !(done.options == options))
         return; // of a file no longer asked about, or made before the options changed
     store(done.position, frame, picture);
     if (!waiting || wanted.path != done.path)
@@ -122,6 +123,7 @@ void PreviewDecoderPrivate::run()
     std::unique_ptr<AVFrame, AVFrameDeleter> frame(av_frame_alloc());
     std::unique_ptr<MediaSource> source;
     QString openPath;
+    FramePreparer preparer;
     FrameConverter converter;
     std::unique_lock lock(m);
     for (;;) {
@@ -138,14 +140,17 @@ void PreviewDecoderPrivate::run()
             source->setDecoderThreads(1);
             if (!source->open(EncodeFileName(current.path).toStdString(), false))
                 source.reset();
+            preparer.setStream(source ? source->videoStream() : nullptr);
         }
+        preparer.setOptions(current.options);
         QImage picture;
         qint64 at = 0;
         if (source && source->keyframeNear(current.position, frame.get())) {
             at = source->frameRel(frame.get());
             QImage full;
-            converter.setToneMap(current.toneMap);
-            if (converter.convert(frame.get(), source->rotation(), full))
+            // Only the keyframe is decoded: an interlaced one is filled in from the field it keeps.
+            converter.setToneMap(current.options.toneMap);
+            if (converter.convert(preparer.prepare(frame.get(), nullptr), source->rotation(), full))
                 picture = full.width() > width ? full.scaledToWidth(width, Qt::SmoothTransformation) : full;
             av_frame_unref(frame.get());
             ++decoded;
@@ -182,7 +187,7 @@ void PreviewDecoder::Request(const QString &path, qint64 position)
         d->cache.clear();
         d->cachePath = path;
     }
-    d->wanted = {path, position, d->options.toneMap};
+    d->wanted = {path, position, d->options};
     qint64 frame = 0;
     if (const auto *hit = d->lookup(position, frame)) {
         d->waiting = false;
@@ -198,9 +203,10 @@ void PreviewDecoder::Request(const QString &path, qint64 position)
 
 void PreviewDecoder::SetPictureOptions(const PictureOptions &options)
 {
-    if (options.toneMap != d->options.toneMap)
-        d->cache.clear(); // pictures made the other way
+    if (options == d->options)
+        return;
     d->options = options;
+    d->cache.clear();
 }
 
 void PreviewDecoder::Cancel()

@@ -26,9 +26,10 @@ public:
     // when the cache has it, otherwise once decoded. Only the newest request waits: one not yet
     // started is replaced. Never blocks on decoding or on opening the file.
     void Request(const QString &path, qint64 position);
-    // How pictures are prepared (tone mapping), for requests from now on; the cache is dropped
-    // when that changes what a picture looks like.
+    // How pictures are prepared (deinterlacing, display shape, tone mapping), as in the view. A change drops the
+    // pictures cached so far.
     void SetPictureOptions(const PictureOptions &options);
+
     // Forgets a request not yet answered (the pointer has left).
     void Cancel();
 

@@ -3,6 +3,7 @@
 
 #include "platform/video/AudioOutput.h"
 #include "platform/video/FrameConverter.h"
+#include "platform/video/FramePreparer.h"
 #include "platform/video/MediaSource.h"
 #include "platform/video/PlaybackClock.h"
 #include "platform/video/VideoFile.h"
@@ -56,8 +57,12 @@ struct QueuedFrame {
 
 class VideoGraphPrivate {
 public:
-    explicit VideoGraphPrivate(VideoGraph *q) : q(q), sampleRef(av_frame_alloc()) {}
-    ~VideoGraphPrivate() { av_frame_free(&sampleRef); }
+    explicit VideoGraphPrivate(VideoGraph *q) : q(q), sampleRef(av_frame_alloc()), successorRef(av_frame_alloc()) {}
+    ~VideoGraphPrivate()
+    {
+        av_frame_free(&sampleRef);
+        av_frame_free(&successorRef);
+    }
 
     VideoGraph *const q;
 
@@ -113,6 +118,8 @@ public:
 
     // UI thread only.
     AVFrame *sampleRef = nullptr;
+    AVFrame *successorRef = nullptr; // the frame after the one shown, when it is decoded
+    FramePreparer preparer;
     FrameConverter converter;
 
     AVFrame *takeSpare()
@@ -168,6 +175,7 @@ public:
     bool seekForward(std::unique_lock<std::mutex> &lock, quint64 serial, qint64 target);
     void stepFrame(std::unique_lock<std::mutex> &lock, quint64 serial, SeekKind kind, AVFrame *answer);
     bool decodeOneMore(std::unique_lock<std::mutex> &lock, quint64 serial);
+    bool decodeSuccessor(std::unique_lock<std::mutex> &lock, quint64 serial);
     void finishSeek(quint64 serial);
     qint64 reportedPosition(qint64 target, qint64 frameStart) const;
     void requestSeek(qint64 target, bool presents, SeekKind kind = SeekKind::AtTarget);
@@ -301,6 +309,8 @@ void VideoGraphPrivate::seekFully(std::unique_lock<std::mutex> &lock, quint64 se
             endOfStream = true;
         }
         contiguous = presents;
+        if (!decodeSuccessor(lock, serial))
+            return; // superseded
     } else {
         recycle(next);
         endOfStream = true;
@@ -328,6 +338,15 @@ bool VideoGraphPrivate::decodeOneMore(std::unique_lock<std::mutex> &lock, quint6
     return true;
 }
 
+bool VideoGraphPrivate::decodeSuccessor(std::unique_lock<std::mutex> &lock, quint64 serial)
+{
+    // The picture of a frame is made with the frame after it (deinterlacing tells motion from
+    // it), so a frame stepped to must look as it does when played or sought to.
+    if (contiguous && queue.empty() && !endOfStream)
+        return decodeOneMore(lock, serial);
+    return true;
+}
+
 void VideoGraphPrivate::stepFrame(std::unique_lock<std::mutex> &lock, quint64 serial, SeekKind kind, AVFrame *answer)
 {
     if (!current) {
@@ -352,6 +371,8 @@ void VideoGraphPrivate::stepFrame(std::unique_lock<std::mutex> &lock, quint64 se
         queue.pop_front();
         show(next.frame, next.start, next.end);
     } // else the last frame is shown already and stays
+    if (!decodeSuccessor(lock, serial))
+        return; // superseded
     position = currentStart;
     if (audio)
         audio->flush(currentStart);
@@ -516,6 +537,7 @@ void VideoGraph::SetPictureOptions(const PictureOptions &options)
 {
     d->pictureOptions = options;
     d->converter.setToneMap(options.toneMap);
+    d->preparer.setOptions(options);
 }
 
 void VideoGraph::Connect()
@@ -534,6 +556,7 @@ void VideoGraph::Connect()
         if (audio->open(st, d->source->originRel()))
             d->audio = std::move(audio);
     }
+    d->preparer.setStream(d->source->videoStream());
     d->announceFrames = d->grabber;
     d->duration = d->source->durationRel();
     d->turns = d->source->rotation();
@@ -692,10 +715,16 @@ bool VideoGraph::GetSample(QImage &bitmap, bool)
         std::lock_guard lock(d->m);
         if (!d->current || av_frame_ref(d->sampleRef, d->current) < 0)
             return false;
+        // The queue's head follows the frame shown unless a seek broke the run or frames were
+        // dropped in between.
+        if (d->contiguous && !d->gapAfterCurrent && !d->queue.empty() && d->queue.front().start >= d->currentStart)
+            av_frame_ref(d->successorRef, d->queue.front().frame);
     }
-    // Converted outside the lock: the presenter never waits for the UI thread.
-    const bool ok = d->converter.convert(d->sampleRef, d->turns, bitmap);
+    // Prepared and converted outside the lock: the presenter never waits for the UI thread.
+    const AVFrame *picture = d->preparer.prepare(d->sampleRef, d->successorRef->buf[0] ? d->successorRef : nullptr);
+    const bool ok = d->converter.convert(picture, d->turns, bitmap);
     av_frame_unref(d->sampleRef);
+    av_frame_unref(d->successorRef);
     return ok;
 }
 
