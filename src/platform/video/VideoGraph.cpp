@@ -736,9 +736,14 @@ bool VideoGraph::GetDeepSample(QImage &bitmap)
         std::lock_guard lock(d->m);
         if (!d->current || !FrameConverter::isDeep(d->current) || av_frame_ref(d->sampleRef, d->current) < 0)
             return false;
+        if (d->contiguous && !d->gapAfterCurrent && !d->queue.empty() && d->queue.front().start >= d->currentStart)
+            av_frame_ref(d->successorRef, d->queue.front().frame);
     }
-    const bool ok = d->converter.convertDeep(d->sampleRef, d->turns, bitmap);
+    // Deinterlaced and widened like the 8-bit picture, so both show the same.
+    const AVFrame *picture = d->preparer.prepare(d->sampleRef, d->successorRef->buf[0] ? d->successorRef : nullptr);
+    const bool ok = d->converter.convertDeep(picture, d->turns, bitmap);
     av_frame_unref(d->sampleRef);
+    av_frame_unref(d->successorRef);
     return ok;
 }
 
