@@ -122,6 +122,10 @@ public:
     FramePreparer preparer;
     FrameConverter converter;
 
+    // The frame shown, prepared and converted to 24-bit RGB (or, deep, 16 bits per channel; only
+    // for frames of more than 8 bits). UI thread.
+    bool convertSample(bool deep, QImage &bitmap);
+
     AVFrame *takeSpare()
     {
         if (spare.empty())
@@ -707,44 +711,36 @@ void VideoGraph::Disconnect()
     d->teardown();
 }
 
-bool VideoGraph::GetSample(QImage &bitmap, bool)
+bool VideoGraphPrivate::convertSample(bool deep, QImage &bitmap)
 {
-    if (!d->created)
+    if (!created)
         return false;
     {
-        std::lock_guard lock(d->m);
-        if (!d->current || av_frame_ref(d->sampleRef, d->current) < 0)
+        std::lock_guard lock(m);
+        if (!current || (deep && !FrameConverter::isDeep(current)) || av_frame_ref(sampleRef, current) < 0)
             return false;
         // The queue's head follows the frame shown unless a seek broke the run or frames were
         // dropped in between.
-        if (d->contiguous && !d->gapAfterCurrent && !d->queue.empty() && d->queue.front().start >= d->currentStart)
-            av_frame_ref(d->successorRef, d->queue.front().frame);
+        if (contiguous && !gapAfterCurrent && !queue.empty() && queue.front().start >= currentStart)
+            av_frame_ref(successorRef, queue.front().frame);
     }
     // Prepared and converted outside the lock: the presenter never waits for the UI thread.
-    const AVFrame *picture = d->preparer.prepare(d->sampleRef, d->successorRef->buf[0] ? d->successorRef : nullptr);
-    const bool ok = d->converter.convert(picture, d->turns, bitmap);
-    av_frame_unref(d->sampleRef);
-    av_frame_unref(d->successorRef);
+    const AVFrame *picture = preparer.prepare(sampleRef, successorRef->buf[0] ? successorRef : nullptr);
+    const bool ok = deep ? converter.convertDeep(picture, turns, bitmap) : converter.convert(picture, turns, bitmap);
+    av_frame_unref(sampleRef);
+    av_frame_unref(successorRef);
     return ok;
+}
+
+bool VideoGraph::GetSample(QImage &bitmap, bool)
+{
+    return d->convertSample(false, bitmap);
 }
 
 bool VideoGraph::GetDeepSample(QImage &bitmap)
 {
-    if (!d->created)
-        return false;
-    {
-        std::lock_guard lock(d->m);
-        if (!d->current || !FrameConverter::isDeep(d->current) || av_frame_ref(d->sampleRef, d->current) < 0)
-            return false;
-        if (d->contiguous && !d->gapAfterCurrent && !d->queue.empty() && d->queue.front().start >= d->currentStart)
-            av_frame_ref(d->successorRef, d->queue.front().frame);
-    }
     // Deinterlaced and widened like the 8-bit picture, so both show the same.
-    const AVFrame *picture = d->preparer.prepare(d->sampleRef, d->successorRef->buf[0] ? d->successorRef : nullptr);
-    const bool ok = d->converter.convertDeep(picture, d->turns, bitmap);
-    av_frame_unref(d->sampleRef);
-    av_frame_unref(d->successorRef);
-    return ok;
+    return d->convertSample(true, bitmap);
 }
 
 QSize VideoGraph::VideoSize() const
