@@ -1,6 +1,7 @@
 // The FFmpeg video graph against the generated test videos, whose frames carry their own index.
 #include "support/FrameIndex.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 #include "platform/video/AudioPipe.h"
 #include "platform/video/MediaSource.h"
 #include "platform/video/VideoFile.h"
@@ -80,6 +81,8 @@ private slots:
     void steppingByATenthMovesOn_data();
     void steppingByATenthMovesOn();
     void rotationIsApplied();
+    void oddWidthsMatchFfmpeg_data();
+    void oddWidthsMatchFfmpeg();
     void tenBitConvertsColoursRight();
     void shortClipIsUnderOneSecond();
     void playsToTheEndAndReportsComplete();
@@ -205,6 +208,53 @@ void TestVideoGraph::rotationIsApplied()
     QVERIFY(graph->GetSample(image));
     QCOMPARE(image.size(), QSize(320, 240));
     QCOMPARE(readFrameIndex(image), 37);
+}
+
+void TestVideoGraph::oddWidthsMatchFfmpeg_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("shown");
+    QTest::newRow("854x480") << "width854x480.mp4" << QSize(854, 480);
+    QTest::newRow("850x480") << "width850x480.mp4" << QSize(850, 480);
+    QTest::newRow("1366x768") << "width1366x768.mp4" << QSize(1366, 768);
+    QTest::newRow("854x480 turned a quarter") << "width854-rotated.mp4" << QSize(480, 854);
+}
+
+void TestVideoGraph::oddWidthsMatchFfmpeg()
+{
+    // Every column (or, turned, every row) holds picture, the same as ffmpeg's own frame.
+    QFETCH(QString, file);
+    QFETCH(QSize, shown);
+    QTemporaryDir dir;
+    const QString raw = dir.filePath("frame.rgb");
+    QVERIFY(runFfmpeg({"-i", fixturePath(file), "-vf", "select=eq(n\\,3)", "-frames:v", "1", "-f", "rawvideo",
+                       "-pix_fmt", "rgb24", raw}));
+    const QByteArray theirs = readTestFile(raw);
+    QCOMPARE(theirs.size(), qsizetype(shown.width()) * shown.height() * 3);
+
+    auto graph = openGraph(file);
+    QVERIFY(graph->GraphCreated());
+    QCOMPARE(graph->VideoSize(), shown);
+    graph->SetPosition(3 * kFrame);
+    QImage ours;
+    QVERIFY(graph->GetSample(ours));
+    QCOMPARE(ours.size(), shown);
+    int worst = 0;
+    QPoint worstAt;
+    for (int y = 0; y < shown.height(); ++y) {
+        const uchar *a = ours.constScanLine(y);
+        const uchar *b = reinterpret_cast<const uchar *>(theirs.constData()) + qsizetype(y) * shown.width() * 3;
+        for (int i = 0; i < shown.width() * 3; ++i) {
+            const int d = std::abs(int(a[i]) - int(b[i]));
+            if (d > worst) {
+                worst = d;
+                worstAt = QPoint(i / 3, y);
+            }
+        }
+    }
+    const uchar *o = ours.constScanLine(worstAt.y()) + worstAt.x() * 3;
+    const uchar *t = reinterpret_cast<const uchar *>(theirs.constData()) + (qsizetype(worstAt.y()) * shown.width() + worstAt.x()) * 3;
+    QVERIFY2(worst <= 2, qPrintable(QString("differs by %1 at %2,%3: %4 %5 %6, ffmpeg %7 %8 %9").arg(worst).arg(worstAt.x()).arg(worstAt.y()).arg(o[0]).arg(o[1]).arg(o[2]).arg(t[0]).arg(t[1]).arg(t[2])));
 }
 
 void TestVideoGraph::tenBitConvertsColoursRight()
