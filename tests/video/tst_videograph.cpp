@@ -85,6 +85,8 @@ private slots:
     void oddWidthsMatchFfmpeg();
     void tenBitConvertsColoursRight();
     void shortClipIsUnderOneSecond();
+    void lastFrameShowsUntilTheEnd_data();
+    void lastFrameShowsUntilTheEnd();
     void playsToTheEndAndReportsComplete();
     void newFrameHasAtMostOnePending();
     void pauseHoldsAndStopRewinds();
@@ -289,6 +291,32 @@ void TestVideoGraph::shortClipIsUnderOneSecond()
     QVERIFY(graph->GraphCreated());
     QVERIFY(graph->GetDuration() < 10'000'000);
     QCOMPARE(graph->GetDuration(), 15 * kFrame);
+}
+
+void TestVideoGraph::lastFrameShowsUntilTheEnd_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("flv without a frame rate") << "uneven.flv";
+    QTest::newRow("asf without a frame rate") << "uneven.wmv";
+}
+
+void TestVideoGraph::lastFrameShowsUntilTheEnd()
+{
+    // 30 frames, frame N at 33 N + 13 (N mod 2) ms: the last one starts at 970 ms and lasts about
+    // a frame at 30 fps, so the video is a little longer than a second.
+    QFETCH(QString, file);
+    constexpr qint64 kMs = 10'000;
+    auto graph = openGraph(file);
+    QVERIFY(graph->GraphCreated());
+    const qint64 duration = graph->GetDuration();
+    QVERIFY2(duration >= 990 * kMs && duration <= 1020 * kMs, qPrintable(QString::number(duration)));
+    QVERIFY(duration >= kSecond);
+    for (const qint64 target : {970 * kMs, 985 * kMs, duration - kMs, duration - 1}) {
+        graph->SetPosition(target);
+        QVERIFY2(sampleIndex(*graph) == 29, qPrintable(QString("at %1: frame %2").arg(target).arg(sampleIndex(*graph))));
+    }
+    graph->SetPosition(950 * kMs);
+    QCOMPARE(sampleIndex(*graph), 28);
 }
 
 void TestVideoGraph::playsToTheEndAndReportsComplete()
