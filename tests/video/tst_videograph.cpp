@@ -78,6 +78,7 @@ private slots:
     void initTestCase();
     void seeksLandOnTheFrame_data();
     void seeksLandOnTheFrame();
+    void untimedReferencePictures();
     void steppingByATenthMovesOn_data();
     void steppingByATenthMovesOn();
     void rotationIsApplied();
@@ -164,6 +165,22 @@ void TestVideoGraph::seeksLandOnTheFrame()
                  qPrintable(QString("target %1 position %2").arg(target).arg(position)));
     }
     QCOMPARE(graph->State(), VideoGraph::gsStopped);
+}
+
+void TestVideoGraph::untimedReferencePictures()
+{
+    // Long-GOP MPEG-2 in MXF whose I and P packets carry no presentation time, as camera files
+    // read (see tests/fixtures): the length and the frames found by seeks.
+    auto graph = openGraph("untimed.mxf");
+    QVERIFY(graph->GraphCreated());
+    QCOMPARE(graph->GetDuration(), 200 * kFrame);
+    graph->SetPosition(150 * kFrame + kFrame / 2);
+    QCOMPARE(sampleIndex(*graph), 150);
+    // Not mended yet: past the first groups libavformat makes up times for the I and P packets
+    // (from the reordering it guesses), and the graph believes them.
+    graph->SetPosition(197 * kFrame + kFrame / 2);
+    QEXPECT_FAIL("", "the time of a reference picture reached by a seek is libavformat's guess", Continue);
+    QCOMPARE(sampleIndex(*graph), 197);
 }
 
 void TestVideoGraph::steppingByATenthMovesOn_data()
