@@ -157,7 +157,7 @@ bool MediaSource::openVideoDecoder()
     // A rate that is only the time base's tick (FLV and ASF with uneven frame times: "1k tbr")
     // says nothing; the end scan then takes it from the frames' spacing.
     const bool tickRate = int64_t(st->r_frame_rate.num) * timeBase_.num == int64_t(st->r_frame_rate.den) * timeBase_.den;
-    rateKnown_ = !(tickRate && st->avg_frame_rate.num <= 0 && av_q2d(frameRate_) > 240);
+    rateKnown_ = !(tickRate && st->avg_frame_rate.num <= 0);
     return true;
 }
 
