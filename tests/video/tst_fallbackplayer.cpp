@@ -59,6 +59,7 @@ class TestFallbackPlayer : public QObject {
     TestEnv env_;
     QTemporaryDir dir_;
     QString clip_;      // kFallbackClipGraph with sound
+    QString turned_;    // the same picture stored a quarter turn clockwise, flagged to be turned back
     QString notVideo_;  // a text file named .avi
     QString soundOnly_; // plays, but has no picture
     QString pipe_;      // a named pipe called .avi: opening it for reading blocks
@@ -77,6 +78,11 @@ private slots:
         QVERIFY(runFfmpeg({"-f", "lavfi", "-i", kFallbackClipGraph, "-f", "lavfi", "-i", "sine=f=440:d=0.6", "-c:v", "mpeg4",
                            "-q:v", "2", "-c:a", "pcm_s16le", "-shortest", clip_}));
         QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "sine=f=440:d=0.6", soundOnly_}));
+        const QString stored = dir_.filePath("stored.mp4");
+        turned_ = dir_.filePath("turned.mp4");
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", kFallbackClipGraph, "-vf", "transpose=1", "-c:v", "libx264", "-crf", "18",
+                           "-pix_fmt", "yuv420p", stored}));
+        QVERIFY(runFfmpeg({"-i", stored, "-c", "copy", "-metadata:s:v:0", "rotate=90", turned_}));
         pipe_ = dir_.filePath("pipe.avi");
         QVERIFY(mkfifo(QFile::encodeName(pipe_).constData(), 0600) == 0);
         latin1Name_ = QFile::encodeName(dir_.path()) + "/caf\xE9.avi";
@@ -250,6 +256,26 @@ private slots:
         const int shown = fallbackClipFrame(player.CurrentFrame());
         QVERIFY2(std::abs(shown - int(paused / 40)) <= 1,
                  qPrintable(QString("frame %1 shown at %2 ms").arg(shown).arg(paused)));
+    }
+
+    void turnedClipKeepsItsShownShape()
+    {
+        // Stored 480x640 and flagged to be turned back: shown, and taken, upright at 640x480.
+        QWidget display;
+        display.resize(800, 600);
+        display.show();
+        FallbackPlayer player;
+        player.SetDisplay(&display);
+        player.SetFileName(turned_);
+        QVERIFY2(player.Open(), qPrintable(player.ErrorMessage()));
+        QCOMPARE(player.DisplayRect(), QRect(0, 0, 640, 480));
+        QVERIFY(visiblePicture(display));
+        QCOMPARE(visiblePicture(display)->geometry(), QRect(0, 0, 640, 480));
+        const QImage first = player.CurrentFrame();
+        QCOMPARE(first.size(), QSize(640, 480));
+        QCOMPARE(fallbackClipFrame(first), 0);
+        QVERIFY(near(first.pixel(100, 100), Qt::red));
+        QVERIFY(near(first.pixel(500, 100), Qt::blue));
     }
 
     void failures_data()

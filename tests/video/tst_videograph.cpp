@@ -1,6 +1,7 @@
 // The FFmpeg video graph against the generated test videos, whose frames carry their own index.
 #include "support/FrameIndex.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 #include "platform/video/AudioPipe.h"
 #include "platform/video/MediaSource.h"
 #include "platform/video/VideoFile.h"
@@ -77,11 +78,16 @@ private slots:
     void initTestCase();
     void seeksLandOnTheFrame_data();
     void seeksLandOnTheFrame();
+    void untimedReferencePictures();
     void steppingByATenthMovesOn_data();
     void steppingByATenthMovesOn();
     void rotationIsApplied();
+    void oddWidthsMatchFfmpeg_data();
+    void oddWidthsMatchFfmpeg();
     void tenBitConvertsColoursRight();
     void shortClipIsUnderOneSecond();
+    void lastFrameShowsUntilTheEnd_data();
+    void lastFrameShowsUntilTheEnd();
     void playsToTheEndAndReportsComplete();
     void newFrameHasAtMostOnePending();
     void pauseHoldsAndStopRewinds();
@@ -161,6 +167,22 @@ void TestVideoGraph::seeksLandOnTheFrame()
     QCOMPARE(graph->State(), VideoGraph::gsStopped);
 }
 
+void TestVideoGraph::untimedReferencePictures()
+{
+    // Long-GOP MPEG-2 in MXF whose I and P packets carry no presentation time, as camera files
+    // read (see tests/fixtures): the length and the frames found by seeks.
+    auto graph = openGraph("untimed.mxf");
+    QVERIFY(graph->GraphCreated());
+    QCOMPARE(graph->GetDuration(), 200 * kFrame);
+    graph->SetPosition(150 * kFrame + kFrame / 2);
+    QCOMPARE(sampleIndex(*graph), 150);
+    // Not mended yet: past the first groups libavformat makes up times for the I and P packets
+    // (from the reordering it guesses), and the graph believes them.
+    graph->SetPosition(197 * kFrame + kFrame / 2);
+    QEXPECT_FAIL("", "the time of a reference picture reached by a seek is libavformat's guess", Continue);
+    QCOMPARE(sampleIndex(*graph), 197);
+}
+
 void TestVideoGraph::steppingByATenthMovesOn_data()
 {
     QTest::addColumn<QString>("file");
@@ -207,6 +229,53 @@ void TestVideoGraph::rotationIsApplied()
     QCOMPARE(readFrameIndex(image), 37);
 }
 
+void TestVideoGraph::oddWidthsMatchFfmpeg_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("shown");
+    QTest::newRow("854x480") << "width854x480.mp4" << QSize(854, 480);
+    QTest::newRow("850x480") << "width850x480.mp4" << QSize(850, 480);
+    QTest::newRow("1366x768") << "width1366x768.mp4" << QSize(1366, 768);
+    QTest::newRow("854x480 turned a quarter") << "width854-rotated.mp4" << QSize(480, 854);
+}
+
+void TestVideoGraph::oddWidthsMatchFfmpeg()
+{
+    // Every column (or, turned, every row) holds picture, the same as ffmpeg's own frame.
+    QFETCH(QString, file);
+    QFETCH(QSize, shown);
+    QTemporaryDir dir;
+    const QString raw = dir.filePath("frame.rgb");
+    QVERIFY(runFfmpeg({"-i", fixturePath(file), "-vf", "select=eq(n\\,3)", "-frames:v", "1", "-f", "rawvideo",
+                       "-pix_fmt", "rgb24", raw}));
+    const QByteArray theirs = readTestFile(raw);
+    QCOMPARE(theirs.size(), qsizetype(shown.width()) * shown.height() * 3);
+
+    auto graph = openGraph(file);
+    QVERIFY(graph->GraphCreated());
+    QCOMPARE(graph->VideoSize(), shown);
+    graph->SetPosition(3 * kFrame);
+    QImage ours;
+    QVERIFY(graph->GetSample(ours));
+    QCOMPARE(ours.size(), shown);
+    int worst = 0;
+    QPoint worstAt;
+    for (int y = 0; y < shown.height(); ++y) {
+        const uchar *a = ours.constScanLine(y);
+        const uchar *b = reinterpret_cast<const uchar *>(theirs.constData()) + qsizetype(y) * shown.width() * 3;
+        for (int i = 0; i < shown.width() * 3; ++i) {
+            const int d = std::abs(int(a[i]) - int(b[i]));
+            if (d > worst) {
+                worst = d;
+                worstAt = QPoint(i / 3, y);
+            }
+        }
+    }
+    const uchar *o = ours.constScanLine(worstAt.y()) + worstAt.x() * 3;
+    const uchar *t = reinterpret_cast<const uchar *>(theirs.constData()) + (qsizetype(worstAt.y()) * shown.width() + worstAt.x()) * 3;
+    QVERIFY2(worst <= 2, qPrintable(QString("differs by %1 at %2,%3: %4 %5 %6, ffmpeg %7 %8 %9").arg(worst).arg(worstAt.x()).arg(worstAt.y()).arg(o[0]).arg(o[1]).arg(o[2]).arg(t[0]).arg(t[1]).arg(t[2])));
+}
+
 void TestVideoGraph::tenBitConvertsColoursRight()
 {
     auto graph = openGraph("tenbit.mp4");
@@ -239,6 +308,32 @@ void TestVideoGraph::shortClipIsUnderOneSecond()
     QVERIFY(graph->GraphCreated());
     QVERIFY(graph->GetDuration() < 10'000'000);
     QCOMPARE(graph->GetDuration(), 15 * kFrame);
+}
+
+void TestVideoGraph::lastFrameShowsUntilTheEnd_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("flv without a frame rate") << "uneven.flv";
+    QTest::newRow("asf without a frame rate") << "uneven.wmv";
+}
+
+void TestVideoGraph::lastFrameShowsUntilTheEnd()
+{
+    // 30 frames, frame N at 33 N + 13 (N mod 2) ms: the last one starts at 970 ms and lasts about
+    // a frame at 30 fps, so the video is a little longer than a second.
+    QFETCH(QString, file);
+    constexpr qint64 kMs = 10'000;
+    auto graph = openGraph(file);
+    QVERIFY(graph->GraphCreated());
+    const qint64 duration = graph->GetDuration();
+    QVERIFY2(duration >= 990 * kMs && duration <= 1020 * kMs, qPrintable(QString::number(duration)));
+    QVERIFY(duration >= kSecond);
+    for (const qint64 target : {970 * kMs, 985 * kMs, duration - kMs, duration - 1}) {
+        graph->SetPosition(target);
+        QVERIFY2(sampleIndex(*graph) == 29, qPrintable(QString("at %1: frame %2").arg(target).arg(sampleIndex(*graph))));
+    }
+    graph->SetPosition(950 * kMs);
+    QCOMPARE(sampleIndex(*graph), 28);
 }
 
 void TestVideoGraph::playsToTheEndAndReportsComplete()

@@ -60,18 +60,25 @@ QString defaultMessage(int code)
     }
 }
 
+// The size the picture is shown at: the track's resolution is that of the stored picture, which a
+// phone stores turned and flags to be turned back.
 QSize videoTrackResolution(const QMediaPlayer *player)
 {
-    const QSize fromMetaData = player->metaData().value(QMediaMetaData::Resolution).toSize();
-    if (fromMetaData.isValid() && !fromMetaData.isEmpty())
+    const auto shown = [](const QMediaMetaData &data) {
+        QSize size = data.value(QMediaMetaData::Resolution).toSize();
+        // Degrees, or GStreamer's own text ("rotate-270", "flip-rotate-90").
+        const QString orientation = data.value(QMediaMetaData::Orientation).toString();
+        const int degrees = orientation.mid(orientation.lastIndexOf('-') + 1).toInt();
+        if (qAbs(degrees) % 180 == 90)
+            size.transpose();
+        return size.isValid() && !size.isEmpty() ? size : QSize();
+    };
+    if (const QSize fromMetaData = shown(player->metaData()); !fromMetaData.isEmpty())
         return fromMetaData;
     const QList<QMediaMetaData> tracks = player->videoTracks();
     const int active = player->activeVideoTrack();
-    if (active >= 0 && active < tracks.size()) {
-        const QSize fromTrack = tracks.at(active).value(QMediaMetaData::Resolution).toSize();
-        if (fromTrack.isValid() && !fromTrack.isEmpty())
-            return fromTrack;
-    }
+    if (active >= 0 && active < tracks.size())
+        return shown(tracks.at(active));
     return {};
 }
 
@@ -342,8 +349,11 @@ bool FallbackPlayer::Open()
         }
         if (d->nativeSize.isEmpty()) {
             d->nativeSize = videoTrackResolution(player);
-            if (d->nativeSize.isEmpty() && d->lastFrame.isValid())
+            if (d->nativeSize.isEmpty() && d->lastFrame.isValid()) {
                 d->nativeSize = d->lastFrame.size();
+                if (int(d->lastFrame.rotationAngle()) % 180 == 90)
+                    d->nativeSize.transpose();
+            }
         }
         if (d->nativeSize.isEmpty()) {
             if (timedOut) {

@@ -55,10 +55,10 @@ int swsColorspace(const AVFrame *frame)
     }
 }
 
-// Copies a w x h RGB24 picture turned clockwise by quarterTurns into dst.
-void turn(const uint8_t *src, int w, int h, int quarterTurns, QImage &dst)
+// Copies a w x h RGB24 picture with rows srcStride bytes apart, turned clockwise by quarterTurns,
+// into dst.
+void turn(const uint8_t *src, qsizetype srcStride, int w, int h, int quarterTurns, QImage &dst)
 {
-    const qsizetype srcStride = qsizetype(w) * 3;
     for (int y = 0; y < dst.height(); ++y) {
         uint8_t *out = dst.scanLine(y);
         for (int x = 0; x < dst.width(); ++x) {
@@ -77,7 +77,7 @@ void turn(const uint8_t *src, int w, int h, int quarterTurns, QImage &dst)
                 sy = x;
                 break;
             }
-            const uint8_t *p = src + sy * srcStride + sx * 3;
+            const uint8_t *p = src + qsizetype(sy) * srcStride + sx * 3;
             out[3 * x] = p[0];
             out[3 * x + 1] = p[1];
             out[3 * x + 2] = p[2];
@@ -119,6 +119,16 @@ template <typename Rows> void forRowBands(int w, int h, Rows &&rows)
 // Rows of the 16-bit planes are padded to this many bytes: swscale's vector code may write up to
 // the end of an aligned block.
 constexpr int kPlaneAlign = 64;
+
+// Row length in bytes that libswscale's RGB24 output needs: its SIMD paths write whole blocks of 8
+// pixels and, given rows too short for the last block, leave the width's last (w mod 8) pixels
+// unwritten (black columns on an 854-pixel video).
+qsizetype swsRowBytes(int w)
+{
+    return (qsizetype(w + 7) & ~qsizetype(7)) * 3;
+}
+// Its stores of a block also reach a little past the block's 24 bytes: room after the last row.
+constexpr size_t kSwsSlack = 64;
 
 } // namespace
 
@@ -305,16 +315,23 @@ bool FrameConverter::convert(const AVFrame *frame, int quarterTurns, QImage &ima
     if (image.isNull())
         return false;
 
-    if (quarterTurns == 0) {
+    const qsizetype rowBytes = swsRowBytes(w);
+    if (quarterTurns == 0 && image.bytesPerLine() >= rowBytes) {
         uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
         int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
         return sws_scale(sws_, frame->data, frame->linesize, 0, h, dst, dstStride) == h;
     }
-    upright_.resize(size_t(w) * h * 3);
+    // Converted into rows long enough for libswscale, then copied (or turned) into the image.
+    upright_.resize(size_t(rowBytes) * h + kSwsSlack);
     uint8_t *dst[4] = {upright_.data(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {w * 3, 0, 0, 0};
+    int dstStride[4] = {int(rowBytes), 0, 0, 0};
     if (sws_scale(sws_, frame->data, frame->linesize, 0, h, dst, dstStride) != h)
         return false;
-    turn(upright_.data(), w, h, quarterTurns, image);
+    if (quarterTurns == 0) {
+        for (int y = 0; y < h; ++y)
+            memcpy(image.scanLine(y), upright_.data() + y * rowBytes, size_t(w) * 3);
+    } else {
+        turn(upright_.data(), rowBytes, w, h, quarterTurns, image);
+    }
     return true;
 }

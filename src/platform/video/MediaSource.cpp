@@ -7,6 +7,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -26,6 +27,17 @@ int64_t bytePos(const AVFormatContext *fmt)
 int64_t packetTime(const AVPacket *p)
 {
     return p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+}
+
+// The mean distance between the last frames' start times (up to 16 of them), 0 when unknown.
+int64_t frameSpacing(std::vector<int64_t> starts)
+{
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    const size_t n = std::min<size_t>(starts.size(), 16);
+    if (n < 2)
+        return 0;
+    return (starts.back() - starts[starts.size() - n]) / int64_t(n - 1);
 }
 
 } // namespace
@@ -142,6 +154,10 @@ bool MediaSource::openVideoDecoder()
     if (frameRate_.num <= 0 || frameRate_.den <= 0 || av_q2d(frameRate_) > 1000)
         frameRate_ = AVRational{25, 1};
     frameDurationTs_ = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(frameRate_), timeBase_));
+    // A rate that is only the time base's tick (FLV and ASF with uneven frame times: "1k tbr")
+    // says nothing; the end scan then takes it from the frames' spacing.
+    const bool tickRate = int64_t(st->r_frame_rate.num) * timeBase_.num == int64_t(st->r_frame_rate.den) * timeBase_.den;
+    rateKnown_ = !(tickRate && st->avg_frame_rate.num <= 0);
     return true;
 }
 
@@ -258,10 +274,22 @@ void MediaSource::probeEnd()
         estimate = av_rescale_q(fmt_->duration + (fmt_->start_time != AV_NOPTS_VALUE ? fmt_->start_time : 0),
                                 AV_TIME_BASE_Q, timeBase_);
 
+    // The ends of the packets read, counting only the durations packets state; the latest start
+    // (of all packets, and of those with a presentation time) and its packet's stated duration.
     int64_t lastStart = AV_NOPTS_VALUE;
+    int64_t lastDuration = 0;
     int64_t end = AV_NOPTS_VALUE;
+    int64_t lastPtsStart = AV_NOPTS_VALUE;
+    int64_t lastPtsDuration = 0;
     int64_t ptsEnd = AV_NOPTS_VALUE; // the same, from packets that carry a presentation time
     bool lastHasPts = true;
+    std::vector<int64_t> starts; // of the video packets read, for their spacing
+    const auto later = [](int64_t &latest, int64_t &latestDuration, int64_t t, int64_t duration) {
+        if (latest == AV_NOPTS_VALUE || t >= latest) {
+            latestDuration = t == latest ? std::max(latestDuration, duration) : duration;
+            latest = t;
+        }
+    };
     auto scan = [&] {
         // Counted from the first packet read: after a seek some demuxers (MP4) have not moved
         // the file position yet, and the distance to the packet would pass for bytes read.
@@ -275,11 +303,14 @@ void MediaSource::probeEnd()
                 const int64_t t = packetTime(pkt_);
                 lastHasPts = pkt_->pts != AV_NOPTS_VALUE;
                 if (t != AV_NOPTS_VALUE) {
-                    const int64_t dur = pkt_->duration > 0 ? pkt_->duration : frameDurationTs_;
-                    lastStart = lastStart == AV_NOPTS_VALUE ? t : std::max(lastStart, t);
+                    const int64_t dur = std::max<int64_t>(0, pkt_->duration);
+                    later(lastStart, lastDuration, t, dur);
                     end = end == AV_NOPTS_VALUE ? t + dur : std::max(end, t + dur);
-                    if (pkt_->pts != AV_NOPTS_VALUE)
+                    if (pkt_->pts != AV_NOPTS_VALUE) {
+                        later(lastPtsStart, lastPtsDuration, t, dur);
                         ptsEnd = ptsEnd == AV_NOPTS_VALUE ? t + dur : std::max(ptsEnd, t + dur);
+                    }
+                    starts.push_back(t);
                 }
             }
             av_packet_unref(pkt_);
@@ -303,6 +334,23 @@ void MediaSource::probeEnd()
     for (int level = 1; end == AV_NOPTS_VALUE && level <= 3; ++level) {
         if (positionAt(originTs_, level))
             scan();
+    }
+    if (end != AV_NOPTS_VALUE) {
+        // The last frame lasts its own duration: its packet's, else a frame at the stream's rate.
+        const int64_t spacing = frameSpacing(starts);
+        if (!rateKnown_ && spacing > 0) {
+            frameDurationTs_ = spacing;
+            av_reduce(&frameRate_.num, &frameRate_.den, timeBase_.den, int64_t(timeBase_.num) * spacing, 1 << 30);
+        }
+        const auto lasting = [&](int64_t stated) {
+            const int64_t d = stated > 0 ? stated : frameDurationTs_;
+            // Far shorter than the frames before it: a container's slip (a packet duration of a
+            // millisecond on 30 fps video), not the frame's.
+            return spacing > 0 && d < spacing / 2 ? spacing : d;
+        };
+        end = std::max(end, lastStart + lasting(lastDuration));
+        if (lastPtsStart != AV_NOPTS_VALUE)
+            ptsEnd = std::max(ptsEnd, lastPtsStart + lasting(lastPtsDuration));
     }
     if (end == AV_NOPTS_VALUE && estimate != AV_NOPTS_VALUE && stopped()) {
         // Out of time before the end was read: the container's word will do.

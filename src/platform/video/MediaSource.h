@@ -121,6 +121,7 @@ private:
     int audioIndex_ = -1;
     AVRational timeBase_{1, 1};
     AVRational frameRate_{25, 1};
+    bool rateKnown_ = true; // else frameRate_ is a guess until the end scan has seen frames
     int64_t frameDurationTs_ = 1;
     int64_t originTs_ = 0;
     int64_t packetToFrameOffset_ = 0;

@@ -183,6 +183,10 @@ public:
     void finishSeek(quint64 serial);
     qint64 reportedPosition(qint64 target, qint64 frameStart) const;
     void requestSeek(qint64 target, bool presents, SeekKind kind = SeekKind::AtTarget);
+    // A seek that shows its frame, waited for (at most kSeekTimeout). UI thread.
+    void seekAndWait(qint64 target, SeekKind kind);
+    // Pause (rewind false) or Stop (rewind true). UI thread.
+    void halt(VideoGraph::GraphState newState, bool rewind);
     void teardown();
 };
 
@@ -196,6 +200,32 @@ void VideoGraphPrivate::requestSeek(qint64 target, bool presents, SeekKind kind)
         audio->interrupt();
     cvWorker.notify_all();
     cvPresenter.notify_all();
+}
+
+void VideoGraphPrivate::seekAndWait(qint64 target, SeekKind kind)
+{
+    std::unique_lock lock(m);
+    requestSeek(target, true, kind);
+    const quint64 serial = seekRequested;
+    cvUi.wait_for(lock, kSeekTimeout, [&] { return seekDone >= serial || quit; });
+}
+
+void VideoGraphPrivate::halt(VideoGraph::GraphState newState, bool rewind)
+{
+    {
+        std::lock_guard lock(m);
+        state = newState;
+        clock.stop(SteadyClock::now());
+        if (rewind) {
+            position = 0;
+            clock.reset(0);
+            // The rewind runs on the decoder thread; a Disconnect right after need not wait for it.
+            requestSeek(0, true);
+        }
+        cvPresenter.notify_all();
+    }
+    if (audio)
+        audio->suspend();
 }
 
 void VideoGraphPrivate::finishSeek(quint64 serial)
@@ -231,34 +261,18 @@ bool VideoGraphPrivate::seekForward(std::unique_lock<std::mutex> &lock, quint64 
         return false;
 
     QueuedFrame answer{};
-    while (!queue.empty() && queue.front().start <= reach) {
-        recycle(answer.frame);
-        answer = queue.front();
-        queue.pop_front();
-    }
-    while (queue.empty() && !endOfStream) {
-        AVFrame *f = takeSpare();
-        lock.unlock();
-        const bool got = source->nextFrame(f, {});
-        lock.lock();
-        if (quit || seekRequested != serial) {
-            // Superseded halfway: what is held no longer follows on from what is shown.
-            recycle(f);
+    for (;;) {
+        while (!queue.empty() && queue.front().start <= reach) {
             recycle(answer.frame);
-            contiguous = false;
-            return true;
+            answer = queue.front();
+            queue.pop_front();
         }
-        if (!got) {
-            recycle(f);
-            endOfStream = true;
+        if (!queue.empty() || endOfStream)
             break;
-        }
-        const QueuedFrame qf = describe(f);
-        if (qf.start <= reach) {
+        if (!decodeOneMore(lock, serial)) {
+            // Superseded halfway: what is held no longer follows on from what is shown.
             recycle(answer.frame);
-            answer = qf;
-        } else {
-            queue.push_back(qf);
+            return true;
         }
     }
     if (answer.frame)
@@ -608,22 +622,14 @@ qint64 VideoGraph::GetPosition() const
 
 void VideoGraph::SetPosition(qint64 position)
 {
-    if (!d->created)
-        return;
-    std::unique_lock lock(d->m);
-    d->requestSeek(position, true);
-    const quint64 serial = d->seekRequested;
-    d->cvUi.wait_for(lock, kSeekTimeout, [&] { return d->seekDone >= serial || d->quit; });
+    if (d->created)
+        d->seekAndWait(position, SeekKind::AtTarget);
 }
 
 void VideoGraph::StepFrame(bool forward)
 {
-    if (!d->created)
-        return;
-    std::unique_lock lock(d->m);
-    d->requestSeek(0, true, forward ? SeekKind::NextFrame : SeekKind::PreviousFrame);
-    const quint64 serial = d->seekRequested;
-    d->cvUi.wait_for(lock, kSeekTimeout, [&] { return d->seekDone >= serial || d->quit; });
+    if (d->created)
+        d->seekAndWait(0, forward ? SeekKind::NextFrame : SeekKind::PreviousFrame);
 }
 
 void VideoGraph::Run()
@@ -644,33 +650,14 @@ void VideoGraph::Run()
 
 void VideoGraph::Pause()
 {
-    if (!d->created)
-        return;
-    {
-        std::lock_guard lock(d->m);
-        d->state = gsPaused;
-        d->clock.stop(SteadyClock::now());
-        d->cvPresenter.notify_all();
-    }
-    if (d->audio)
-        d->audio->suspend();
+    if (d->created)
+        d->halt(gsPaused, false);
 }
 
 void VideoGraph::Stop()
 {
-    if (!d->created)
-        return;
-    {
-        std::lock_guard lock(d->m);
-        d->state = gsStopped;
-        d->clock.stop(SteadyClock::now());
-        d->position = 0;
-        d->clock.reset(0);
-        // The rewind runs on the decoder thread; a Disconnect right after need not wait for it.
-        d->requestSeek(0, true);
-    }
-    if (d->audio)
-        d->audio->suspend();
+    if (d->created)
+        d->halt(gsStopped, true);
 }
 
 VideoGraph::GraphState VideoGraph::State() const
