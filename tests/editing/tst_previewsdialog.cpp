@@ -13,7 +13,11 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QStyleOptionSlider>
 #include <QtTest>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -48,6 +52,54 @@ T *child(QWidget *parent, const QString &name)
     return w;
 }
 
+// What every control of a page shows, in one list: two states of a page compare equal exactly
+// when the user would see the same page.
+QStringList pageState(QWidget *page)
+{
+    QStringList state;
+    for (auto *w : page->findChildren<QWidget *>()) {
+        const QString name = w->objectName() + "=";
+        if (auto *slider = qobject_cast<QSlider *>(w))
+            state << name + QString::number(slider->value());
+        else if (auto *field = qobject_cast<QAbstractSpinBox *>(w))
+            state << name + field->text();
+        else if (auto *combo = qobject_cast<QComboBox *>(w))
+            state << name + QString::number(combo->currentIndex());
+        else if (auto *box = qobject_cast<QCheckBox *>(w))
+            state << name + (box->isChecked() ? "on" : "off");
+        else if (auto *colour = qobject_cast<ColorButton *>(w))
+            state << name + colour->Color().name();
+        else if (auto *curve = qobject_cast<CurveEditor *>(w)) {
+            for (QPoint p : curve->Points())
+                state << name + QString("%1,%2").arg(p.x()).arg(p.y());
+        }
+    }
+    return state;
+}
+
+// Changes every control of a page the way a user could.
+void changeEveryControl(QWidget *page)
+{
+    for (auto *field : page->findChildren<QDoubleSpinBox *>())
+        field->setValue(field->value() + (field->value() < field->maximum() ? 10 : -10) * field->singleStep());
+    for (auto *field : page->findChildren<QSpinBox *>())
+        field->setValue(field->value() + 3);
+    for (auto *combo : page->findChildren<QComboBox *>())
+        combo->setCurrentIndex((combo->currentIndex() + 1) % combo->count());
+    for (auto *box : page->findChildren<QCheckBox *>())
+        box->toggle();
+    for (auto *colour : page->findChildren<ColorButton *>())
+        colour->SetColor(QColor(12, 200, 34));
+    // A bent curve on the channel the combo now shows, and one on the combined channel.
+    for (auto *curve : page->findChildren<CurveEditor *>()) {
+        curve->SetPoints({{0, 0}, {128, 200}, {255, 255}});
+        if (auto *channel = page->findChild<QComboBox *>("ComboBoxCurveChannel")) {
+            channel->setCurrentIndex(0);
+            curve->SetPoints({{0, 40}, {255, 255}});
+        }
+    }
+}
+
 } // namespace
 
 class TestPreviewsDialog : public QObject {
@@ -63,6 +115,9 @@ private slots:
     void keys_data();
     void keys();
     void translatedCaptionReachesItsTab();
+    void slidersSitAtTheirNumbers();
+    void aPageLeftReturnsToItsStartValues();
+    void okAppliesThePageShownAndNothingElse();
 };
 
 void TestPreviewsDialog::pagesAndTexts()
@@ -278,6 +333,95 @@ void TestPreviewsDialog::translatedCaptionReachesItsTab()
     TFormPreviews dialog(picture(60, 40), kColour, true);
     dialog.Page(peHSV)->setWindowTitle("Tönung");
     QCOMPARE(dialog.PageControl1->tabText(1), "Tönung");
+}
+
+void TestPreviewsDialog::slidersSitAtTheirNumbers()
+{
+    for (const auto &pages : {kColour, kEffects}) {
+        TFormPreviews dialog(picture(400, 300), pages, true);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        for (int i = 0; i < dialog.PageControl1->count(); ++i) {
+            dialog.PageControl1->setCurrentIndex(i);
+            QWidget *page = dialog.PageControl1->widget(i);
+            QApplication::processEvents();
+            for (auto *slider : page->findChildren<QSlider *>()) {
+                const QString role = slider->objectName().mid(QString("TrackBar").size());
+                auto *field = page->findChild<QDoubleSpinBox *>("Edit" + role);
+                QVERIFY2(field, qPrintable(role));
+                // The slider counts steps of the number's last decimal.
+                const double step = std::pow(10.0, -field->decimals());
+                const QString where = dialog.PageControl1->tabText(i) + " / " + role;
+                QVERIFY2(std::abs(slider->value() * step - field->value()) < step / 2,
+                         qPrintable(where + QString(": slider %1, number %2").arg(slider->value()).arg(field->value())));
+
+                // A click on the track beside the handle moves the number by one page step from
+                // the value shown (towards the end that has room).
+                const double shown = field->value();
+                const bool up = slider->value() < slider->maximum();
+                QStyleOptionSlider option;
+                option.initFrom(slider);
+                option.orientation = slider->orientation();
+                option.minimum = slider->minimum();
+                option.maximum = slider->maximum();
+                option.sliderPosition = option.sliderValue = slider->value();
+                option.pageStep = slider->pageStep();
+                const QRect handle =
+                    slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+                const QPoint at(up ? (handle.right() + slider->width()) / 2 : handle.left() / 2, handle.center().y());
+                QVERIFY2(up ? at.x() > handle.right() : at.x() < handle.left(), qPrintable(where));
+                QTest::mousePress(slider, Qt::LeftButton, {}, at);
+                QTest::mouseRelease(slider, Qt::LeftButton, {}, at);
+                const double expected = std::clamp(shown + (up ? 1 : -1) * slider->pageStep() * step, field->minimum(),
+                                                   field->maximum());
+                QVERIFY2(slider->pageStep() >= 1, qPrintable(where));
+                QVERIFY2(std::abs(field->value() - expected) < step / 2,
+                         qPrintable(where + QString(": %1 became %2, not %3").arg(shown).arg(field->value()).arg(expected)));
+                QVERIFY2(std::abs(slider->value() * step - field->value()) < step / 2, qPrintable(where));
+            }
+        }
+    }
+}
+
+void TestPreviewsDialog::aPageLeftReturnsToItsStartValues()
+{
+    for (const auto &pages : {kColour, kEffects}) {
+        TFormPreviews dialog(picture(120, 90), pages, true);
+        for (int i = 0; i < dialog.PageControl1->count(); ++i) {
+            QWidget *page = dialog.PageControl1->widget(i);
+            const QString tab = dialog.PageControl1->tabText(i);
+            dialog.PageControl1->setCurrentIndex(i);
+            const QStringList start = pageState(page);
+            const QImage startResult = dialog.Result();
+            changeEveryControl(page);
+            QVERIFY2(pageState(page) != start, qPrintable(tab));
+            // Away and back: the page shows what it showed when the dialog opened, and does it.
+            dialog.PageControl1->setCurrentIndex((i + 1) % dialog.PageControl1->count());
+            dialog.PageControl1->setCurrentIndex(i);
+            QCOMPARE(pageState(page), start);
+            QVERIFY2(dialog.Result() == startResult, qPrintable(tab));
+            QVERIFY2(dialog.ImageResult->Picture() == dialog.Page(PreviewEffect(page->property("effect").toInt()))
+                                                          ->Apply(dialog.ImageSource->Picture(), 1.0),
+                     qPrintable(tab));
+        }
+    }
+}
+
+void TestPreviewsDialog::okAppliesThePageShownAndNothingElse()
+{
+    // Contrast set, then a look at HSV: HSV is what OK applies, and Contrast no longer claims a
+    // setting that would be thrown away.
+    const QImage src = picture(80, 60);
+    TFormPreviews dialog(src, kColour, true);
+    child<QDoubleSpinBox>(&dialog, "EditContrast")->setValue(50);
+    QCOMPARE(dialog.Result(), ImageAdjust::Contrast(src, 50, 0));
+    dialog.PageControl1->setCurrentWidget(dialog.Page(peHSV));
+    QCOMPARE(dialog.Result(), src);
+    QCOMPARE(child<QDoubleSpinBox>(&dialog, "EditContrast")->value(), 0.0);
+    QCOMPARE(child<QSlider>(&dialog, "TrackBarContrast")->value(), 0);
+    dialog.PageControl1->setCurrentWidget(dialog.Page(peContrast));
+    QCOMPARE(dialog.ImageResult->Picture(), src);
+    QCOMPARE(dialog.Result(), src);
 }
 
 QTEST_MAIN(TestPreviewsDialog)

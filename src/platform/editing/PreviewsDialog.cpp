@@ -56,6 +56,7 @@ TFormPreviews::TFormPreviews(const QImage &picture, const QList<PreviewEffect> &
             continue;
         if (page->SetPicture)
             page->SetPicture(picture_);
+        page->KeepStartValues();
         page->setProperty("effect", int(effect));
         page->installEventFilter(this);
         PageControl1->addTab(page, page->windowTitle());
@@ -96,7 +97,13 @@ TFormPreviews::TFormPreviews(const QImage &picture, const QList<PreviewEffect> &
     column->addLayout(previews, 1);
     column->addLayout(buttons);
 
+    // OK applies the page shown and nothing else: a page the user leaves takes its start values
+    // again, so no page keeps showing a setting that would not be applied.
+    shown_ = CurrentPage();
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (shown_ && shown_ != CurrentPage())
+            shown_->RestoreStartValues();
+        shown_ = CurrentPage();
         showSourceMark();
         RefreshResult();
     });

@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QList>
+#include <QPointer>
 
 class QLabel;
 class QPushButton;
@@ -53,4 +54,5 @@ private:
     QImage reduced_;
     double scale_ = 1.0;
     QList<PreviewEffect> effects_;
+    QPointer<PreviewPage> shown_;
 };
