@@ -1,5 +1,6 @@
 // The previews dialog on real widgets: its pages, previews that follow the controls, the full
 // result, and its keys.
+#include "lang/LangChanger.h"
 #include "platform/editing/ImageAdjust.h"
 #include "platform/editing/PreviewControls.h"
 #include "platform/editing/PreviewPage.h"
@@ -13,7 +14,11 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QScreen>
 #include <QStyleOptionSlider>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QToolButton>
 #include <QtTest>
 
 #include <algorithm>
@@ -118,6 +123,8 @@ private slots:
     void slidersSitAtTheirNumbers();
     void aPageLeftReturnsToItsStartValues();
     void okAppliesThePageShownAndNothingElse();
+    void everyTabFits_data();
+    void everyTabFits();
 };
 
 void TestPreviewsDialog::pagesAndTexts()
@@ -424,5 +431,61 @@ void TestPreviewsDialog::okAppliesThePageShownAndNothingElse()
     QCOMPARE(dialog.Result(), src);
 }
 
-QTEST_MAIN(TestPreviewsDialog)
+void TestPreviewsDialog::everyTabFits_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QList<PreviewEffect>>("pages");
+    for (const QString &language : {QString("English"), QString("Russian")}) {
+        QTest::addRow("%s, colour pages", qPrintable(language)) << language << kColour;
+        QTest::addRow("%s, effect pages", qPrintable(language)) << language << kEffects;
+    }
+}
+
+void TestPreviewsDialog::everyTabFits()
+{
+    QFETCH(QString, language);
+    QFETCH(QList<PreviewEffect>, pages);
+    TFormPreviews dialog(picture(120, 90), pages, true);
+    QTemporaryDir folder;
+    TLangChanger changer;
+    if (language != "English") {
+        // A copy: the engine may write to the file it reads.
+        const QString copy = folder.filePath(language + ".lng");
+        QVERIFY(QFile::copy(QString(TESSARINE_SOURCE_DIR) + "/resources/lang/" + language + ".lng", copy));
+        changer.SetLangFile(copy);
+        changer.TranslateForm(&dialog);
+        QVERIFY(dialog.PageControl1->tabText(0) != "Contrast" && dialog.PageControl1->tabText(0) != "User filter");
+    }
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::processEvents();
+    const QTabBar *bar = dialog.PageControl1->tabBar();
+    const int last = bar->count() - 1;
+    QVERIFY2(bar->tabRect(0).left() >= 0 && bar->tabRect(last).right() < bar->width(),
+             qPrintable(QString("tabs end at %1 in a bar of %2, window %3 wide")
+                            .arg(bar->tabRect(last).right())
+                            .arg(bar->width())
+                            .arg(dialog.width())));
+    // No scroll arrows in the way.
+    for (const QWidget *arrow : bar->findChildren<QToolButton *>())
+        QVERIFY(!arrow->isVisible());
+    QVERIFY(dialog.frameGeometry().width() <= dialog.screen()->availableGeometry().width());
+}
+
+int main(int argc, char *argv[])
+{
+    // A screen as wide as a common monitor (the offscreen platform's own is 800 pixels), so the
+    // dialog is sized by its tabs rather than held back by the screen.
+    QTemporaryFile screens(QDir::tempPath() + "/tessarine-screens-XXXXXX.json");
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == "offscreen" && screens.open()) {
+        screens.write(R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
+                      R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screens.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
+    }
+    QApplication app(argc, argv);
+    TestPreviewsDialog test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_previewsdialog.moc"

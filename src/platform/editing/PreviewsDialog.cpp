@@ -10,8 +10,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,6 +23,11 @@ namespace {
 // panes rarely show it larger.
 constexpr int kPreviewWidth = 640;
 constexpr int kPreviewHeight = 480;
+// The window's size unless its tabs need more width (or the screen has less room).
+constexpr int kWidth = 980;
+constexpr int kHeight = 700;
+// Room beside the last tab, so its frame is not cut by the tab row's end.
+constexpr int kTabRowSlack = 8;
 
 QWidget *captioned(QWidget *parent, QLabel *caption, PreviewPane *pane)
 {
@@ -117,10 +125,8 @@ TFormPreviews::TFormPreviews(const QImage &picture, const QList<PreviewEffect> &
     });
 
     UseDialogKeys(this, ButtonOK, ButtonCancel);
-    // Wide enough for every tab of the longer list on a common screen; never wider than the screen.
-    QSize size(980, 700);
-    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
+    // The width is settled when the window is first shown, once its texts are translated.
+    const QSize size = QSize(kWidth, kHeight).boundedTo(screenRoom());
     if (sizeable) {
         setWindowFlag(Qt::WindowMaximizeButtonHint, true);
         setSizeGripEnabled(true);
@@ -176,6 +182,38 @@ void TFormPreviews::showSourceMark()
     }
     const QRect r = page->SourceMark();
     ImageSource->SetMark(QRectF(r.left() * scale_, r.top() * scale_, r.width() * scale_, r.height() * scale_));
+}
+
+QSize TFormPreviews::screenRoom() const
+{
+    const QWidget *owner = parentWidget();
+    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size() - QSize(40, 60) : QSize(kWidth, kHeight);
+}
+
+void TFormPreviews::fitTabs()
+{
+    // Wide enough for the whole tab row in the language and font it is shown in, so no tab hides
+    // behind scroll arrows; never wider than the screen.
+    if (QLayout *column = layout())
+        column->activate();
+    const int around = width() - PageControl1->width() + kTabRowSlack;
+    const int wanted = std::min(PageControl1->tabBar()->sizeHint().width() + around, screenRoom().width());
+    if (wanted <= width())
+        return;
+    if (isSizeGripEnabled())
+        resize(wanted, height());
+    else
+        setFixedWidth(wanted);
+}
+
+void TFormPreviews::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous() && !fitted_) {
+        fitted_ = true;
+        fitTabs();
+    }
+    QDialog::showEvent(event);
 }
 
 bool TFormPreviews::eventFilter(QObject *watched, QEvent *event)

@@ -46,13 +46,17 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void showSourceMark();
+    QSize screenRoom() const;
+    void fitTabs();
 
     QImage picture_;
     QImage reduced_;
     double scale_ = 1.0;
     QList<PreviewEffect> effects_;
     QPointer<PreviewPage> shown_;
+    bool fitted_ = false;
 };
