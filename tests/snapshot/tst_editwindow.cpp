@@ -54,6 +54,8 @@ private slots:
     void cancelledPreviewsStillStoreACopy();
     void previewsOkAppliesToTheWholePicture();
     void autoEqualizeSpreadsTheLightness();
+    void busyCursorWhileEachCommandWorks_data();
+    void busyCursorWhileEachCommandWorks();
     void saveWritesTheEditedPicture();
     void closeBoxWritesNothing();
     void translatedWithTheCurrentLanguage();
@@ -240,6 +242,46 @@ void TestEditWindow::autoEqualizeSpreadsTheLightness()
     QCOMPARE(edit.Undo.UndoCount(), 1);
     edit.Undo1->trigger();
     QCOMPARE(edit.Picture(), dull);
+}
+
+void TestEditWindow::busyCursorWhileEachCommandWorks_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const char *command : {"Vertical1", "Horizontal1", "ColorAdjust1", "Effects1", "AutoEqualize1"})
+        QTest::newRow(command) << QString(command);
+}
+
+void TestEditWindow::busyCursorWhileEachCommandWorks()
+{
+    QFETCH(QString, command);
+    const auto cursorNow = [] {
+        const QCursor *c = QGuiApplication::overrideCursor();
+        return c ? c->shape() : Qt::ArrowCursor;
+    };
+    TFormEdit edit(main_);
+    edit.Assign(testPicture());
+    QList<Qt::CursorShape> seen;
+    connect(&edit, &TFormEdit::PictureEdited, this, [&] { seen << cursorNow(); });
+    if (command == "ColorAdjust1" || command == "Effects1") {
+        // OK on the previews dialog: the page's adjustment of the whole picture runs busy too.
+        onNextModal([&](QWidget *modal) {
+            auto *previews = qobject_cast<TFormPreviews *>(modal);
+            QVERIFY(previews);
+            PreviewPage *page = previews->CurrentPage();
+            page->Apply = [&, apply = page->Apply](const QImage &picture, double scale) {
+                if (scale == 1.0)
+                    seen << cursorNow();
+                return apply(picture, scale);
+            };
+            previews->ButtonOK->click();
+        });
+    }
+    edit.findChild<QAction *>(command)->trigger();
+    QVERIFY(!seen.isEmpty());
+    for (Qt::CursorShape shape : seen)
+        QCOMPARE(shape, Qt::WaitCursor);
+    // And the arrow is back.
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
 void TestEditWindow::saveWritesTheEditedPicture()
