@@ -9,6 +9,7 @@
 #include "platform/editing/ImageView.h"
 #include "platform/editing/PreviewPage.h"
 #include "platform/editing/PreviewsDialog.h"
+#include "platform/skin/SkinData.h"
 #include "settings/Settings.h"
 #include "snapshot/EditWindow.h"
 
@@ -56,6 +57,8 @@ private slots:
     void autoEqualizeSpreadsTheLightness();
     void busyCursorWhileEachCommandWorks_data();
     void busyCursorWhileEachCommandWorks();
+    void saveLooksFocusedWhenTabReachesIt_data();
+    void saveLooksFocusedWhenTabReachesIt();
     void saveWritesTheEditedPicture();
     void closeBoxWritesNothing();
     void translatedWithTheCurrentLanguage();
@@ -282,6 +285,59 @@ void TestEditWindow::busyCursorWhileEachCommandWorks()
         QCOMPARE(shape, Qt::WaitCursor);
     // And the arrow is back.
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void TestEditWindow::saveLooksFocusedWhenTabReachesIt_data()
+{
+    QTest::addColumn<bool>("skin");
+    QTest::newRow("without the skin") << false;
+    QTest::newRow("with the skin") << true;
+}
+
+void TestEditWindow::saveLooksFocusedWhenTabReachesIt()
+{
+    QFETCH(bool, skin);
+    if (skin) {
+        QSignalSpy changed(main_->SkinData1, &TSkinData::SkinChanged);
+        main_->SkinData1->SetActive(true);
+        QVERIFY(changed.wait(2000));
+    }
+    TFormEdit edit(main_);
+    edit.Assign(testPicture());
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    edit.activateWindow();
+    edit.ImageEnView1->setFocus();
+    QTRY_VERIFY(edit.ImageEnView1->hasFocus());
+    const QImage unfocused = edit.ButtonSave->grab().toImage();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY(edit.ButtonSave->hasFocus());
+    const QImage focused = edit.ButtonSave->grab().toImage();
+    QCOMPARE(focused.size(), unfocused.size());
+    // A mark one can see: enough pixels that change clearly, not a faint tint.
+    int marked = 0;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            const QColor a = focused.pixelColor(x, y), b = unfocused.pixelColor(x, y);
+            const int difference = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                             std::abs(a.blue() - b.blue())});
+            marked += difference >= 96 ? 1 : 0;
+        }
+    }
+    if (qEnvironmentVariableIsSet("TESSARINE_KEEP_PICTURES")) {
+        unfocused.save(QString("/tmp/save-%1-unfocused.png").arg(skin));
+        focused.save(QString("/tmp/save-%1-focused.png").arg(skin));
+    }
+    QVERIFY2(marked >= 60, qPrintable(QString::number(marked) + " pixels changed clearly"));
+    // Away again: the mark goes.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY(!edit.ButtonSave->hasFocus());
+    QCOMPARE(edit.ButtonSave->grab().toImage(), unfocused);
+    if (skin) {
+        QSignalSpy changed(main_->SkinData1, &TSkinData::SkinChanged);
+        main_->SkinData1->SetActive(false);
+        QVERIFY(changed.wait(2000));
+    }
 }
 
 void TestEditWindow::saveWritesTheEditedPicture()
