@@ -20,8 +20,11 @@ enum PreviewEffect {
 // The modal "Previews" window (named like the program's windows, so language files reach it as
 // "FormPreviews"): one page of controls per adjustment, the picture under "Source:"
 // and the adjustment of the page shown under "Result:", following every change of a control at
-// once. Previews work on a reduced copy; Result() applies the page to the whole picture. The
-// dialog never changes the picture it was given. UI thread only.
+// once. Previews work on a reduced copy; Result() applies the page to the whole picture. A page
+// the user leaves takes its start values again, so the page shown is the only one holding
+// settings, and they are what OK applies. The window is widened when first shown until its whole
+// tab row fits (as far as the screen allows). The dialog never changes the picture it was given.
+// UI thread only.
 class TFormPreviews : public QDialog {
     Q_OBJECT
 public:
