@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 
 TFormDVD *FormDVD = nullptr;
 
@@ -22,8 +23,7 @@ TFormDVD::TFormDVD(QWidget *parent) : QDialog(parent)
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
     // The sentence in three texts, so a translation can move the name: the first part and the
-    // name side by side on the first line, the rest on the second.
-    const QFont sentence = InfoWindow::Arial(16, true);
+    // name side by side on the first line, the rest on the second, in the window's own font.
     auto *firstLine = new QWidget(Panel1);
     firstLine->setObjectName(QStringLiteral("PanelFirstLine"));
     firstLine->setGeometry(20, 10, 450, 24);
@@ -36,8 +36,6 @@ TFormDVD::TFormDVD(QWidget *parent) : QDialog(parent)
     row->addWidget(LabelProduct);
     row->addStretch(1);
     Label2 = InfoWindow::AddLabel(Panel1, "Label2", " program to get snapshot from DVD movie.", {20, 36, 450, 24});
-    for (QLabel *label : {Label1, LabelProduct, Label2})
-        label->setFont(sentence);
     row->activate();
 
     InfoButton = InfoWindow::AddButton(Panel1, "InfoButton", "More info ...", {20, 74, 130, 32});
@@ -48,6 +46,19 @@ TFormDVD::TFormDVD(QWidget *parent) : QDialog(parent)
 
     connect(InfoButton, &QPushButton::clicked, this, &TFormDVD::InfoButtonClick);
     connect(DownloadButton, &QPushButton::clicked, this, &TFormDVD::DownloadButtonClick);
+}
+
+void TFormDVD::showEvent(QShowEvent *event)
+{
+    // The space that joins the sentence's parts belongs to the text (and to the translations made
+    // from it), but where the sentence wraps it would push the second line in by a space.
+    const QString second = Label2->text();
+    qsizetype blanks = 0;
+    while (blanks < second.size() && second.at(blanks).isSpace())
+        ++blanks;
+    if (blanks > 0)
+        Label2->setText(second.mid(blanks));
+    QDialog::showEvent(event);
 }
 
 TFormDVD::~TFormDVD()

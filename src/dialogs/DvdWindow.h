@@ -23,6 +23,9 @@ public:
 
     void InfoButtonClick();
     void DownloadButtonClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 // The DVD notice while it exists.

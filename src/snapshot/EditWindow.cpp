@@ -1,5 +1,6 @@
 #include "snapshot/EditWindow.h"
 
+#include "platform/controls/BusyCursor.h"
 #include "platform/controls/DialogKeys.h"
 #include "platform/editing/ImageAdjust.h"
 #include "platform/editing/ImageProc.h"
@@ -136,20 +137,28 @@ void TFormEdit::showEvent(QShowEvent *event)
 void TFormEdit::pictureChanged()
 {
     ImageEnView1->Update();
+    emit PictureEdited();
+}
+
+void TFormEdit::edit(const std::function<void(QImage &)> &change)
+{
+    // A large picture takes a noticeable while on some pages: the busy cursor says so until the
+    // view shows the result.
+    const BusyCursor busy;
+    change(ImageEnView1->Bitmap());
+    pictureChanged();
 }
 
 void TFormEdit::Vertical1Click()
 {
     Undo.SaveUndo(ImageEnView1->Bitmap());
-    ImageProc::Flip(ImageEnView1->Bitmap(), ImageProc::fdVertical);
-    pictureChanged();
+    edit([](QImage &picture) { ImageProc::Flip(picture, ImageProc::fdVertical); });
 }
 
 void TFormEdit::Horizontal1Click()
 {
     Undo.SaveUndo(ImageEnView1->Bitmap());
-    ImageProc::Flip(ImageEnView1->Bitmap(), ImageProc::fdHorizontal);
-    pictureChanged();
+    edit([](QImage &picture) { ImageProc::Flip(picture, ImageProc::fdHorizontal); });
 }
 
 void TFormEdit::ColorAdjust1Click()
@@ -172,15 +181,13 @@ void TFormEdit::doPreviews(const QList<PreviewEffect> &pages)
         TranslateWindow(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    ImageEnView1->Bitmap() = dialog.Result();
-    pictureChanged();
+    edit([&dialog](QImage &picture) { picture = dialog.Result(); });
 }
 
 void TFormEdit::AutoEqualize1Click()
 {
     Undo.SaveUndo(ImageEnView1->Bitmap());
-    ImageEnView1->Bitmap() = ImageAdjust::HistAutoEqualize(ImageEnView1->Bitmap());
-    pictureChanged();
+    edit([](QImage &picture) { picture = ImageAdjust::HistAutoEqualize(picture); });
 }
 
 void TFormEdit::Undo1Click()

@@ -57,6 +57,10 @@ public:
     static const QList<PreviewEffect> ColorPages;
     static const QList<PreviewEffect> EffectPages;
 
+signals:
+    // A command changed the picture; sent before the command returns.
+    void PictureEdited();
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -64,6 +68,8 @@ private:
     void buildMenu();
     void doPreviews(const QList<PreviewEffect> &pages);
     void pictureChanged();
+    // Changes the picture in place under the busy cursor and shows the result.
+    void edit(const std::function<void(QImage &)> &change);
 };
 
 // The Edit window while it exists.

@@ -8,6 +8,7 @@
 #include "dialogs/DvdWindow.h"
 #include "dialogs/HelpWindow.h"
 #include "dialogs/RecomWindow.h"
+#include "lang/LangChanger.h"
 #include "platform/controls/LinkLabel.h"
 #include "platform/shell/Shell.h"
 #include "settings/Settings.h"
@@ -61,6 +62,8 @@ private slots:
     void linksHandTheirAddressToTheDesktop_data();
     void linksHandTheirAddressToTheDesktop();
     void dvdButtonsLeaveTheNoticeOpen();
+    void dvdSentenceInTheWindowsFont_data();
+    void dvdSentenceInTheWindowsFont();
     void firstStartShowsRecommendationsOnce();
 
 private:
@@ -389,6 +392,55 @@ void TestInfoDialogs::dvdButtonsLeaveTheNoticeOpen()
     QVERIFY(closedByOk);
     QCOMPARE(addresses_, (QStringList{"https://www.example.com/orbelle.htm", "https://www.example.com/orbelle_setup.exe",
                                       "https://www.example.com/orbelle.htm"}));
+}
+
+void TestInfoDialogs::dvdSentenceInTheWindowsFont_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << "English";
+    QTest::newRow("Russian") << "Russian";
+}
+
+void TestInfoDialogs::dvdSentenceInTheWindowsFont()
+{
+    QFETCH(QString, language);
+    QTemporaryDir folder;
+    if (language != "English") {
+        QVERIFY(QFile::copy(QString(TESSARINE_SOURCE_DIR) + "/resources/lang/" + language + ".lng",
+                            folder.filePath(language + ".lng")));
+        SetLanguageFolder(folder.path());
+    }
+    Settings.Language = language;
+    QStringList fonts;
+    QImage panel;
+    int firstLineTop = 0, secondLineTop = 0, lineHeight = 0;
+    QString first;
+    QVERIFY(whileOpen<TFormDVD>([&] { w_->ButtonOpenDVDClick(); }, [&](TFormDVD *dvd) {
+        first = dvd->Label1->text();
+        for (QLabel *label : {dvd->Label1, dvd->LabelProduct, dvd->Label2})
+            fonts << QString("%1 %2 %3").arg(label->font().family()).arg(label->font().pixelSize()).arg(label->font().bold());
+        panel = dvd->Panel1->grab().toImage();
+        firstLineTop = dvd->Label1->mapTo(dvd->Panel1, QPoint(0, 0)).y();
+        secondLineTop = dvd->Label2->mapTo(dvd->Panel1, QPoint(0, 0)).y();
+        lineHeight = dvd->Label2->height();
+    }));
+    SetLanguageFolder(QString());
+    if (language != "English")
+        QVERIFY(first != "You can use ");
+    // Arial of 14 pixels, as every text of these windows unless said otherwise.
+    QCOMPARE(fonts, QStringList(3, "Arial 14 0"));
+    // Both lines of the sentence start at the same left edge: the leftmost ink of each.
+    const auto leftmostInk = [&](int top) {
+        for (int x = 0; x < panel.width(); ++x)
+            for (int y = top; y < top + lineHeight && y < panel.height(); ++y)
+                if (qGray(panel.pixel(x, y)) < 100 && x > 4)
+                    return x;
+        return -1;
+    };
+    const int firstLeft = leftmostInk(firstLineTop), secondLeft = leftmostInk(secondLineTop);
+    QVERIFY(firstLeft > 0 && secondLeft > 0);
+    QVERIFY2(std::abs(firstLeft - secondLeft) <= 2,
+             qPrintable(QString("first line at %1, second at %2").arg(firstLeft).arg(secondLeft)));
 }
 
 void TestInfoDialogs::firstStartShowsRecommendationsOnce()

@@ -2,7 +2,11 @@
 // made to show it.
 #include "platform/editing/ImageAdjust.h"
 
+#include <opencv2/core.hpp>
+
+#include <QRandomGenerator>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -108,6 +112,8 @@ private slots:
     void addedChannels();
     void equalizationFlattensTheHistogram();
     void fftFilters();
+    void fftIsTheGaussianOfTheWholeTransform_data();
+    void fftIsTheGaussianOfTheWholeTransform();
     void gammaFollowsTheFormula();
     void sharpenSteepensEdgesAboveTheThreshold();
     void autoEnhanceStretches();
@@ -203,6 +209,78 @@ void TestImageAdjust::fftFilters()
     QVERIFY(greyStats(FFT(board, FftFilter::HighPass, 10)).spread > before.spread * 0.8);
     const Stats flat = greyStats(FFT(filled(40, 30, qRgb(90, 90, 90)), FftFilter::HighPass, 30));
     QVERIFY(flat.low >= 88 && flat.high <= 92);
+}
+
+void TestImageAdjust::fftIsTheGaussianOfTheWholeTransform_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("high");
+    QTest::addColumn<double>("radius");
+    // Sizes the transform takes as they are and sizes it pads; radii whose filter is short in
+    // space and radii whose filter is not.
+    for (const QSize size : {QSize(97, 61), QSize(320, 180)}) {
+        for (const bool high : {false, true}) {
+            for (const double radius : {1.0, 8.0, 25.0, 60.0, 100.0})
+                QTest::addRow("%dx%d %s %g%%", size.width(), size.height(), high ? "high" : "low", radius)
+                    << size << high << radius;
+        }
+    }
+    // A frame, whose channels are filtered side by side.
+    QTest::addRow("1920x1080 low 25%%") << QSize(1920, 1080) << false << 25.0;
+    QTest::addRow("1920x1080 high 3%%") << QSize(1920, 1080) << true << 3.0;
+}
+
+void TestImageAdjust::fftIsTheGaussianOfTheWholeTransform()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, high);
+    QFETCH(double, radius);
+    // Detail at every scale: noise over gradients and stripes.
+    QImage picture(size, QImage::Format_RGB888);
+    QRandomGenerator random(7);
+    for (int y = 0; y < size.height(); ++y) {
+        uchar *row = picture.scanLine(y);
+        for (int x = 0; x < size.width(); ++x) {
+            row[3 * x] = uchar(x * 255 / size.width() / 2 + int(random.bounded(128)));
+            row[3 * x + 1] = uchar((x / 3 + y / 5) % 2 * 200 + int(random.bounded(56)));
+            row[3 * x + 2] = uchar(y * 255 / size.height());
+        }
+    }
+    const QImage filtered = FFT(picture, high ? FftFilter::HighPass : FftFilter::LowPass, radius);
+
+    // The filter by its definition: the picture mirrored out to the transform's sizes, its whole
+    // complex spectrum times a Gaussian of the frequency (the high pass keeping the mean).
+    const int m = cv::getOptimalDFTSize(size.height()), n = cv::getOptimalDFTSize(size.width());
+    const double sigma = radius / 100.0;
+    const auto gauss = [&](int i, int length) {
+        const double f = std::min(i, length - i) / (length / 2.0);
+        return std::exp(-f * f / (4 * sigma * sigma));
+    };
+    int worst = 0;
+    for (int c = 0; c < 3; ++c) {
+        cv::Mat plane(size.height(), size.width(), CV_64F);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                plane.at<double>(y, x) = picture.constScanLine(y)[3 * x + c];
+        cv::copyMakeBorder(plane, plane, 0, m - size.height(), 0, n - size.width(), cv::BORDER_REFLECT);
+        cv::Mat spectrum, back;
+        cv::dft(plane, spectrum, cv::DFT_COMPLEX_OUTPUT);
+        for (int u = 0; u < m; ++u) {
+            for (int v = 0; v < n; ++v) {
+                const double low = gauss(u, m) * gauss(v, n);
+                spectrum.at<cv::Vec2d>(u, v) *= high && (u || v) ? 1.0 - low : low;
+            }
+        }
+        cv::idft(spectrum, back, cv::DFT_REAL_OUTPUT | cv::DFT_SCALE);
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const int expected = std::clamp(int(std::lround(back.at<double>(y, x))), 0, 255);
+                worst = std::max(worst, std::abs(filtered.constScanLine(y)[3 * x + c] - expected));
+            }
+        }
+    }
+    // Within the rounding to whole levels.
+    QVERIFY2(worst <= 1, qPrintable(QString("off by %1").arg(worst)));
 }
 
 void TestImageAdjust::gammaFollowsTheFormula()

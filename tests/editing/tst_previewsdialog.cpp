@@ -1,5 +1,6 @@
 // The previews dialog on real widgets: its pages, previews that follow the controls, the full
 // result, and its keys.
+#include "lang/LangChanger.h"
 #include "platform/editing/ImageAdjust.h"
 #include "platform/editing/PreviewControls.h"
 #include "platform/editing/PreviewPage.h"
@@ -13,7 +14,15 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QScreen>
+#include <QStyleOptionSlider>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QToolButton>
 #include <QtTest>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -48,6 +57,54 @@ T *child(QWidget *parent, const QString &name)
     return w;
 }
 
+// What every control of a page shows, in one list: two states of a page compare equal exactly
+// when the user would see the same page.
+QStringList pageState(QWidget *page)
+{
+    QStringList state;
+    for (auto *w : page->findChildren<QWidget *>()) {
+        const QString name = w->objectName() + "=";
+        if (auto *slider = qobject_cast<QSlider *>(w))
+            state << name + QString::number(slider->value());
+        else if (auto *field = qobject_cast<QAbstractSpinBox *>(w))
+            state << name + field->text();
+        else if (auto *combo = qobject_cast<QComboBox *>(w))
+            state << name + QString::number(combo->currentIndex());
+        else if (auto *box = qobject_cast<QCheckBox *>(w))
+            state << name + (box->isChecked() ? "on" : "off");
+        else if (auto *colour = qobject_cast<ColorButton *>(w))
+            state << name + colour->Color().name();
+        else if (auto *curve = qobject_cast<CurveEditor *>(w)) {
+            for (QPoint p : curve->Points())
+                state << name + QString("%1,%2").arg(p.x()).arg(p.y());
+        }
+    }
+    return state;
+}
+
+// Changes every control of a page the way a user could.
+void changeEveryControl(QWidget *page)
+{
+    for (auto *field : page->findChildren<QDoubleSpinBox *>())
+        field->setValue(field->value() + (field->value() < field->maximum() ? 10 : -10) * field->singleStep());
+    for (auto *field : page->findChildren<QSpinBox *>())
+        field->setValue(field->value() + 3);
+    for (auto *combo : page->findChildren<QComboBox *>())
+        combo->setCurrentIndex((combo->currentIndex() + 1) % combo->count());
+    for (auto *box : page->findChildren<QCheckBox *>())
+        box->toggle();
+    for (auto *colour : page->findChildren<ColorButton *>())
+        colour->SetColor(QColor(12, 200, 34));
+    // A bent curve on the channel the combo now shows, and one on the combined channel.
+    for (auto *curve : page->findChildren<CurveEditor *>()) {
+        curve->SetPoints({{0, 0}, {128, 200}, {255, 255}});
+        if (auto *channel = page->findChild<QComboBox *>("ComboBoxCurveChannel")) {
+            channel->setCurrentIndex(0);
+            curve->SetPoints({{0, 40}, {255, 255}});
+        }
+    }
+}
+
 } // namespace
 
 class TestPreviewsDialog : public QObject {
@@ -63,6 +120,11 @@ private slots:
     void keys_data();
     void keys();
     void translatedCaptionReachesItsTab();
+    void slidersSitAtTheirNumbers();
+    void aPageLeftReturnsToItsStartValues();
+    void okAppliesThePageShownAndNothingElse();
+    void everyTabFits_data();
+    void everyTabFits();
 };
 
 void TestPreviewsDialog::pagesAndTexts()
@@ -280,5 +342,150 @@ void TestPreviewsDialog::translatedCaptionReachesItsTab()
     QCOMPARE(dialog.PageControl1->tabText(1), "Tönung");
 }
 
-QTEST_MAIN(TestPreviewsDialog)
+void TestPreviewsDialog::slidersSitAtTheirNumbers()
+{
+    for (const auto &pages : {kColour, kEffects}) {
+        TFormPreviews dialog(picture(400, 300), pages, true);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        for (int i = 0; i < dialog.PageControl1->count(); ++i) {
+            dialog.PageControl1->setCurrentIndex(i);
+            QWidget *page = dialog.PageControl1->widget(i);
+            QApplication::processEvents();
+            for (auto *slider : page->findChildren<QSlider *>()) {
+                const QString role = slider->objectName().mid(QString("TrackBar").size());
+                auto *field = page->findChild<QDoubleSpinBox *>("Edit" + role);
+                QVERIFY2(field, qPrintable(role));
+                // The slider counts steps of the number's last decimal.
+                const double step = std::pow(10.0, -field->decimals());
+                const QString where = dialog.PageControl1->tabText(i) + " / " + role;
+                QVERIFY2(std::abs(slider->value() * step - field->value()) < step / 2,
+                         qPrintable(where + QString(": slider %1, number %2").arg(slider->value()).arg(field->value())));
+
+                // A click on the track beside the handle moves the number by one page step from
+                // the value shown (towards the end that has room).
+                const double shown = field->value();
+                const bool up = slider->value() < slider->maximum();
+                QStyleOptionSlider option;
+                option.initFrom(slider);
+                option.orientation = slider->orientation();
+                option.minimum = slider->minimum();
+                option.maximum = slider->maximum();
+                option.sliderPosition = option.sliderValue = slider->value();
+                option.pageStep = slider->pageStep();
+                const QRect handle =
+                    slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+                const QPoint at(up ? (handle.right() + slider->width()) / 2 : handle.left() / 2, handle.center().y());
+                QVERIFY2(up ? at.x() > handle.right() : at.x() < handle.left(), qPrintable(where));
+                QTest::mousePress(slider, Qt::LeftButton, {}, at);
+                QTest::mouseRelease(slider, Qt::LeftButton, {}, at);
+                const double expected = std::clamp(shown + (up ? 1 : -1) * slider->pageStep() * step, field->minimum(),
+                                                   field->maximum());
+                QVERIFY2(slider->pageStep() >= 1, qPrintable(where));
+                QVERIFY2(std::abs(field->value() - expected) < step / 2,
+                         qPrintable(where + QString(": %1 became %2, not %3").arg(shown).arg(field->value()).arg(expected)));
+                QVERIFY2(std::abs(slider->value() * step - field->value()) < step / 2, qPrintable(where));
+            }
+        }
+    }
+}
+
+void TestPreviewsDialog::aPageLeftReturnsToItsStartValues()
+{
+    for (const auto &pages : {kColour, kEffects}) {
+        TFormPreviews dialog(picture(120, 90), pages, true);
+        for (int i = 0; i < dialog.PageControl1->count(); ++i) {
+            QWidget *page = dialog.PageControl1->widget(i);
+            const QString tab = dialog.PageControl1->tabText(i);
+            dialog.PageControl1->setCurrentIndex(i);
+            const QStringList start = pageState(page);
+            const QImage startResult = dialog.Result();
+            changeEveryControl(page);
+            QVERIFY2(pageState(page) != start, qPrintable(tab));
+            // Away and back: the page shows what it showed when the dialog opened, and does it.
+            dialog.PageControl1->setCurrentIndex((i + 1) % dialog.PageControl1->count());
+            dialog.PageControl1->setCurrentIndex(i);
+            QCOMPARE(pageState(page), start);
+            QVERIFY2(dialog.Result() == startResult, qPrintable(tab));
+            QVERIFY2(dialog.ImageResult->Picture() == dialog.Page(PreviewEffect(page->property("effect").toInt()))
+                                                          ->Apply(dialog.ImageSource->Picture(), 1.0),
+                     qPrintable(tab));
+        }
+    }
+}
+
+void TestPreviewsDialog::okAppliesThePageShownAndNothingElse()
+{
+    // Contrast set, then a look at HSV: HSV is what OK applies, and Contrast no longer claims a
+    // setting that would be thrown away.
+    const QImage src = picture(80, 60);
+    TFormPreviews dialog(src, kColour, true);
+    child<QDoubleSpinBox>(&dialog, "EditContrast")->setValue(50);
+    QCOMPARE(dialog.Result(), ImageAdjust::Contrast(src, 50, 0));
+    dialog.PageControl1->setCurrentWidget(dialog.Page(peHSV));
+    QCOMPARE(dialog.Result(), src);
+    QCOMPARE(child<QDoubleSpinBox>(&dialog, "EditContrast")->value(), 0.0);
+    QCOMPARE(child<QSlider>(&dialog, "TrackBarContrast")->value(), 0);
+    dialog.PageControl1->setCurrentWidget(dialog.Page(peContrast));
+    QCOMPARE(dialog.ImageResult->Picture(), src);
+    QCOMPARE(dialog.Result(), src);
+}
+
+void TestPreviewsDialog::everyTabFits_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QList<PreviewEffect>>("pages");
+    for (const QString &language : {QString("English"), QString("Russian")}) {
+        QTest::addRow("%s, colour pages", qPrintable(language)) << language << kColour;
+        QTest::addRow("%s, effect pages", qPrintable(language)) << language << kEffects;
+    }
+}
+
+void TestPreviewsDialog::everyTabFits()
+{
+    QFETCH(QString, language);
+    QFETCH(QList<PreviewEffect>, pages);
+    TFormPreviews dialog(picture(120, 90), pages, true);
+    QTemporaryDir folder;
+    TLangChanger changer;
+    if (language != "English") {
+        // A copy: the engine may write to the file it reads.
+        const QString copy = folder.filePath(language + ".lng");
+        QVERIFY(QFile::copy(QString(TESSARINE_SOURCE_DIR) + "/resources/lang/" + language + ".lng", copy));
+        changer.SetLangFile(copy);
+        changer.TranslateForm(&dialog);
+        QVERIFY(dialog.PageControl1->tabText(0) != "Contrast" && dialog.PageControl1->tabText(0) != "User filter");
+    }
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::processEvents();
+    const QTabBar *bar = dialog.PageControl1->tabBar();
+    const int last = bar->count() - 1;
+    QVERIFY2(bar->tabRect(0).left() >= 0 && bar->tabRect(last).right() < bar->width(),
+             qPrintable(QString("tabs end at %1 in a bar of %2, window %3 wide")
+                            .arg(bar->tabRect(last).right())
+                            .arg(bar->width())
+                            .arg(dialog.width())));
+    // No scroll arrows in the way.
+    for (const QWidget *arrow : bar->findChildren<QToolButton *>())
+        QVERIFY(!arrow->isVisible());
+    QVERIFY(dialog.frameGeometry().width() <= dialog.screen()->availableGeometry().width());
+}
+
+int main(int argc, char *argv[])
+{
+    // A screen as wide as a common monitor (the offscreen platform's own is 800 pixels), so the
+    // dialog is sized by its tabs rather than held back by the screen.
+    QTemporaryFile screens(QDir::tempPath() + "/tessarine-screens-XXXXXX.json");
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == "offscreen" && screens.open()) {
+        screens.write(R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
+                      R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screens.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
+    }
+    QApplication app(argc, argv);
+    TestPreviewsDialog test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_previewsdialog.moc"

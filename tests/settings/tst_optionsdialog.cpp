@@ -565,9 +565,11 @@ void TestOptionsDialog::browseButtonChoosesFolder()
 
 void TestOptionsDialog::skinSwitchIsDelayedThenReported()
 {
-    const QString styleBefore = QApplication::style()->name();
     const QColor faceBefore = QApplication::palette().color(QPalette::Button);
     TSkinData skin;
+    // The style the skin found (its own focus ring added to the application's style).
+    const QString styleBefore = QApplication::style()->name();
+    const QStyle *plainStyle = QApplication::style();
     QVERIFY(faceBefore != skin.ButtonFaceColor());
     QSignalSpy changed(&skin, &TSkinData::SkinChanged);
 
@@ -595,6 +597,7 @@ void TestOptionsDialog::skinSwitchIsDelayedThenReported()
     QCOMPARE(QApplication::palette().color(QPalette::Button), skin.ButtonFaceColor());
     QVERIFY(changed.wait(2000));
     QCOMPARE(QApplication::style()->name(), styleBefore);
+    QCOMPARE(QApplication::style(), plainStyle);
     QCOMPARE(QApplication::palette().color(QPalette::Button), faceBefore);
 
     // On and off again within the delay: one report, and the application is as it was.

@@ -9,6 +9,7 @@
 #include "platform/editing/ImageView.h"
 #include "platform/editing/PreviewPage.h"
 #include "platform/editing/PreviewsDialog.h"
+#include "platform/skin/SkinData.h"
 #include "settings/Settings.h"
 #include "snapshot/EditWindow.h"
 
@@ -54,6 +55,10 @@ private slots:
     void cancelledPreviewsStillStoreACopy();
     void previewsOkAppliesToTheWholePicture();
     void autoEqualizeSpreadsTheLightness();
+    void busyCursorWhileEachCommandWorks_data();
+    void busyCursorWhileEachCommandWorks();
+    void saveLooksFocusedWhenTabReachesIt_data();
+    void saveLooksFocusedWhenTabReachesIt();
     void saveWritesTheEditedPicture();
     void closeBoxWritesNothing();
     void translatedWithTheCurrentLanguage();
@@ -240,6 +245,99 @@ void TestEditWindow::autoEqualizeSpreadsTheLightness()
     QCOMPARE(edit.Undo.UndoCount(), 1);
     edit.Undo1->trigger();
     QCOMPARE(edit.Picture(), dull);
+}
+
+void TestEditWindow::busyCursorWhileEachCommandWorks_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const char *command : {"Vertical1", "Horizontal1", "ColorAdjust1", "Effects1", "AutoEqualize1"})
+        QTest::newRow(command) << QString(command);
+}
+
+void TestEditWindow::busyCursorWhileEachCommandWorks()
+{
+    QFETCH(QString, command);
+    const auto cursorNow = [] {
+        const QCursor *c = QGuiApplication::overrideCursor();
+        return c ? c->shape() : Qt::ArrowCursor;
+    };
+    TFormEdit edit(main_);
+    edit.Assign(testPicture());
+    QList<Qt::CursorShape> seen;
+    connect(&edit, &TFormEdit::PictureEdited, this, [&] { seen << cursorNow(); });
+    if (command == "ColorAdjust1" || command == "Effects1") {
+        // OK on the previews dialog: the page's adjustment of the whole picture runs busy too.
+        onNextModal([&](QWidget *modal) {
+            auto *previews = qobject_cast<TFormPreviews *>(modal);
+            QVERIFY(previews);
+            PreviewPage *page = previews->CurrentPage();
+            page->Apply = [&, apply = page->Apply](const QImage &picture, double scale) {
+                if (scale == 1.0)
+                    seen << cursorNow();
+                return apply(picture, scale);
+            };
+            previews->ButtonOK->click();
+        });
+    }
+    edit.findChild<QAction *>(command)->trigger();
+    QVERIFY(!seen.isEmpty());
+    for (Qt::CursorShape shape : seen)
+        QCOMPARE(shape, Qt::WaitCursor);
+    // And the arrow is back.
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void TestEditWindow::saveLooksFocusedWhenTabReachesIt_data()
+{
+    QTest::addColumn<bool>("skin");
+    QTest::newRow("without the skin") << false;
+    QTest::newRow("with the skin") << true;
+}
+
+void TestEditWindow::saveLooksFocusedWhenTabReachesIt()
+{
+    QFETCH(bool, skin);
+    if (skin) {
+        QSignalSpy changed(main_->SkinData1, &TSkinData::SkinChanged);
+        main_->SkinData1->SetActive(true);
+        QVERIFY(changed.wait(2000));
+    }
+    TFormEdit edit(main_);
+    edit.Assign(testPicture());
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    edit.activateWindow();
+    edit.ImageEnView1->setFocus();
+    QTRY_VERIFY(edit.ImageEnView1->hasFocus());
+    const QImage unfocused = edit.ButtonSave->grab().toImage();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY(edit.ButtonSave->hasFocus());
+    const QImage focused = edit.ButtonSave->grab().toImage();
+    QCOMPARE(focused.size(), unfocused.size());
+    // A mark one can see: enough pixels that change clearly, not a faint tint.
+    int marked = 0;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            const QColor a = focused.pixelColor(x, y), b = unfocused.pixelColor(x, y);
+            const int difference = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                             std::abs(a.blue() - b.blue())});
+            marked += difference >= 96 ? 1 : 0;
+        }
+    }
+    if (qEnvironmentVariableIsSet("TESSARINE_KEEP_PICTURES")) {
+        unfocused.save(QString("/tmp/save-%1-unfocused.png").arg(skin));
+        focused.save(QString("/tmp/save-%1-focused.png").arg(skin));
+    }
+    QVERIFY2(marked >= 60, qPrintable(QString::number(marked) + " pixels changed clearly"));
+    // Away again: the mark goes.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY(!edit.ButtonSave->hasFocus());
+    QCOMPARE(edit.ButtonSave->grab().toImage(), unfocused);
+    if (skin) {
+        QSignalSpy changed(main_->SkinData1, &TSkinData::SkinChanged);
+        main_->SkinData1->SetActive(false);
+        QVERIFY(changed.wait(2000));
+    }
 }
 
 void TestEditWindow::saveWritesTheEditedPicture()

@@ -186,44 +186,97 @@ QImage HistAutoEqualize(const QImage &picture)
     return Equalize(picture, EqualizeMode::Lightness);
 }
 
+namespace {
+
+// The filter's gain along one axis of a transform of the given length: frequencies run from both
+// ends, 0 at the mean and 1 at the highest frequency of the axis.
+std::vector<double> fftProfile(int size, double sigma)
+{
+    std::vector<double> g(static_cast<size_t>(size));
+    for (int i = 0; i < size; ++i) {
+        const double f = std::min(i, size - i) / (size / 2.0);
+        g[size_t(i)] = std::exp(-f * f / (4 * sigma * sigma));
+    }
+    return g;
+}
+
+// Most of the picture is in the kernel's middle; a tail worth less than this share of a level in
+// total is left out, which moves no pixel by more than the final rounding does.
+constexpr double kTailShare = 1.0e-3;
+// Longer kernels cost more than the transform: the transform is used then.
+constexpr int kMostTaps = 61;
+
+// The same filter along one axis as a convolution kernel (the inverse transform of the profile,
+// centred), cut where its tail no longer counts; empty when it would be longer than kMostTaps.
+cv::Mat shortKernel(const std::vector<double> &profile)
+{
+    const int size = int(profile.size());
+    cv::Mat gains(1, size, CV_64FC2);
+    for (int i = 0; i < size; ++i)
+        gains.at<cv::Vec2d>(0, i) = cv::Vec2d(profile[size_t(i)], 0.0);
+    cv::Mat taps;
+    cv::dft(gains, taps, cv::DFT_INVERSE | cv::DFT_SCALE | cv::DFT_REAL_OUTPUT);
+    const auto tap = [&](int offset) { return taps.at<double>(0, ((offset % size) + size) % size); };
+    double total = 0;
+    for (int x = 0; x < size; ++x)
+        total += std::abs(tap(x));
+    double inside = std::abs(tap(0));
+    int half = 0;
+    while (total - inside > kTailShare && 2 * half + 1 < std::min(size, kMostTaps + 1)) {
+        ++half;
+        inside += std::abs(tap(half)) + (half == size - half ? 0.0 : std::abs(tap(-half)));
+    }
+    if (total - inside > kTailShare || 2 * half + 1 > kMostTaps)
+        return {};
+    cv::Mat kernel(2 * half + 1, 1, CV_32F);
+    for (int x = -half; x <= half; ++x)
+        kernel.at<float>(x + half) = float(tap(x));
+    return kernel;
+}
+
+} // namespace
+
 QImage FFT(const QImage &picture, FftFilter filter, double radiusPercent)
 {
     if (picture.isNull())
         return {};
     const QImage src = CvImage::Rgb(picture);
     const int rows = src.height(), cols = src.width();
+    // Each channel is filtered as if it repeated itself beyond a border mirrored out to sizes the
+    // transform handles fast.
     const int m = cv::getOptimalDFTSize(rows), n = cv::getOptimalDFTSize(cols);
 
-    // A Gaussian is the product of one along each axis. Frequencies run from the corners, where
-    // the transform keeps the low ones: 0 at the mean, 1 at the highest frequency of an axis.
+    // A Gaussian is the product of one along each axis, so the filter is too.
     const double sigma = std::max(radiusPercent, 0.1) / 100.0;
-    auto profile = [sigma](int size) {
-        std::vector<double> g(static_cast<size_t>(size));
-        for (int i = 0; i < size; ++i) {
-            const double f = std::min(i, size - i) / (size / 2.0);
-            g[size_t(i)] = std::exp(-f * f / (4 * sigma * sigma));
-        }
-        return g;
-    };
-    const std::vector<double> down = profile(m), across = profile(n);
-    auto gain = [&](int u, int v) {
-        const double low = down[size_t(u)] * across[size_t(v)];
-        return float(filter == FftFilter::LowPass || (u == 0 && v == 0) ? low : 1.0 - low);
-    };
+    const std::vector<double> down = fftProfile(m, sigma), across = fftProfile(n, sigma);
+    const bool highPass = filter == FftFilter::HighPass;
 
-    // The real transform packs its result (OpenCV's CCS layout): the columns between the first and
-    // the last even one hold real and imaginary parts side by side, column v for frequency
-    // (v + 1) / 2 in every row; the first column, and the last when the width is even, pack the
-    // frequencies of their column down the rows the same way. Each number gets its frequency's gain.
-    cv::Mat mask(m, n, CV_32F);
-    const int lastPacked = n % 2 == 0 ? n - 1 : -1;
-    for (int y = 0; y < m; ++y) {
-        float *row = mask.ptr<float>(y);
-        for (int x = 0; x < n; ++x) {
-            if (x == 0 || x == lastPacked)
-                row[x] = gain((y + 1) / 2, x == 0 ? 0 : n / 2);
-            else
-                row[x] = gain(y, (x + 1) / 2);
+    // Where both axes' kernels are short, convolving with them gives the transform's result for a
+    // fraction of its work (the common radii); otherwise the transform does it.
+    const cv::Mat kernelDown = shortKernel(down), kernelAcross = shortKernel(across);
+    const bool direct = !kernelDown.empty() && !kernelAcross.empty();
+
+    cv::Mat mask;
+    if (!direct) {
+        auto gain = [&](int u, int v) {
+            const double low = down[size_t(u)] * across[size_t(v)];
+            return float(!highPass || (u == 0 && v == 0) ? low : 1.0 - low);
+        };
+        // The real transform packs its result (OpenCV's CCS layout): the columns between the first
+        // and the last even one hold real and imaginary parts side by side, column v for frequency
+        // (v + 1) / 2 in every row; the first column, and the last when the width is even, pack
+        // the frequencies of their column down the rows the same way. Each number gets its
+        // frequency's gain.
+        mask.create(m, n, CV_32F);
+        const int lastPacked = n % 2 == 0 ? n - 1 : -1;
+        for (int y = 0; y < m; ++y) {
+            float *row = mask.ptr<float>(y);
+            for (int x = 0; x < n; ++x) {
+                if (x == 0 || x == lastPacked)
+                    row[x] = gain((y + 1) / 2, x == 0 ? 0 : n / 2);
+                else
+                    row[x] = gain(y, (x + 1) / 2);
+            }
         }
     }
 
@@ -231,12 +284,30 @@ QImage FFT(const QImage &picture, FftFilter filter, double radiusPercent)
     cv::split(CvImage::Wrap(src), planes);
     const auto filterChannels = [&](const cv::Range &range) {
         for (int c = range.start; c < range.end; ++c) {
-            cv::Mat padded, spectrum, back;
+            cv::Mat padded, back;
             planes[size_t(c)].convertTo(padded, CV_32F);
             cv::copyMakeBorder(padded, padded, 0, m - rows, 0, n - cols, cv::BORDER_REFLECT);
-            cv::dft(padded, spectrum);
-            cv::multiply(spectrum, mask, spectrum);
-            cv::idft(spectrum, back, cv::DFT_REAL_OUTPUT | cv::DFT_SCALE);
+            if (direct) {
+                // The repetition the transform assumes, as far as the kernels reach.
+                const int hd = kernelDown.rows / 2, ha = kernelAcross.rows / 2;
+                cv::Mat wrapped, low;
+                cv::copyMakeBorder(padded, wrapped, hd, hd, ha, ha, cv::BORDER_WRAP);
+                cv::sepFilter2D(wrapped, low, CV_32F, kernelAcross, kernelDown);
+                low = low(cv::Rect(ha, hd, n, m));
+                if (highPass) {
+                    // Everything but the low frequencies, with the mean kept.
+                    const double mean = cv::mean(padded)[0];
+                    cv::subtract(padded, low, back);
+                    back += mean;
+                } else {
+                    back = low;
+                }
+            } else {
+                cv::Mat spectrum;
+                cv::dft(padded, spectrum);
+                cv::multiply(spectrum, mask, spectrum);
+                cv::idft(spectrum, back, cv::DFT_REAL_OUTPUT | cv::DFT_SCALE);
+            }
             back(cv::Rect(0, 0, cols, rows)).convertTo(planes[size_t(c)], CV_8U);
         }
     };

@@ -147,6 +147,8 @@ PreviewPage *colorCurvePage(QWidget *parent)
         emit page->Changed();
     });
     QObject::connect(reset, &QPushButton::clicked, editor, [=] { editor->SetPoints(straight); });
+    // The curves of the channels not shown live here, not in a control.
+    page->ResetState = [=] { curves->fill(straight); };
     page->Apply = [=](const QImage &p, double) {
         const Lut all = CurveLut((*curves)[0]);
         std::array<Lut, 3> luts{all, all, all};

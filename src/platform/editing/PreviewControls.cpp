@@ -26,8 +26,6 @@ SliderField::SliderField(QWidget *parent, const QString &role, const QString &ca
     Edit->setSingleStep(step_);
     Edit->setKeyboardTracking(false);
     Label->setBuddy(Edit);
-    SetRange(minimum, maximum);
-    SetValue(value);
 
     // The slider counts steps of the field's last decimal; each follows the other at once.
     connect(TrackBar, &QSlider::valueChanged, this, [this](int steps) {
@@ -38,14 +36,23 @@ SliderField::SliderField(QWidget *parent, const QString &role, const QString &ca
         }
         emit Changed();
     });
-    connect(Edit, &QDoubleSpinBox::valueChanged, this, [this](double v) {
-        const int steps = int(std::lround(v / step_));
-        if (TrackBar->value() != steps) {
-            const QSignalBlocker quiet(TrackBar);
-            TrackBar->setValue(steps);
-        }
+    connect(Edit, &QDoubleSpinBox::valueChanged, this, [this](double) {
+        syncTrackBar();
         emit Changed();
     });
+    SetRange(minimum, maximum);
+    SetValue(value);
+    // Setting a value equal to the field's own sends no signal: the slider is placed here too.
+    syncTrackBar();
+}
+
+void SliderField::syncTrackBar()
+{
+    const int steps = int(std::lround(Edit->value() / step_));
+    if (TrackBar->value() != steps) {
+        const QSignalBlocker quiet(TrackBar);
+        TrackBar->setValue(steps);
+    }
 }
 
 double SliderField::Value() const
@@ -60,9 +67,14 @@ void SliderField::SetValue(double value)
 
 void SliderField::SetRange(double minimum, double maximum)
 {
+    {
+        // The slider's own clamping must not move the field: the field clamps, the slider follows.
+        const QSignalBlocker quiet(TrackBar);
+        TrackBar->setRange(int(std::lround(minimum / step_)), int(std::lround(maximum / step_)));
+        TrackBar->setPageStep(std::max(1, (TrackBar->maximum() - TrackBar->minimum()) / 10));
+    }
     Edit->setRange(minimum, maximum);
-    TrackBar->setRange(int(std::lround(minimum / step_)), int(std::lround(maximum / step_)));
-    TrackBar->setPageStep(std::max(1, TrackBar->maximum() - TrackBar->minimum()) / 10);
+    syncTrackBar();
 }
 
 ColorButton::ColorButton(const QString &caption, const QColor &color, QWidget *parent) : QPushButton(caption, parent)

@@ -31,6 +31,8 @@ signals:
     void Changed();
 
 private:
+    void syncTrackBar();
+
     double step_;
 };
 

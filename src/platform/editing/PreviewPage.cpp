@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QSlider>
+#include <QSpinBox>
 #include <algorithm>
 
 namespace {
@@ -85,6 +86,37 @@ ColorButton *PreviewPage::AddColor(const QString &role, const QString &caption, 
 void PreviewPage::AddRow(QWidget *widget)
 {
     grid_->addWidget(widget, nextRow(grid_), 0, 1, 3);
+}
+
+void PreviewPage::KeepStartValues()
+{
+    restore_.clear();
+    // The sliders follow their number fields, so the fields are enough.
+    for (auto *field : findChildren<QDoubleSpinBox *>())
+        restore_.push_back([field, v = field->value()] { field->setValue(v); });
+    for (auto *field : findChildren<QSpinBox *>())
+        restore_.push_back([field, v = field->value()] { field->setValue(v); });
+    for (auto *combo : findChildren<QComboBox *>())
+        restore_.push_back([combo, i = combo->currentIndex()] { combo->setCurrentIndex(i); });
+    for (auto *box : findChildren<QCheckBox *>())
+        restore_.push_back([box, on = box->isChecked()] { box->setChecked(on); });
+    for (auto *button : findChildren<ColorButton *>())
+        restore_.push_back([button, c = button->Color()] { button->SetColor(c); });
+    for (auto *editor : findChildren<CurveEditor *>())
+        restore_.push_back([editor, points = editor->Points()] { editor->SetPoints(points); });
+}
+
+void PreviewPage::RestoreStartValues()
+{
+    const QSignalBlocker quiet(this);
+    if (ResetState)
+        ResetState();
+    // Twice: a control that follows another (a side kept in proportion) may have moved after its
+    // own value was put back.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto &restore : restore_)
+            restore();
+    }
 }
 
 int PreviewPage::NextRow() const

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -31,6 +32,13 @@ public:
     std::function<QRect()> SourceMark;
     std::function<void(const QRect &)> SetSourceMark;
 
+    // Remembers what every control shows now, as the values the page starts with.
+    void KeepStartValues();
+    // Puts every control back to the values KeepStartValues() kept, without emitting Changed().
+    void RestoreStartValues();
+    // Called by RestoreStartValues() for what a page holds beside its controls.
+    std::function<void()> ResetState;
+
     // Controls in rows: a caption and the control beside it. Their changes emit Changed().
     SliderField *AddSlider(const QString &role, const QString &caption, double minimum, double maximum,
                            double value, int decimals = 0);
@@ -48,6 +56,8 @@ signals:
 
 private:
     QGridLayout *grid_;
+    // Each control with the value it starts with.
+    std::vector<std::function<void()>> restore_;
 };
 
 // The page of one effect, with its caption.

@@ -10,8 +10,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,6 +23,11 @@ namespace {
 // panes rarely show it larger.
 constexpr int kPreviewWidth = 640;
 constexpr int kPreviewHeight = 480;
+// The window's size unless its tabs need more width (or the screen has less room).
+constexpr int kWidth = 980;
+constexpr int kHeight = 700;
+// Room beside the last tab, so its frame is not cut by the tab row's end.
+constexpr int kTabRowSlack = 8;
 
 QWidget *captioned(QWidget *parent, QLabel *caption, PreviewPane *pane)
 {
@@ -56,6 +64,7 @@ TFormPreviews::TFormPreviews(const QImage &picture, const QList<PreviewEffect> &
             continue;
         if (page->SetPicture)
             page->SetPicture(picture_);
+        page->KeepStartValues();
         page->setProperty("effect", int(effect));
         page->installEventFilter(this);
         PageControl1->addTab(page, page->windowTitle());
@@ -96,7 +105,13 @@ TFormPreviews::TFormPreviews(const QImage &picture, const QList<PreviewEffect> &
     column->addLayout(previews, 1);
     column->addLayout(buttons);
 
+    // OK applies the page shown and nothing else: a page the user leaves takes its start values
+    // again, so no page keeps showing a setting that would not be applied.
+    shown_ = CurrentPage();
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (shown_ && shown_ != CurrentPage())
+            shown_->RestoreStartValues();
+        shown_ = CurrentPage();
         showSourceMark();
         RefreshResult();
     });
@@ -110,10 +125,8 @@ TFormPreviews::TFormPreviews(const QImage &picture, const QList<PreviewEffect> &
     });
 
     UseDialogKeys(this, ButtonOK, ButtonCancel);
-    // Wide enough for every tab of the longer list on a common screen; never wider than the screen.
-    QSize size(980, 700);
-    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
+    // The width is settled when the window is first shown, once its texts are translated.
+    const QSize size = QSize(kWidth, kHeight).boundedTo(screenRoom());
     if (sizeable) {
         setWindowFlag(Qt::WindowMaximizeButtonHint, true);
         setSizeGripEnabled(true);
@@ -169,6 +182,38 @@ void TFormPreviews::showSourceMark()
     }
     const QRect r = page->SourceMark();
     ImageSource->SetMark(QRectF(r.left() * scale_, r.top() * scale_, r.width() * scale_, r.height() * scale_));
+}
+
+QSize TFormPreviews::screenRoom() const
+{
+    const QWidget *owner = parentWidget();
+    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size() - QSize(40, 60) : QSize(kWidth, kHeight);
+}
+
+void TFormPreviews::fitTabs()
+{
+    // Wide enough for the whole tab row in the language and font it is shown in, so no tab hides
+    // behind scroll arrows; never wider than the screen.
+    if (QLayout *column = layout())
+        column->activate();
+    const int around = width() - PageControl1->width() + kTabRowSlack;
+    const int wanted = std::min(PageControl1->tabBar()->sizeHint().width() + around, screenRoom().width());
+    if (wanted <= width())
+        return;
+    if (isSizeGripEnabled())
+        resize(wanted, height());
+    else
+        setFixedWidth(wanted);
+}
+
+void TFormPreviews::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous() && !fitted_) {
+        fitted_ = true;
+        fitTabs();
+    }
+    QDialog::showEvent(event);
 }
 
 bool TFormPreviews::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QList>
+#include <QPointer>
 
 class QLabel;
 class QPushButton;
@@ -19,8 +20,11 @@ enum PreviewEffect {
 // The modal "Previews" window (named like the program's windows, so language files reach it as
 // "FormPreviews"): one page of controls per adjustment, the picture under "Source:"
 // and the adjustment of the page shown under "Result:", following every change of a control at
-// once. Previews work on a reduced copy; Result() applies the page to the whole picture. The
-// dialog never changes the picture it was given. UI thread only.
+// once. Previews work on a reduced copy; Result() applies the page to the whole picture. A page
+// the user leaves takes its start values again, so the page shown is the only one holding
+// settings, and they are what OK applies. The window is widened when first shown until its whole
+// tab row fits (as far as the screen allows). The dialog never changes the picture it was given.
+// UI thread only.
 class TFormPreviews : public QDialog {
     Q_OBJECT
 public:
@@ -45,12 +49,17 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void showSourceMark();
+    QSize screenRoom() const;
+    void fitTabs();
 
     QImage picture_;
     QImage reduced_;
     double scale_ = 1.0;
     QList<PreviewEffect> effects_;
+    QPointer<PreviewPage> shown_;
+    bool fitted_ = false;
 };

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTimer>
@@ -71,9 +72,48 @@ void paintSteelPanel(QPainter *p, const QRect &r, bool enabled, bool down, bool 
     p->restore();
 }
 
-class SteelStyle : public QProxyStyle {
+// Both looks mark the push button that has the focus with a dotted rectangle inside its edge, as
+// the designed toolkit does; Fusion's own mark is too faint to see beside the default button's
+// outline, so Tab seemed to skip a dialog's default button.
+class FocusRingStyle : public QProxyStyle {
 public:
-    SteelStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement ce, const QStyleOption *opt, QPainter *p, const QWidget *w) const override
+    {
+        QProxyStyle::drawControl(ce, opt, p, w);
+        if (ce == CE_PushButton && (opt->state & State_HasFocus) && (opt->state & State_Enabled))
+            paintFocusRing(opt, p);
+    }
+
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption *opt, QPainter *p, const QWidget *w) const override
+    {
+        // A style that marks a push button's focus itself would mark it twice.
+        if (pe == PE_FrameFocusRect && qobject_cast<const QPushButton *>(w))
+            return;
+        QProxyStyle::drawPrimitive(pe, opt, p, w);
+    }
+
+private:
+    static void paintFocusRing(const QStyleOption *opt, QPainter *p)
+    {
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing, false);
+        p->setBrush(Qt::NoBrush);
+        p->setPen(QPen(opt->palette.color(QPalette::ButtonText), 1, Qt::DotLine));
+        p->drawRect(opt->rect.adjusted(kFocusInset, kFocusInset, -kFocusInset - 1, -kFocusInset - 1));
+        p->restore();
+    }
+
+    static constexpr int kFocusInset = 4;
+};
+
+// The object name that tells the focus-ring style apart from the application's own.
+const char *const kPlainStyleName = "TessarinePlain";
+
+class SteelStyle : public FocusRingStyle {
+public:
+    SteelStyle() : FocusRingStyle(QStyleFactory::create(QStringLiteral("Fusion")))
     {
         setObjectName(QStringLiteral("TessarineSteel"));
     }
@@ -124,7 +164,7 @@ public:
             return;
         }
         default:
-            QProxyStyle::drawPrimitive(pe, opt, p, w);
+            FocusRingStyle::drawPrimitive(pe, opt, p, w);
         }
     }
 
@@ -182,6 +222,14 @@ private:
 
 TSkinData::TSkinData(QObject *parent) : QObject(parent)
 {
+    // Without the skin the application keeps its own style, with the focus ring added once.
+    QStyle *current = QApplication::style();
+    if (current && current->objectName() != kPlainStyleName && current->objectName() != QStringLiteral("TessarineSteel")) {
+        QStyle *own = QStyleFactory::create(current->name());
+        auto *plain = new FocusRingStyle(own ? own : QStyleFactory::create(QStringLiteral("Fusion")));
+        plain->setObjectName(kPlainStyleName);
+        QApplication::setStyle(plain);
+    }
     delay_ = new QTimer(this);
     delay_->setSingleShot(true);
     delay_->setInterval(SwitchDelay);
