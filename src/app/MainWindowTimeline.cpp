@@ -99,8 +99,13 @@ void TForm_Tessarine::DrawTimeline()
         int freeFrom = std::numeric_limits<int>::min();
         for (int i = 0; i <= n; ++i) {
             const int left = int(i * (long double)P + 35 - 17);
-            if (left < freeFrom)
+            if (left < freeFrom) {
+                // Straight to the tick just before the free space; the test above then finds
+                // the first that starts in it.
+                const long double before = (freeFrom - 35 + 17) / (long double)P - 2;
+                i = std::max(i, int(std::min<long double>(before, n)));
                 continue;
+            }
             if (left >= W)
                 break;
             const QString label = TickLabel(qint64(interval) * i);
