@@ -41,6 +41,7 @@ public:
         const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
         dec_ = avcodec_alloc_context3(codec);
         avcodec_parameters_to_context(dec_, st->codecpar);
+        dec_->pkt_timebase = st->time_base;
         dec_->thread_count = QThread::idealThreadCount();
         dec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         if (avcodec_open2(dec_, codec, nullptr) < 0)
@@ -48,7 +49,21 @@ public:
         // Position 0 is the first frame, as in our graph.
         frame_ = av_frame_alloc();
         pkt_ = av_packet_alloc();
+        // Position 0 is the first picture's own time, as in our graph (with B-frames it can
+        // differ from the stream's start time).
         origin_ = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+        while (av_read_frame(fmt_, pkt_) >= 0) {
+            const bool video = pkt_->stream_index == stream_;
+            if (video)
+                avcodec_send_packet(dec_, pkt_);
+            av_packet_unref(pkt_);
+            if (video && avcodec_receive_frame(dec_, frame_) == 0) {
+                if (frame_->best_effort_timestamp != AV_NOPTS_VALUE)
+                    origin_ = frame_->best_effort_timestamp;
+                av_frame_unref(frame_);
+                break;
+            }
+        }
         ok_ = true;
     }
     ~MinimalSeeker()
@@ -102,7 +117,8 @@ private:
     {
         const AVRational tb = fmt_->streams[stream_]->time_base;
         const int64_t skipBefore = target - av_rescale_q(1, AVRational{1, 2}, tb);
-        const int64_t frameTicks = av_rescale_q(1, av_inv_q(fmt_->streams[stream_]->avg_frame_rate), tb);
+        const AVRational rate = av_guess_frame_rate(fmt_, fmt_->streams[stream_], nullptr);
+        const int64_t frameTicks = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate.num > 0 ? rate : AVRational{25, 1}), tb));
         avcodec_flush_buffers(dec_);
         bool started = false;
         int64_t startPts = 0;
