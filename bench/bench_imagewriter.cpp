@@ -1,9 +1,12 @@
 // Times ImageWriter::SaveToFile for each of the nineteen formats on a 1920x1080 picture next to
-// the encoder alone writing into memory: the writer's overhead (conversion, temporary file,
-// rename) must stay within 10 % of the encoding itself. PNG is also set against Qt's default
-// PNG writer, on a camera-like picture and on a flat one.
+// the plainest way to the same file: the encoder writing into memory, then those bytes written
+// to a new file in the same folder (no sync, as the writer does not sync a new file either). The
+// writer's overhead (conversion, temporary file, rename) must stay within 10 % of that, so that
+// for the raw formats, where the encoding is a copy, the figure is not the file system's. PNG is
+// also set against Qt's default PNG writer, on a camera-like picture and on a flat one.
 //
-// Usage: bench_imagewriter [runs]   (default 9 runs, a third of that for the slow formats)
+// Usage: bench_imagewriter [runs] [extension...]   (default 9 runs, a third of that for the
+// slow formats; every format and the PNG comparison unless extensions are named)
 #include "BenchCommon.h"
 #include "platform/imaging/ImageWriter.h"
 #include "platform/imaging/ImageWriterEncoders.h"
@@ -11,6 +14,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
@@ -83,6 +87,9 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 9;
+    QStringList only;
+    for (int i = 2; i < argc; ++i)
+        only << QString::fromLocal8Bit(argv[i]).toLower();
     QTemporaryDir folder;
     const QImage picture = framePicture(6);
 
@@ -91,37 +98,49 @@ int main(int argc, char **argv)
         ImageWriter::SaveToFile(picture, folder.filePath("warm." + extension));
 
     for (const QString &extension : ImageWriter::SnapshotExtensions()) {
+        if (!only.isEmpty() && !only.contains(extension))
+            continue;
         const ImageWriter::Encoders::Encode encode = ImageWriter::Encoders::forExtension(extension);
         const bool slow = QStringList{"gif", "jp2", "j2k", "pdf", "ps", "tif", "wbmp"}.contains(extension);
-        std::vector<double> alone, saved;
+        std::vector<double> plain, saved;
         bool ok = true;
         qint64 bytes = 0;
         // Interleaved, so that load from elsewhere falls on both sides alike.
         for (int i = 0; i < (slow ? std::max(3, runs / 3) : runs); ++i) {
-            alone.push_back(timed([&] {
+            const QString plainName = folder.filePath(QStringLiteral("p%1.%2").arg(i).arg(extension));
+            plain.push_back(timed([&] {
                 QByteArray memory;
                 QBuffer buffer(&memory);
                 buffer.open(QIODevice::WriteOnly);
                 QString reason;
                 ok = encode(picture, buffer, reason) && ok;
                 bytes = memory.size();
+                QFile file(plainName);
+                ok = file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(memory) == memory.size() && ok;
+                file.close();
+                ok = file.error() == QFileDevice::NoError && ok;
             }).wallMs);
             const QString fileName = folder.filePath(QStringLiteral("a%1.%2").arg(i).arg(extension));
             saved.push_back(timed([&] { ok = ImageWriter::SaveToFile(picture, fileName).ok && ok; }).wallMs);
         }
-        const double ratio = median(saved) / median(alone);
+        const double ratio = median(saved) / median(plain);
         Bench::row(QStringLiteral("write %1 1920x1080 (ms)").arg(extension),
                    QStringLiteral("%1 ms%2").arg(median(saved), 0, 'f', 1).arg(ok ? "" : " FAILED"),
-                   QStringLiteral("encoder alone %1 ms, %2 KiB").arg(median(alone), 0, 'f', 1).arg(bytes / 1024),
+                   QStringLiteral("encoder + plain file %1 ms, %2 KiB").arg(median(plain), 0, 'f', 1).arg(bytes / 1024),
                    ratio, "<= 1.1", ok && ratio <= 1.1);
     }
 
     // PNG against Qt's default writer (libpng, its default level and filters).
+    if (!only.isEmpty() && !only.contains(QStringLiteral("png")))
+        return 0;
     for (const auto &[label, grain] : {std::pair{"camera-like", 6}, std::pair{"flat", 0}}) {
         const QImage subject = framePicture(grain);
-        std::vector<double> ours, qt;
+        std::vector<double> ours, qt, oursCpu, qtCpu;
         qint64 oursBytes = 0, qtBytes = 0;
         for (int i = 0; i < runs; ++i) {
+            // Processor time of every thread as well: on a busy machine the wall time of a
+            // writer that uses both cores says little, the work it did still shows.
+            double cpu = Bench::cpuSeconds();
             ours.push_back(timed([&] {
                 QByteArray memory;
                 QBuffer buffer(&memory);
@@ -130,6 +149,8 @@ int main(int argc, char **argv)
                 ImageWriter::Encoders::png(subject, buffer, reason);
                 oursBytes = memory.size();
             }).wallMs);
+            oursCpu.push_back((Bench::cpuSeconds() - cpu) * 1e3);
+            cpu = Bench::cpuSeconds();
             qt.push_back(timed([&] {
                 QByteArray memory;
                 QBuffer buffer(&memory);
@@ -137,12 +158,13 @@ int main(int argc, char **argv)
                 QImageWriter(&buffer, "png").write(subject);
                 qtBytes = memory.size();
             }).wallMs);
+            qtCpu.push_back((Bench::cpuSeconds() - cpu) * 1e3);
         }
         const double speed = median(qt) / median(ours);
         const double size = double(oursBytes) / double(qtBytes);
         Bench::row(QStringLiteral("PNG vs Qt default, %1 (speed-up)").arg(label),
-                   QStringLiteral("%1 ms, %2 KiB").arg(median(ours), 0, 'f', 1).arg(oursBytes / 1024),
-                   QStringLiteral("Qt %1 ms, %2 KiB (size x%3)").arg(median(qt), 0, 'f', 1).arg(qtBytes / 1024).arg(size, 0, 'f', 2),
+                   QStringLiteral("%1 ms (cpu %2), %3 KiB").arg(median(ours), 0, 'f', 1).arg(median(oursCpu), 0, 'f', 1).arg(oursBytes / 1024),
+                   QStringLiteral("Qt %1 ms (cpu %2), %3 KiB (size x%4)").arg(median(qt), 0, 'f', 1).arg(median(qtCpu), 0, 'f', 1).arg(qtBytes / 1024).arg(size, 0, 'f', 2),
                    speed, ">= 3.0, size <= 1.2", speed >= 3.0 && size <= 1.2);
     }
     return 0;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -24,6 +25,8 @@ struct TickStep {
 constexpr TickStep kTickSteps[] = {{1, 1},     {5, 5},     {10, 10},     {15, 15},     {30, 30},    {60, 60},
                                    {300, 300}, {600, 600}, {900, 900},  {1800, 1800}, {3600, 3600}};
 constexpr int kLongestInterval = 18000;
+// The chooser keeps major ticks at least 980 / 22 pixels apart (TickScale).
+constexpr int kMinLabelSpacing = 44;
 
 QString twoDigits(int v)
 {
@@ -65,27 +68,52 @@ void TForm_Tessarine::DrawTimeline()
         p.setPen(QPen(kClGray, 1));
         BarAxisY = (kBandTop + kBandBottom) / 2;
         p.drawLine(35, BarAxisY, W - 35 - 1, BarAxisY);
-        for (int i = 0; i <= n; ++i) {
-            const int x = int(i * (long double)P + 35);
-            p.drawLine(x, 36, x, 43);
+        // Ticks closer than a pixel fill every column between the first and the last: one
+        // stroke draws the same pixels as the thousands a damaged header's length would ask for.
+        if (P >= 1) {
+            for (int i = 0; i <= n; ++i) {
+                const int x = int(i * (long double)P + 35);
+                p.drawLine(x, 36, x, 43);
+            }
+        } else {
+            p.fillRect(QRect(QPoint(35, 36), QPoint(int(n * (long double)P + 35), 43)), kClGray);
         }
         const int minorCount = int(qint64(DurationSec) * 5 / interval);
-        for (int j = 0; j <= minorCount; ++j) {
-            if (j % 5 == 0)
-                continue;
-            const int x = int(j * (long double)P5 + 35);
-            p.drawLine(x, 38, x, 41);
+        if (P5 >= 1) {
+            for (int j = 0; j <= minorCount; ++j) {
+                if (j % 5 == 0)
+                    continue;
+                const int x = int(j * (long double)P5 + 35);
+                p.drawLine(x, 38, x, 41);
+            }
+        } else if (minorCount > 0) {
+            p.fillRect(QRect(QPoint(35, 38), QPoint(int(minorCount * (long double)P5 + 35), 41)), kClGray);
         }
         p.setFont(PaintBox1->font());
         p.setPen(palette().color(QPalette::WindowText));
         const QFontMetrics metrics(p.font());
+        // A label is left out where it would cover the one before it: the bar then shows fewer
+        // labels, each readable, rather than one smear of them. Never closer than the spacing the
+        // tick interval is chosen for, where a wide label's cell has always covered the end of
+        // the one before, so that ordinary lengths keep their picture.
+        int freeFrom = std::numeric_limits<int>::min();
         for (int i = 0; i <= n; ++i) {
-            const QString label = TickLabel(qint64(interval) * i);
             const int left = int(i * (long double)P + 35 - 17);
+            if (left < freeFrom) {
+                // Straight to the tick just before the free space; the test above then finds
+                // the first that starts in it.
+                const long double before = (freeFrom - 35 + 17) / (long double)P - 2;
+                i = std::max(i, int(std::min<long double>(before, n)));
+                continue;
+            }
+            if (left >= W)
+                break;
+            const QString label = TickLabel(qint64(interval) * i);
             // The label's opaque cell stops short of the ticks below it.
             const QRect box(left, 20, metrics.horizontalAdvance(label), std::min(metrics.height(), 36 - 20));
             p.fillRect(box, windowColor);
             p.drawText(box, Qt::AlignLeft | Qt::AlignTop, label);
+            freeFrom = left + std::min(box.width(), kMinLabelSpacing);
         }
     }
     MarkerX = int(L * (long double)PositionSec / DurationSec) + 35;

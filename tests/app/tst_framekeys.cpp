@@ -4,6 +4,7 @@
 #include "FrameIndex.h"
 #include "LangFiles.h"
 #include "TestEnv.h"
+#include "TestWindow.h"
 #include "app/MainWindow.h"
 #include "lang/LangChanger.h"
 #include "platform/controls/PaintBox.h"
@@ -77,8 +78,8 @@ private slots:
     void previewShowsTheFrameNearThePointer();
 
 private:
-    void open(const QString &name);
-    void pause();
+    void open(const QString &name) { testwindow::openFixture(*w_, name); }
+    void pause() { testwindow::pause(*w_); }
     void seekToFrame(int n, const FrameStart &start);
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // The frame shown, and the position, label and marker following it.
@@ -94,12 +95,7 @@ void TestFrameKeys::initTestCase()
 
 void TestFrameKeys::init()
 {
-    Settings = TSettings{};
-    w_ = new TForm_Tessarine;
-    Settings.FirstStart = false;
-    w_->show();
-    w_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w_));
+    w_ = testwindow::create(testwindow::Show::Active);
 }
 
 void TestFrameKeys::cleanup()
@@ -108,20 +104,6 @@ void TestFrameKeys::cleanup()
     w_ = nullptr;
     Settings.Geometry = 0;
     Settings.FlipVert = Settings.FlipHor = false;
-}
-
-void TestFrameKeys::open(const QString &name)
-{
-    w_->DisconnectGraph();
-    w_->OpenVideo(fixturePath(name));
-    QVERIFY(!w_->MediaPlayerMode);
-}
-
-void TestFrameKeys::pause()
-{
-    QVERIFY(w_->Playing());
-    w_->ButtonPlayPauseClick();
-    QCOMPARE(w_->DShow->State(), VideoGraph::gsPaused);
 }
 
 void TestFrameKeys::seekToFrame(int n, const FrameStart &start)

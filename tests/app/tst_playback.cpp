@@ -4,6 +4,7 @@
 #include "ModalHelper.h"
 #include "TestFiles.h"
 #include "TestEnv.h"
+#include "TestWindow.h"
 #include "app/MainWindow.h"
 #include "platform/editing/ImageView.h"
 #include "platform/video/VideoGraph.h"
@@ -62,8 +63,8 @@ private slots:
     void damagedFilesPlayToTheirEnd();
 
 private:
-    void open(const QString &name);
-    void pause();
+    void open(const QString &name) { testwindow::openFixture(*w_, name); }
+    void pause() { testwindow::pause(*w_); }
     TestEnv *env_ = nullptr;
     TForm_Tessarine *w_ = nullptr;
 };
@@ -75,31 +76,13 @@ void TestPlayback::initTestCase()
 
 void TestPlayback::init()
 {
-    Settings = TSettings{};
-    w_ = new TForm_Tessarine;
-    Settings.FirstStart = false;
-    w_->show();
+    w_ = testwindow::create(testwindow::Show::Shown);
 }
 
 void TestPlayback::cleanup()
 {
     delete w_;
     w_ = nullptr;
-}
-
-void TestPlayback::open(const QString &name)
-{
-    w_->DisconnectGraph();
-    w_->OpenVideo(fixturePath(name));
-    w_->SetCaptionForFile(fixturePath(name));
-}
-
-void TestPlayback::pause()
-{
-    QVERIFY(w_->Playing());
-    w_->ButtonPlayPauseClick();
-    QVERIFY(!w_->Playing());
-    QCOMPARE(w_->DShow->State(), VideoGraph::gsPaused);
 }
 
 void TestPlayback::opensAndPlays()

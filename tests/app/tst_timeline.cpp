@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QToolButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -47,6 +48,56 @@ QList<int> minorTicks(TForm_Tessarine &w)
     return xs;
 }
 
+// The bar as the window drew it before it learned to leave out what cannot be seen: every
+// tick and every label, each over the one before. For ordinary lengths nothing is hidden, so
+// the window's picture must still be exactly this one.
+QImage barDrawnInFull(TForm_Tessarine &w, int durationSec, float positionSec, int interval)
+{
+    const int W = w.OuterWidth();
+    const int L = W - 70;
+    const QColor face = w.palette().color(QPalette::Button);
+    QImage canvas(w.PaintBox1->Canvas().size(), w.PaintBox1->Canvas().format());
+    canvas.fill(Qt::magenta);
+    QPainter p(&canvas);
+    p.fillRect(QRect(QPoint(0, 10), QPoint(W - 1, 69)), face);
+    p.setPen(QPen(kGrey, 1));
+    p.drawLine(35, 40, W - 36, 40);
+    const int n = durationSec / interval;
+    const float P = float(L * (long double)interval / durationSec);
+    const float P5 = float(0.2L * P);
+    for (int i = 0; i <= n; ++i) {
+        const int x = int(i * (long double)P + 35);
+        p.drawLine(x, 36, x, 43);
+    }
+    for (int j = 0; j <= int(qint64(durationSec) * 5 / interval); ++j) {
+        if (j % 5 != 0) {
+            const int x = int(j * (long double)P5 + 35);
+            p.drawLine(x, 38, x, 41);
+        }
+    }
+    p.setFont(w.PaintBox1->font());
+    p.setPen(w.palette().color(QPalette::WindowText));
+    const QFontMetrics metrics(p.font());
+    for (int i = 0; i <= n; ++i) {
+        const QString label = TForm_Tessarine::TickLabel(qint64(interval) * i);
+        const QRect box(int(i * (long double)P + 35 - 17), 20, metrics.horizontalAdvance(label),
+                        std::min(metrics.height(), 16));
+        p.fillRect(box, face);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignTop, label);
+    }
+    const int markerX = int(L * (long double)positionSec / durationSec) + 35;
+    p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(face);
+    p.drawPolygon(QPolygon({QPoint(markerX, 42), QPoint(markerX + 4, 50), QPoint(markerX - 4, 50)}));
+    return canvas;
+}
+
+QImage band(const QImage &canvas)
+{
+    return canvas.copy(0, 10, canvas.width(), 60);
+}
+
 } // namespace
 
 class TestTimeline : public QObject {
@@ -71,6 +122,9 @@ private slots:
     void nothingIsDrawnBeforeAVideo();
     void axisIsClGray();
     void pressWithAHugeDuration();
+    void ordinaryLengthsDrawTheSameBar_data();
+    void ordinaryLengthsDrawTheSameBar();
+    void hugeDurationKeepsItsLabelsReadable();
     void resizeRedrawsTheBar();
     void menuKeysDoNotReachTheWindow();
 
@@ -335,6 +389,41 @@ void TestTimeline::pressWithAHugeDuration()
     QTest::mousePress(w_->PaintBox1, Qt::LeftButton, {}, QPoint(520, 40));
     QCOMPARE(w_->PositionSec, float(485 * 2147483647.0L / 970));
     QTest::mouseRelease(w_->PaintBox1, Qt::LeftButton, {}, QPoint(520, 40));
+}
+
+void TestTimeline::ordinaryLengthsDrawTheSameBar_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("duration");
+    for (const int width : {500, 1040, 1920}) {
+        for (const int duration : {1, 3, 45, 60, 61, 299, 600, 3599, 3600, 5400, 7200, 36000, 86400, 100000})
+            QTest::addRow("%d px, %d s", width, duration) << width << duration;
+    }
+}
+
+void TestTimeline::ordinaryLengthsDrawTheSameBar()
+{
+    QFETCH(int, width);
+    QFETCH(int, duration);
+    w_->resize(width - (w_->OuterWidth() - w_->width()), 640);
+    QCOMPARE(w_->OuterWidth(), width);
+    const float position = duration * 0.37f;
+    prepare(duration, position);
+    const QImage expected = barDrawnInFull(*w_, duration, position, w_->ChooseTickInterval());
+    QCOMPARE(band(w_->PaintBox1->Canvas()), band(expected));
+}
+
+void TestTimeline::hugeDurationKeepsItsLabelsReadable()
+{
+    // A damaged header claiming 68 years puts a 5-hour tick every 0.008 pixels. The bar is one
+    // grey band of ticks, and the first label is not buried under the 119 000 after it.
+    prepare(60);
+    const QImage firstLabel = w_->PaintBox1->Canvas().copy(18, 20, 40, 16);
+    prepare(2147483647);
+    const QImage &canvas = w_->PaintBox1->Canvas();
+    QCOMPARE(canvas.copy(18, 20, 40, 16), firstLabel);
+    for (int x = 35; x < kWidth - 35; x += 97)
+        QCOMPARE(canvas.pixelColor(x, 36), kGrey);
 }
 
 void TestTimeline::resizeRedrawsTheBar()

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <csignal>
 #include <optional>
+#include <random>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -277,6 +279,8 @@ private slots:
 
     void roundTrip_data();
     void roundTrip();
+    void pngOfAnyTextureReadsBackExactly_data();
+    void pngOfAnyTextureReadsBackExactly();
     void netpbmFilesAreIdenticalRawPixmaps();
     void pageSizeIsThePictureAt72Dpi_data();
     void pageSizeIsThePictureAt72Dpi();
@@ -420,6 +424,61 @@ void TstImageWriter::roundTrip()
         break;
     }
     }
+}
+
+void TstImageWriter::pngOfAnyTextureReadsBackExactly_data()
+{
+    // The PNG writer cuts a large picture into bands compressed apart, each choosing its own
+    // compression from its texture; the decoders must see one stream and the same pixels.
+    const auto grain = [](int width, int height, int fromRow) {
+        QImage picture(width, height, QImage::Format_RGB888);
+        picture.fill(QColor(40, 90, 160));
+        std::mt19937 random(11);
+        for (int y = fromRow; y < height; ++y) {
+            uchar *pixel = picture.scanLine(y);
+            for (int i = 0; i < width * 3; ++i)
+                pixel[i] = uchar(128 + int(random() % 61) - 30 + (i % 3) * 20);
+        }
+        return picture;
+    };
+    QImage drawn(1920, 1080, QImage::Format_RGB888);
+    drawn.fill(Qt::white);
+    {
+        QPainter painter(&drawn);
+        for (int i = 0; i < 30; ++i)
+            painter.fillRect(QRect(i * 61 % 1800, i * 37 % 1000, 90, 50), QColor::fromHsv(i * 23 % 360, 200, 220));
+    }
+    QTest::addColumn<QImage>("picture");
+    QTest::newRow("grain 1920x1080") << grain(1920, 1080, 0);
+    QTest::newRow("flat drawing 1920x1080") << drawn;
+    QTest::newRow("flat top, grain below") << grain(1920, 1080, 540);
+    QTest::newRow("odd width 854x480") << grain(854, 480, 100);
+    QTest::newRow("one column 1x5000") << grain(1, 5000, 2500);
+    QTest::newRow("one row 5000x1") << grain(5000, 1, 0);
+    QTest::newRow("one pixel") << grain(1, 1, 0);
+}
+
+void TstImageWriter::pngOfAnyTextureReadsBackExactly()
+{
+    QFETCH(QImage, picture);
+    const QString file = out("picture.png");
+    const ImageWriter::Result result = ImageWriter::SaveToFile(picture, file);
+    QVERIFY2(result.ok, qPrintable(result.error));
+
+    QString error;
+    const std::optional<QImage> decoded = decode("png", file, dir_, error); // libpng's netpbm tool
+    QVERIFY2(decoded, qPrintable(error));
+    QString difference = firstDifference(picture, *decoded);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    // FFmpeg's own PNG decoder, which checks the stream on its own terms.
+    const Run ffmpeg = run("ffmpeg", {"-v", "error", "-xerror", "-i", file, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    QVERIFY2(ffmpeg.ok, qPrintable(ffmpeg.error));
+    QImage raw(reinterpret_cast<const uchar *>(ffmpeg.output.constData()), picture.width(), picture.height(),
+               picture.width() * 3, QImage::Format_RGB888);
+    QCOMPARE(ffmpeg.output.size(), qsizetype(picture.width()) * picture.height() * 3);
+    difference = firstDifference(picture, raw.copy());
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TstImageWriter::netpbmFilesAreIdenticalRawPixmaps()

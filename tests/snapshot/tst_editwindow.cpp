@@ -2,6 +2,7 @@
 // real SnapShot command.
 #include "ModalHelper.h"
 #include "TestEnv.h"
+#include "TestWindow.h"
 #include "LangFiles.h"
 #include "app/MainWindow.h"
 #include "lang/LangChanger.h"
@@ -72,7 +73,7 @@ private:
 void TestEditWindow::init()
 {
     env_ = new TestEnv;
-    main_ = new TForm_Tessarine;
+    main_ = testwindow::create(testwindow::Show::Hidden);
     out_ = env_->path() + "/out/";
     QVERIFY(QDir().mkpath(out_));
     Settings.DefaultPath = out_;

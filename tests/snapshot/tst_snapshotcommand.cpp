@@ -2,6 +2,7 @@
 #include "ModalHelper.h"
 #include "TestFiles.h"
 #include "TestEnv.h"
+#include "TestWindow.h"
 #include "app/MainWindow.h"
 #include "platform/controls/StatusPanel.h"
 #include "platform/editing/ImageView.h"
@@ -67,8 +68,7 @@ private:
 void TestSnapshotCommand::init()
 {
     env_ = new TestEnv;
-    w_ = new TForm_Tessarine;
-    Settings.FirstStart = false; // no first-start dialog in the way
+    w_ = testwindow::create(testwindow::Show::Hidden);
     out_ = env_->path() + "/out/";
     QVERIFY(QDir().mkpath(out_));
     Settings.DefaultPath = env_->path() + "/default/";

@@ -19,7 +19,7 @@ bool tiff(const QImage &rgb, QIODevice &out, QString &reason); // LZW
 bool netpbm(const QImage &rgb, QIODevice &out, QString &reason); // always raw P6, maxval 255
 bool webp(const QImage &rgb, QIODevice &out, QString &reason);
 
-// libspng, zlib level 1, "up" filter (ImageWriterPng.cpp).
+// zlib, rows filtered one by one and deflated in bands on every core (ImageWriterPng.cpp).
 bool png(const QImage &rgb, QIODevice &out, QString &reason);
 
 // GraphicsMagick (ImageWriterMagick.cpp).
