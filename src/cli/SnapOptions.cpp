@@ -6,6 +6,9 @@
 
 namespace {
 
+constexpr int kMaxSide = 32768;
+constexpr qint64 kMaxCount = 1'000'000;
+
 std::optional<qint64> parseTime(const QString &option, const QString &value, QString &error)
 {
     const auto units = SnapTime::ParseSnapTime(value.toStdString());
@@ -14,6 +17,176 @@ std::optional<qint64> parseTime(const QString &option, const QString &value, QSt
                                "h:mm:ss.fff (0:01:02.500)")
                     .arg(option, value);
     return units;
+}
+
+std::optional<SnapTimeArg> parseTimeArg(const QString &option, const QString &value, QString &error)
+{
+    const auto spec = SnapTime::ParseTimeSpec(value.toStdString());
+    if (!spec) {
+        error = QStringLiteral("%1: \"%2\" is not a time; write seconds (12.5), milliseconds (1500ms), "
+                               "h:mm:ss.fff (0:01:02.500), a share of the length (50%) or a time before the end (-5)")
+                    .arg(option, value);
+        return std::nullopt;
+    }
+    return SnapTimeArg{*spec, value};
+}
+
+// A whole number from low to high, written plainly (no sign, no blanks).
+std::optional<qint64> parseWhole(const QString &option, const QString &value, qint64 low, qint64 high, QString &error)
+{
+    bool ok = false;
+    const qint64 number = value.toLongLong(&ok);
+    if (!ok || value.startsWith('+') || value.startsWith('-') || value.trimmed() != value || number < low
+        || number > high) {
+        error = QStringLiteral("%1: \"%2\" is not a whole number from %3 to %4").arg(option, value).arg(low).arg(high);
+        return std::nullopt;
+    }
+    return number;
+}
+
+// One option of the table below: its names, whether it takes a value, and what it sets. A new
+// option is one more row.
+struct OptionRule {
+    QStringList names;
+    bool takesValue;
+    bool (*apply)(SnapOptions &options, const QString &option, const QString &value, QString &error);
+};
+
+const std::vector<OptionRule> &optionRules()
+{
+    static const std::vector<OptionRule> rules{
+        {{"-h", "--help"}, false, [](SnapOptions &o, const QString &, const QString &, QString &) { return o.help = true; }},
+        {{"--version"}, false, [](SnapOptions &o, const QString &, const QString &, QString &) { return o.version = true; }},
+        {{"--flip-vertical"}, false,
+         [](SnapOptions &o, const QString &, const QString &, QString &) { return o.flipVertical = true; }},
+        {{"--flip-horizontal"}, false,
+         [](SnapOptions &o, const QString &, const QString &, QString &) { return o.flipHorizontal = true; }},
+        {{"--use-settings"}, false,
+         [](SnapOptions &o, const QString &, const QString &, QString &) { return o.useSettings = true; }},
+        {{"--json"}, false, [](SnapOptions &o, const QString &, const QString &, QString &) { return o.json = true; }},
+        {{"--at"}, true,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             const auto at = parseTimeArg(option, value, error);
+             if (at)
+                 o.picks.push_back({SnapPick::Kind::At, *at, 0});
+             return at.has_value();
+         }},
+        {{"--from", "--to"}, true,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             const auto at = parseTimeArg(option, value, error);
+             (option == QLatin1String("--from") ? o.from : o.to) = at;
+             return at.has_value();
+         }},
+        {{"--every"}, true,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             const auto units = parseTime(option, value, error);
+             if (units && *units <= 0)
+                 error = QStringLiteral("--every: the interval must be longer than 0");
+             o.every = units;
+             return units && *units > 0;
+         }},
+        {{"--count"}, true,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             o.count = parseWhole(option, value, 1, kMaxCount, error);
+             return o.count.has_value();
+         }},
+        {{"--frame"}, true,
+         [](SnapOptions &o, const QString &, const QString &value, QString &error) {
+             bool ok = false;
+             const qint64 index = value.toLongLong(&ok);
+             if (!ok || index < 0 || value.startsWith('+') || value.trimmed() != value) {
+                 error = QStringLiteral("--frame: \"%1\" is not a frame number (0 is the first frame)").arg(value);
+                 return false;
+             }
+             o.picks.push_back({SnapPick::Kind::Frame, {}, index});
+             return true;
+         }},
+        {{"-o", "--output"}, true,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             if (value.isEmpty())
+                 error = QStringLiteral("%1: the file name is empty").arg(option);
+             o.outputFile = value;
+             return !value.isEmpty();
+         }},
+        {{"--folder"}, true, [](SnapOptions &o, const QString &, const QString &v, QString &) { return bool(o.folder = v); }},
+        {{"--name"}, true, [](SnapOptions &o, const QString &, const QString &v, QString &) { return bool(o.name = v); }},
+        {{"--format"}, true, [](SnapOptions &o, const QString &, const QString &v, QString &) { return bool(o.format = v); }},
+        {{"--name-template"}, true,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             if (value.isEmpty() || value.contains('/'))
+                 error = QStringLiteral("%1: \"%2\" must be a file name without '/'; put the folder in --folder")
+                             .arg(option, value);
+             o.nameTemplate = value;
+             return error.isEmpty();
+         }},
+        {{"-j", "--jobs"}, true,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             const auto jobs = parseWhole(option, value, 1, 1024, error);
+             o.jobs = jobs ? std::optional<int>(int(*jobs)) : std::nullopt;
+             return jobs.has_value();
+         }},
+        {{"--width", "--height"}, true,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             const auto side = parseWhole(option, value, 1, kMaxSide, error);
+             (option == QLatin1String("--width") ? o.width : o.height) =
+                 side ? std::optional<int>(int(*side)) : std::nullopt;
+             return side.has_value();
+         }},
+        {{"--quality"}, true,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             const auto quality = parseWhole(option, value, 1, 100, error);
+             o.quality = quality ? std::optional<int>(int(*quality)) : std::nullopt;
+             return quality.has_value();
+         }},
+        {{"--geometry"}, true,
+         [](SnapOptions &o, const QString &, const QString &value, QString &error) {
+             int geometry = 0;
+             if (!ParseGeometry(value, geometry, o.geomX, o.geomY)) {
+                 error = QStringLiteral("--geometry: \"%1\" is not one of as-is, 4:3, 16:9, 47:20 or X:Y").arg(value);
+                 return false;
+             }
+             o.geometry = geometry;
+             o.geometryText = value;
+             return true;
+         }},
+    };
+    return rules;
+}
+
+const OptionRule *ruleFor(const QString &name)
+{
+    for (const OptionRule &rule : optionRules()) {
+        if (rule.names.contains(name))
+            return &rule;
+    }
+    return nullptr;
+}
+
+// Combinations that cannot mean anything; a message, or an empty text when the options fit.
+QString combinationError(const SnapOptions &o)
+{
+    if (o.videos.isEmpty())
+        return QStringLiteral("no video given (see --help)");
+    if (!o.asksForFrames())
+        return QStringLiteral("nothing to take: give --at, --every, --count or --frame");
+    if (o.every && o.count)
+        return QStringLiteral("--every and --count both space the frames; give one");
+    if ((o.from || o.to) && !o.every && !o.count)
+        return QStringLiteral("--from and --to go with --every or --count");
+    if (o.from && o.to && o.from->spec.from == o.to->spec.from && o.from->spec.from != SnapTime::TimeSpec::From::End
+        && o.to->spec.value < o.from->spec.value)
+        return QStringLiteral("--to comes before --from");
+    if (o.name && o.nameTemplate)
+        return QStringLiteral("--name and --name-template both name the files; give one");
+    if (!o.outputFile.isEmpty()) {
+        if (o.folder || o.name || o.nameTemplate || (o.format && !o.toStandardOutput()))
+            return QStringLiteral("-o names the file itself; leave out --folder, --name, --name-template and --format");
+        if (o.every || o.count || o.picks.size() != 1 || o.videos.size() != 1)
+            return QStringLiteral("-o writes one frame of one video; use --folder for more");
+        if (o.toStandardOutput() && o.json)
+            return QStringLiteral("-o - writes the picture itself to standard output; leave out --json");
+    }
+    return {};
 }
 
 } // namespace
@@ -52,12 +225,11 @@ bool ParseGeometry(const QString &text, int &geometry, int &geomX, int &geomY)
 std::optional<SnapOptions> ParseSnapOptions(const QStringList &arguments, QString &error)
 {
     SnapOptions options;
-    QStringList positional;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         QString arg = arguments.at(i);
         if (optionsEnded || !arg.startsWith('-') || arg == QLatin1String("-")) {
-            positional << arg;
+            options.videos << arg;
             continue;
         }
         if (arg == QLatin1String("--")) {
@@ -70,173 +242,98 @@ std::optional<SnapOptions> ParseSnapOptions(const QStringList &arguments, QStrin
             inlineValue = arg.section('=', 1);
             arg = arg.section('=', 0, 0);
         }
-        auto value = [&]() -> std::optional<QString> {
-            if (inlineValue)
-                return inlineValue;
-            if (i + 1 >= arguments.size()) {
-                error = QStringLiteral("%1 needs a value").arg(arg);
-                return std::nullopt;
-            }
-            return arguments.at(++i);
-        };
-        auto flag = [&](bool &target) {
-            if (inlineValue) {
-                error = QStringLiteral("%1 takes no value").arg(arg);
-                return false;
-            }
-            target = true;
-            return true;
-        };
-
-        if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
-            if (!flag(options.help))
-                return std::nullopt;
-        } else if (arg == QLatin1String("--version")) {
-            if (!flag(options.version))
-                return std::nullopt;
-        } else if (arg == QLatin1String("--flip-vertical")) {
-            if (!flag(options.flipVertical))
-                return std::nullopt;
-        } else if (arg == QLatin1String("--flip-horizontal")) {
-            if (!flag(options.flipHorizontal))
-                return std::nullopt;
-        } else if (arg == QLatin1String("--use-settings")) {
-            if (!flag(options.useSettings))
-                return std::nullopt;
-        } else if (arg == QLatin1String("--at") || arg == QLatin1String("--every") || arg == QLatin1String("--from")
-                   || arg == QLatin1String("--to")) {
-            const auto text = value();
-            if (!text)
-                return std::nullopt;
-            const auto units = parseTime(arg, *text, error);
-            if (!units)
-                return std::nullopt;
-            if (arg == QLatin1String("--at")) {
-                options.at.push_back(*units);
-            } else if (arg == QLatin1String("--every")) {
-                if (*units <= 0) {
-                    error = QStringLiteral("--every: the interval must be longer than 0");
-                    return std::nullopt;
-                }
-                options.every = *units;
-            } else if (arg == QLatin1String("--from")) {
-                options.from = *units;
-            } else {
-                options.to = *units;
-            }
-        } else if (arg == QLatin1String("--frame")) {
-            const auto text = value();
-            if (!text)
-                return std::nullopt;
-            bool ok = false;
-            const qint64 index = text->toLongLong(&ok);
-            if (!ok || index < 0 || text->startsWith('+') || text->trimmed() != *text) {
-                error = QStringLiteral("--frame: \"%1\" is not a frame number (0 is the first frame)").arg(*text);
-                return std::nullopt;
-            }
-            options.frames.push_back(index);
-        } else if (arg == QLatin1String("-o") || arg == QLatin1String("--output")) {
-            const auto text = value();
-            if (!text)
-                return std::nullopt;
-            if (text->isEmpty()) {
-                error = QStringLiteral("%1: the file name is empty").arg(arg);
-                return std::nullopt;
-            }
-            options.outputFile = *text;
-        } else if (arg == QLatin1String("--folder") || arg == QLatin1String("--name")
-                   || arg == QLatin1String("--format")) {
-            const auto text = value();
-            if (!text)
-                return std::nullopt;
-            (arg == QLatin1String("--folder") ? options.folder
-             : arg == QLatin1String("--name") ? options.name
-                                              : options.format) = *text;
-        } else if (arg == QLatin1String("--geometry")) {
-            const auto text = value();
-            if (!text)
-                return std::nullopt;
-            int geometry = 0;
-            if (!ParseGeometry(*text, geometry, options.geomX, options.geomY)) {
-                error = QStringLiteral("--geometry: \"%1\" is not one of as-is, 4:3, 16:9, 47:20 or X:Y").arg(*text);
-                return std::nullopt;
-            }
-            options.geometry = geometry;
-        } else {
+        const OptionRule *rule = ruleFor(arg);
+        if (!rule) {
             error = QStringLiteral("unknown option %1 (see --help)").arg(arg);
             return std::nullopt;
         }
+        QString value;
+        if (!rule->takesValue && inlineValue) {
+            error = QStringLiteral("%1 takes no value").arg(arg);
+            return std::nullopt;
+        }
+        if (rule->takesValue) {
+            if (inlineValue) {
+                value = *inlineValue;
+            } else if (i + 1 < arguments.size()) {
+                value = arguments.at(++i);
+            } else {
+                error = QStringLiteral("%1 needs a value").arg(arg);
+                return std::nullopt;
+            }
+        }
+        if (!rule->apply(options, arg, value, error))
+            return std::nullopt;
     }
     if (options.help || options.version)
         return options;
-
-    if (positional.isEmpty()) {
-        error = QStringLiteral("no video given (see --help)");
+    error = combinationError(options);
+    if (!error.isEmpty())
         return std::nullopt;
-    }
-    if (positional.size() > 1) {
-        error = QStringLiteral("one video at a time; \"%1\" is one too many").arg(positional.at(1));
-        return std::nullopt;
-    }
-    options.video = positional.constFirst();
-    if (options.at.empty() && options.frames.empty() && !options.every) {
-        error = QStringLiteral("nothing to take: give --at, --every or --frame");
-        return std::nullopt;
-    }
-    if ((options.from || options.to) && !options.every) {
-        error = QStringLiteral("--from and --to go with --every");
-        return std::nullopt;
-    }
-    if (options.from && options.to && *options.to < *options.from) {
-        error = QStringLiteral("--to comes before --from");
-        return std::nullopt;
-    }
-    if (!options.outputFile.isEmpty()) {
-        if (options.folder || options.name || options.format) {
-            error = QStringLiteral("-o names the file itself; leave out --folder, --name and --format");
-            return std::nullopt;
-        }
-        if (options.every || options.at.size() + options.frames.size() != 1) {
-            error = QStringLiteral("-o writes one frame; use --folder for more");
-            return std::nullopt;
-        }
-    }
     return options;
 }
 
 QString SnapHelpText()
 {
-    return QStringLiteral(R"(Usage: tessarine-snap VIDEO WHAT [WHERE] [SHAPE]
+    return QStringLiteral(R"(Usage: tessarine-snap VIDEO... WHAT [WHERE] [SHAPE]
 
-Takes still pictures out of a video, frame-accurately, without a window. The
+Takes still pictures out of videos, frame-accurately, without a window. The
 frame taken for a time is the one showing at that time, as in Tessarine.
+Several videos may be given (the shell's patterns work); each is opened once,
+and one that fails is reported while the others go on.
 
 WHAT (may be combined and repeated):
-  --at TIME             the frame showing at TIME
+  --at TIME             the frame showing at TIME; TIME equal to the length is
+                        the last frame
   --every SECONDS       one frame every SECONDS, from the start (or --from) to
                         the end (or --to, included); SECONDS is a TIME
+  --count N             N frames evenly spaced from the start (or --from) to the
+                        end (or --to), both ends included
   --from TIME, --to TIME
-  --frame N             frame N, counted from 0 in display order at the video's
-                        frame rate
-  TIME is seconds (12.5), milliseconds (1500ms) or h:mm:ss.fff (1:02:03.250;
-  m:ss.fff also works). Times given out of order are taken in one pass and the
-  pictures are named in time order.
+  --frame N             frame N, counted from 0 in display order by the frames'
+                        own timestamps (exact on variable frame rates too)
+  TIME is seconds (12.5), milliseconds (1500ms), h:mm:ss.fff (1:02:03.250;
+  m:ss.fff also works), a share of the length (50%) or a time before the end
+  (-5 is five seconds before it). Times are exact: --at 32.099 is the frame
+  showing then, never the one starting at 32.100. Times given out of order are
+  taken in one pass and the pictures are named in time order.
 
 WHERE:
   -o FILE               write the one frame asked for to FILE, in the format of
                         its extension; an existing FILE is replaced
+  -o -                  write the one frame to standard output, in --format
   --folder DIR          write running names into DIR (default: the current
-                        folder): NAME_1.FORMAT, NAME_2.FORMAT, ... taking the
-                        first numbers that are free; no file is ever replaced
+                        folder), made when missing: NAME_1.FORMAT,
+                        NAME_2.FORMAT, ... taking the first numbers that are
+                        free; no file is ever replaced, also when other runs
+                        write into DIR at the same time
   --name NAME           base name of running names (default: snapshot)
-  --format TAG          jpg tif gif pcx png bmp tga pxm ppm pgm pbm jp2 j2k wmf
-                        emf pdf ps wbmp dcx (default: png)
+  --name-template T     name the files by T instead: {video} (the video's name
+                        without extension), {time} (the frame's own time as
+                        h-mm-ss.mmm), {frame} (its index), {n} (its place in
+                        the video's list, from 1) and any other text; a name
+                        that is taken gets _2, _3, ... before the extension
+  --format TAG          jpg jpeg tif tiff gif pcx png bmp tga pxm ppm pgm pbm
+                        jp2 j2k wmf emf pdf ps wbmp dcx webp (default: png)
+  --quality Q           JPEG quality from 1 to 100 (default 90)
+  --json                print one JSON object a line instead of paths: for a
+                        picture {"video", "time" (asked), "frame_time",
+                        "frame", "path", "width", "height"}, for a failure
+                        {"video", "time", "error"}; times in seconds, in the
+                        order asked
+  -j N                  take N videos at once (default: the number of cores, at
+                        most the number of videos); the output keeps the
+                        videos' order
 
 SHAPE:
   --geometry G          as-is (default), 4:3, 16:9, 47:20 or X:Y (for example
                         3:2): the height is stretched to width / ratio, the
-                        width kept, as the program's Geometry option does
+                        width kept, as the program's Geometry option does; a
+                        ratio that would make the picture less than 1 or more
+                        than 16384 rows high is refused
   --flip-vertical, --flip-horizontal
+  --width W, --height H scale the picture to W x H pixels (the shape kept when
+                        only one is given), averaging the pixels when shrinking
 
   --use-settings        take the folder, name, format, geometry and flips from
                         Tessarine's saved options; options given here win
@@ -245,15 +342,19 @@ SHAPE:
 
 Each written file's full path is printed on its own line. A progress bar is
 shown on standard error when it is a terminal and more than five frames are
-taken. Nothing is written when the command line, the video, a time or the
-folder is wrong.
+taken. Nothing is written for a video when the command line, that video, one
+of its times or the folder is wrong.
 
-Exit status: 0 when every frame was written; 1 when the video, a time or the
-output was wrong or a write failed; 2 for a mistake in the command line.
+Exit status: 0 when every frame was written; 1 when a video, a time or the
+output was wrong or a write failed; 2 for a mistake in the command line or a
+shape the program cannot apply.
 
 Examples:
   tessarine-snap clip.mp4 --at 12.5 -o shot.png
   tessarine-snap clip.mp4 --every 1 --from 0:01:00 --to 0:02:00 --folder shots
   tessarine-snap clip.mp4 --frame 0 --frame 1500 --format tif --geometry 16:9
+  tessarine-snap *.mp4 --count 10 --folder thumbs --width 320 -j 2
+  tessarine-snap clip.mp4 --at 50% --at -1 --json --name-template '{video}_{time}'
+  tessarine-snap clip.mp4 --at 5 -o - --format jpg --quality 80 > shot.jpg
 )");
 }

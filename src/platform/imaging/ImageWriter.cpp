@@ -3,9 +3,11 @@
 #include "platform/imaging/ImageWriterEncoders.h"
 #include "platform/imaging/ImageWriterFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <fcntl.h>
@@ -61,7 +63,8 @@ QString inLanguage(const Translate &translate, const char *text)
 Result failure(const QString &fileName, const QString &reason, const Translate &translate)
 {
     return {false, inLanguage(translate, "Could not write the picture to \"%1\": %2.")
-                       .arg(QDir::toNativeSeparators(fileName), reason)};
+                       .arg(QDir::toNativeSeparators(fileName), reason),
+            {}};
 }
 
 // Says why the file could not be created or written, in terms a user can act on; the system's
@@ -102,41 +105,107 @@ QString whyNotWritten(const QString &fileName, int error, const QString &systemT
 
 } // namespace
 
-Result SaveToFile(const QImage &picture, const QString &fileName, const Translate &translate)
+namespace {
+
+constexpr quint64 kMaxNameAttempts = 10'000'000;
+
+bool encode(const QImage &rgb, const QString &extension, QIODevice &out, QString &reason, const WriteOptions &options,
+            const Translate &translate)
 {
-    if (fileName.isEmpty())
-        return {false, inLanguage(translate, "Could not write the picture: no file name was given.")};
-    if (picture.isNull())
-        return failure(fileName, inLanguage(translate, "there is no picture to write"), translate);
-
-    // A shallow copy when the picture is RGB888 already, which the frame path delivers.
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    if (rgb.isNull())
-        return failure(fileName, inLanguage(translate, "there is not enough memory to convert the picture"), translate);
-
-    // Written beside the target and renamed over it when complete: a failure leaves neither a
-    // partial file nor a temporary one, and an existing file of that name untouched.
-    ImageWriterFile file(fileName);
-    if (!file.create())
-        return failure(fileName, whyNotWritten(fileName, file.errorCode(), file.errorString(), translate), translate);
-
-    QString reason;
-    bool encoded = false;
     try {
-        encoded = Encoders::forExtension(QFileInfo(fileName).suffix())(rgb, file, reason);
+        const QString lower = extension.toLower();
+        if (options.jpegQuality > 0 && (lower == QLatin1String("jpg") || lower == QLatin1String("jpeg")))
+            return Encoders::jpegAt(rgb, out, reason, std::min(options.jpegQuality, 100));
+        return Encoders::forExtension(extension)(rgb, out, reason);
     } catch (const std::bad_alloc &) {
         reason = inLanguage(translate, "there is not enough memory to encode the picture");
+        return false;
     }
-    if (!encoded) {
+}
+
+// Checks the picture and makes it RGB888 (a shallow copy when it is already, as the frame path
+// delivers); an empty result and a failure when that cannot be.
+Result prepare(const QImage &picture, const QString &fileName, const Translate &translate, QImage &rgb)
+{
+    if (fileName.isEmpty())
+        return {false, inLanguage(translate, "Could not write the picture: no file name was given."), {}};
+    if (picture.isNull())
+        return failure(fileName, inLanguage(translate, "there is no picture to write"), translate);
+    rgb = picture.convertToFormat(QImage::Format_RGB888);
+    if (rgb.isNull())
+        return failure(fileName, inLanguage(translate, "there is not enough memory to convert the picture"), translate);
+    return {true, {}, {}};
+}
+
+// Encodes into a file opened beside fileName; on failure the file is discarded.
+Result encodeInto(ImageWriterFile &file, const QImage &rgb, const QString &fileName, const Translate &translate,
+                  const WriteOptions &options)
+{
+    if (!file.create())
+        return failure(fileName, whyNotWritten(fileName, file.errorCode(), file.errorString(), translate), translate);
+    QString reason;
+    if (!encode(rgb, QFileInfo(fileName).suffix(), file, reason, options, translate)) {
         // The device's error (a full disk) explains a failed encoder better than the encoder.
         if (file.errorCode() != 0)
             reason = whyNotWritten(fileName, file.errorCode(), file.errorString(), translate);
         file.discard();
         return failure(fileName, reason, translate);
     }
+    return {true, {}, {}};
+}
+
+} // namespace
+
+Result SaveToFile(const QImage &picture, const QString &fileName, const Translate &translate,
+                  const WriteOptions &options)
+{
+    QImage rgb;
+    if (Result checked = prepare(picture, fileName, translate, rgb); !checked.ok)
+        return checked;
+    // Written beside the target and renamed over it when complete: a failure leaves neither a
+    // partial file nor a temporary one, and an existing file of that name untouched.
+    ImageWriterFile file(fileName);
+    if (Result written = encodeInto(file, rgb, fileName, translate, options); !written.ok)
+        return written;
     if (!file.commit())
         return failure(fileName, whyNotWritten(fileName, file.errorCode(), file.errorString(), translate), translate);
-    return {true, {}};
+    return {true, {}, fileName};
+}
+
+Result SaveToNewFile(const QImage &picture, const NameCandidates &names, const Translate &translate,
+                     const WriteOptions &options)
+{
+    const QString first = names ? names(0) : QString();
+    QImage rgb;
+    if (Result checked = prepare(picture, first, translate, rgb); !checked.ok)
+        return checked;
+    ImageWriterFile file(first, ImageWriterFile::NewName{});
+    if (Result written = encodeInto(file, rgb, first, translate, options); !written.ok)
+        return written;
+    QString name = first;
+    for (quint64 k = 1; k <= kMaxNameAttempts; ++k) {
+        if (file.claim(name))
+            return {true, {}, name};
+        if (file.errorCode() != EEXIST)
+            return failure(name, whyNotWritten(name, file.errorCode(), file.errorString(), translate), translate);
+        name = names(k);
+    }
+    file.discard();
+    return failure(first, inLanguage(translate, "every name tried is taken"), translate);
+}
+
+Result EncodeToBytes(const QImage &picture, const QString &extension, QByteArray &bytes, const WriteOptions &options)
+{
+    QImage rgb;
+    const QString label = "-." + extension;
+    if (Result checked = prepare(picture, label, {}, rgb); !checked.ok)
+        return checked;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QString reason;
+    if (!encode(rgb, extension, buffer, reason, options, {}))
+        return {false, reason, {}};
+    return {true, {}, {}};
 }
 
 bool KnowsExtension(const QString &extension)

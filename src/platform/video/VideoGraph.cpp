@@ -92,6 +92,7 @@ public:
     quint64 seekDone = 0;
     qint64 seekTarget = 0;
     bool seekPresents = true;
+    bool seekExact = false; // no allowance before a frame's start
     SeekKind seekKind = SeekKind::AtTarget;
     std::deque<QueuedFrame> queue;
     std::vector<AVFrame *> spare;
@@ -169,13 +170,14 @@ public:
     bool decodeOneMore(std::unique_lock<std::mutex> &lock, quint64 serial);
     void finishSeek(quint64 serial);
     qint64 reportedPosition(qint64 target, qint64 frameStart) const;
-    void requestSeek(qint64 target, bool presents, SeekKind kind = SeekKind::AtTarget);
+    void requestSeek(qint64 target, bool presents, SeekKind kind = SeekKind::AtTarget, bool exact = false);
     void teardown();
 };
 
-void VideoGraphPrivate::requestSeek(qint64 target, bool presents, SeekKind kind)
+void VideoGraphPrivate::requestSeek(qint64 target, bool presents, SeekKind kind, bool exact)
 {
     seekTarget = target;
+    seekExact = exact;
     seekPresents = presents;
     seekKind = kind;
     ++seekRequested;
@@ -209,7 +211,7 @@ bool VideoGraphPrivate::seekForward(std::unique_lock<std::mutex> &lock, quint64 
     // A target a little ahead of the frames decoded already is reached by decoding on, without
     // going back to a keyframe: what makes stepping through long GOPs quick.
     const qint64 clamped = source->clampTarget(target);
-    const qint64 reach = clamped + source->hairRel(clamped);
+    const qint64 reach = clamped + (seekExact ? 0 : source->hairRel(clamped));
     if (!contiguous || (current == nullptr && queue.empty()))
         return false;
     const qint64 first = gapAfterCurrent || !current ? (queue.empty() ? INT64_MAX : queue.front().start) : currentStart;
@@ -265,7 +267,7 @@ void VideoGraphPrivate::seekFully(std::unique_lock<std::mutex> &lock, quint64 se
     contiguous = false;
     AVFrame *next = takeSpare();
     lock.unlock();
-    const bool found = source->seek(target, answer, next);
+    const bool found = source->seek(target, answer, next, kind == SeekKind::AtTarget && seekExact);
     // A step forward shows the frame after the one at its target, unless that one is the last.
     const bool takeNext = found && kind == SeekKind::NextFrame && next->buf[0];
     if (audio)
@@ -583,6 +585,16 @@ void VideoGraph::SetPosition(qint64 position)
         return;
     std::unique_lock lock(d->m);
     d->requestSeek(position, true);
+    const quint64 serial = d->seekRequested;
+    d->cvUi.wait_for(lock, kSeekTimeout, [&] { return d->seekDone >= serial || d->quit; });
+}
+
+void VideoGraph::SetPositionExact(qint64 position)
+{
+    if (!d->created)
+        return;
+    std::unique_lock lock(d->m);
+    d->requestSeek(position, true, SeekKind::AtTarget, true);
     const quint64 serial = d->seekRequested;
     d->cvUi.wait_for(lock, kSeekTimeout, [&] { return d->seekDone >= serial || d->quit; });
 }
