@@ -266,8 +266,9 @@ void VideoGraphPrivate::seekFully(std::unique_lock<std::mutex> &lock, quint64 se
     endOfStream = false;
     contiguous = false;
     AVFrame *next = takeSpare();
+    const bool exact = kind == SeekKind::AtTarget && seekExact; // read under the lock
     lock.unlock();
-    const bool found = source->seek(target, answer, next, kind == SeekKind::AtTarget && seekExact);
+    const bool found = source->seek(target, answer, next, exact);
     // A step forward shows the frame after the one at its target, unless that one is the last.
     const bool takeNext = found && kind == SeekKind::NextFrame && next->buf[0];
     if (audio)
