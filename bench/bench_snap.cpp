@@ -122,5 +122,22 @@ int main(int argc, char *argv[])
                QStringLiteral("%1 s, %2 files").arg(peerManyMs / 1000, 0, 'f', 1).arg(peerManyFiles),
                peerManyMs / oursManyMs, ">= 2.0, all exact",
                peerManyMs / oursManyMs >= 2.0 && oursManyCount == 24 && oursManyExact == 24);
+
+    // A batch into a folder that holds 20 000 running names already: numbers go on from the last
+    // one taken, so it should cost about what a batch into an empty folder does.
+    const QString crowded = work.path() + "/crowded";
+    const QString empty = work.path() + "/empty";
+    QDir().mkpath(crowded);
+    QDir().mkpath(empty);
+    for (int i = 1; i <= 20000; ++i)
+        QFile(crowded + QStringLiteral("/snapshot_%1.bmp").arg(i)).open(QIODevice::WriteOnly);
+    const QStringList hundred{clip, "--every", "0.1", "--to", "9.9", "--format", "bmp", "--folder"};
+    const double emptyMs = Bench::runTimed(snap, hundred + QStringList{empty});
+    const double crowdedMs = Bench::runTimed(snap, hundred + QStringList{crowded});
+    const int crowdedFiles = int(QDir(crowded).entryList(QDir::Files).size());
+    Bench::row("tessarine-snap 100 frames into 20 000 names vs an empty folder (s)",
+               QStringLiteral("%1 s, %2 files").arg(crowdedMs / 1000, 0, 'f', 2).arg(crowdedFiles),
+               QStringLiteral("empty folder %1 s").arg(emptyMs / 1000, 0, 'f', 2), emptyMs / crowdedMs, ">= 0.7",
+               emptyMs / crowdedMs >= 0.7 && crowdedFiles == 20100);
     return 0;
 }
