@@ -44,40 +44,44 @@ std::optional<qint64> parseWhole(const QString &option, const QString &value, qi
     return number;
 }
 
-// One option of the table below: its names, whether it takes a value, and what it sets. A new
-// option is one more row.
+// Whether an option takes a value. An optional one takes "--x=value", or the next argument when
+// that starts with a digit (a video's name seldom does), so "--x clip.mp4" leaves the video be.
+enum class Takes { Nothing, Value, OptionalNumber };
+
+// One option of the table below: its names, what it takes, and what it sets (value is empty
+// when an optional value was not given). A new option is one more row.
 struct OptionRule {
     QStringList names;
-    bool takesValue;
+    Takes takes;
     bool (*apply)(SnapOptions &options, const QString &option, const QString &value, QString &error);
 };
 
 const std::vector<OptionRule> &optionRules()
 {
     static const std::vector<OptionRule> rules{
-        {{"-h", "--help"}, false, [](SnapOptions &o, const QString &, const QString &, QString &) { return o.help = true; }},
-        {{"--version"}, false, [](SnapOptions &o, const QString &, const QString &, QString &) { return o.version = true; }},
-        {{"--flip-vertical"}, false,
+        {{"-h", "--help"}, Takes::Nothing, [](SnapOptions &o, const QString &, const QString &, QString &) { return o.help = true; }},
+        {{"--version"}, Takes::Nothing, [](SnapOptions &o, const QString &, const QString &, QString &) { return o.version = true; }},
+        {{"--flip-vertical"}, Takes::Nothing,
          [](SnapOptions &o, const QString &, const QString &, QString &) { return o.flipVertical = true; }},
-        {{"--flip-horizontal"}, false,
+        {{"--flip-horizontal"}, Takes::Nothing,
          [](SnapOptions &o, const QString &, const QString &, QString &) { return o.flipHorizontal = true; }},
-        {{"--use-settings"}, false,
+        {{"--use-settings"}, Takes::Nothing,
          [](SnapOptions &o, const QString &, const QString &, QString &) { return o.useSettings = true; }},
-        {{"--json"}, false, [](SnapOptions &o, const QString &, const QString &, QString &) { return o.json = true; }},
-        {{"--at"}, true,
+        {{"--json"}, Takes::Nothing, [](SnapOptions &o, const QString &, const QString &, QString &) { return o.json = true; }},
+        {{"--at"}, Takes::Value,
          [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
              const auto at = parseTimeArg(option, value, error);
              if (at)
                  o.picks.push_back({SnapPick::Kind::At, *at, 0});
              return at.has_value();
          }},
-        {{"--from", "--to"}, true,
+        {{"--from", "--to"}, Takes::Value,
          [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
              const auto at = parseTimeArg(option, value, error);
              (option == QLatin1String("--from") ? o.from : o.to) = at;
              return at.has_value();
          }},
-        {{"--every"}, true,
+        {{"--every"}, Takes::Value,
          [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
              const auto units = parseTime(option, value, error);
              if (units && *units <= 0)
@@ -85,12 +89,12 @@ const std::vector<OptionRule> &optionRules()
              o.every = units;
              return units && *units > 0;
          }},
-        {{"--count"}, true,
+        {{"--count"}, Takes::Value,
          [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
              o.count = parseWhole(option, value, 1, kMaxCount, error);
              return o.count.has_value();
          }},
-        {{"--frame"}, true,
+        {{"--frame"}, Takes::Value,
          [](SnapOptions &o, const QString &, const QString &value, QString &error) {
              bool ok = false;
              const qint64 index = value.toLongLong(&ok);
@@ -101,17 +105,17 @@ const std::vector<OptionRule> &optionRules()
              o.picks.push_back({SnapPick::Kind::Frame, {}, index});
              return true;
          }},
-        {{"-o", "--output"}, true,
+        {{"-o", "--output"}, Takes::Value,
          [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
              if (value.isEmpty())
                  error = QStringLiteral("%1: the file name is empty").arg(option);
              o.outputFile = value;
              return !value.isEmpty();
          }},
-        {{"--folder"}, true, [](SnapOptions &o, const QString &, const QString &v, QString &) { return bool(o.folder = v); }},
-        {{"--name"}, true, [](SnapOptions &o, const QString &, const QString &v, QString &) { return bool(o.name = v); }},
-        {{"--format"}, true, [](SnapOptions &o, const QString &, const QString &v, QString &) { return bool(o.format = v); }},
-        {{"--name-template"}, true,
+        {{"--folder"}, Takes::Value, [](SnapOptions &o, const QString &, const QString &v, QString &) { return bool(o.folder = v); }},
+        {{"--name"}, Takes::Value, [](SnapOptions &o, const QString &, const QString &v, QString &) { return bool(o.name = v); }},
+        {{"--format"}, Takes::Value, [](SnapOptions &o, const QString &, const QString &v, QString &) { return bool(o.format = v); }},
+        {{"--name-template"}, Takes::Value,
          [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
              if (value.isEmpty() || value.contains('/'))
                  error = QStringLiteral("%1: \"%2\" must be a file name without '/'; put the folder in --folder")
@@ -119,26 +123,26 @@ const std::vector<OptionRule> &optionRules()
              o.nameTemplate = value;
              return error.isEmpty();
          }},
-        {{"-j", "--jobs"}, true,
+        {{"-j", "--jobs"}, Takes::Value,
          [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
              const auto jobs = parseWhole(option, value, 1, 1024, error);
              o.jobs = jobs ? std::optional<int>(int(*jobs)) : std::nullopt;
              return jobs.has_value();
          }},
-        {{"--width", "--height"}, true,
+        {{"--width", "--height"}, Takes::Value,
          [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
              const auto side = parseWhole(option, value, 1, kMaxSide, error);
              (option == QLatin1String("--width") ? o.width : o.height) =
                  side ? std::optional<int>(int(*side)) : std::nullopt;
              return side.has_value();
          }},
-        {{"--quality"}, true,
+        {{"--quality"}, Takes::Value,
          [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
              const auto quality = parseWhole(option, value, 1, 100, error);
              o.quality = quality ? std::optional<int>(int(*quality)) : std::nullopt;
              return quality.has_value();
          }},
-        {{"--geometry"}, true,
+        {{"--geometry"}, Takes::Value,
          [](SnapOptions &o, const QString &, const QString &value, QString &error) {
              int geometry = 0;
              if (!ParseGeometry(value, geometry, o.geomX, o.geomY)) {
@@ -248,19 +252,21 @@ std::optional<SnapOptions> ParseSnapOptions(const QStringList &arguments, QStrin
             return std::nullopt;
         }
         QString value;
-        if (!rule->takesValue && inlineValue) {
+        if (rule->takes == Takes::Nothing && inlineValue) {
             error = QStringLiteral("%1 takes no value").arg(arg);
             return std::nullopt;
         }
-        if (rule->takesValue) {
-            if (inlineValue) {
-                value = *inlineValue;
-            } else if (i + 1 < arguments.size()) {
-                value = arguments.at(++i);
-            } else {
+        if (inlineValue) {
+            value = *inlineValue;
+        } else if (rule->takes == Takes::Value) {
+            if (i + 1 >= arguments.size()) {
                 error = QStringLiteral("%1 needs a value").arg(arg);
                 return std::nullopt;
             }
+            value = arguments.at(++i);
+        } else if (rule->takes == Takes::OptionalNumber && i + 1 < arguments.size()
+                   && !arguments.at(i + 1).isEmpty() && arguments.at(i + 1).at(0).isDigit()) {
+            value = arguments.at(++i);
         }
         if (!rule->apply(options, arg, value, error))
             return std::nullopt;
