@@ -361,7 +361,7 @@ Examples:
   tessarine-snap clip.mp4 --every 1 --from 0:01:00 --to 0:02:00 --folder shots
   tessarine-snap clip.mp4 --frame 0 --frame 1500 --format tif --geometry 16:9
   tessarine-snap *.mp4 --count 10 --folder thumbs --width 320 -j 2
-  tessarine-snap clip.mp4 --at 50% --at -1 --json --name-template '{video}_{time}'
+  tessarine-snap clip.mp4 --at 50% --at -1 --json --name-template '{video}_{n}'
   tessarine-snap clip.mp4 --at 5 -o - --format jpg --quality 80 > shot.jpg
 )");
 }
