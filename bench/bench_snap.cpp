@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -84,5 +86,58 @@ int main(int argc, char *argv[])
                QStringLiteral("%1 s, %2/20 exact").arg(oursAtMs / 1000, 0, 'f', 2).arg(oursAtExact),
                QStringLiteral("%1 s, %2/20 exact").arg(peerAtMs / 1000, 0, 'f', 2).arg(peerAtExact), peerAtMs / oursAtMs,
                ">= 3.0", peerAtMs / oursAtMs >= 3.0 && oursAtExact == 20);
+
+    // Four videos in one run, two at a time, against a loop of one ffmpeg call per video.
+    const QString many = work.path() + "/many";
+    QDir().mkpath(many + "/ours");
+    QDir().mkpath(many + "/peer");
+    QStringList videos;
+    for (const char *name : {"a", "b", "c", "d"}) {
+        const QString video = many + "/" + name + ".mp4";
+        QFile::link(clip, video);
+        videos << video;
+    }
+    QByteArray json;
+    const double oursManyMs =
+        Bench::runTimed(snap, videos + QStringList{"--every", "10", "--json", "-j", "2", "--folder", many + "/ours"}, &json);
+    int oursManyExact = 0;
+    int oursManyCount = 0;
+    for (const QByteArray &line : json.split('\n')) {
+        const int at = line.indexOf("\"path\":\"");
+        if (at < 0)
+            continue;
+        const QByteArray rest = line.mid(at + 8);
+        const QString path = QString::fromUtf8(rest.left(rest.indexOf('"')));
+        const int time = line.mid(line.indexOf("\"time\":") + 7).split(',').value(0).toInt();
+        ++oursManyCount;
+        oursManyExact += Bench::frameIndex(QImage(path)) == Bench::expectedIndex(time * 1000.0, kFps) ? 1 : 0;
+    }
+    double peerManyMs = 0;
+    for (const QString &video : videos)
+        peerManyMs += Bench::runTimed("ffmpeg", {"-v", "error", "-nostdin", "-i", video, "-vf", "fps=1/10",
+                                                 many + "/peer/" + QFileInfo(video).baseName() + "%d.png"});
+    const int peerManyFiles = int(QDir(many + "/peer").entryList(QDir::Files).size());
+    Bench::row("tessarine-snap 4 videos -j 2 --every 10 vs 4 ffmpeg fps=1/10 (s)",
+               QStringLiteral("%1 s, %2/%3 exact").arg(oursManyMs / 1000, 0, 'f', 1).arg(oursManyExact).arg(oursManyCount),
+               QStringLiteral("%1 s, %2 files").arg(peerManyMs / 1000, 0, 'f', 1).arg(peerManyFiles),
+               peerManyMs / oursManyMs, ">= 2.0, all exact",
+               peerManyMs / oursManyMs >= 2.0 && oursManyCount == 24 && oursManyExact == 24);
+
+    // A batch into a folder that holds 20 000 running names already: numbers go on from the last
+    // one taken, so it should cost about what a batch into an empty folder does.
+    const QString crowded = work.path() + "/crowded";
+    const QString empty = work.path() + "/empty";
+    QDir().mkpath(crowded);
+    QDir().mkpath(empty);
+    for (int i = 1; i <= 20000; ++i)
+        QFile(crowded + QStringLiteral("/snapshot_%1.bmp").arg(i)).open(QIODevice::WriteOnly);
+    const QStringList hundred{clip, "--every", "0.1", "--to", "9.9", "--format", "bmp", "--folder"};
+    const double emptyMs = Bench::runTimed(snap, hundred + QStringList{empty});
+    const double crowdedMs = Bench::runTimed(snap, hundred + QStringList{crowded});
+    const int crowdedFiles = int(QDir(crowded).entryList(QDir::Files).size());
+    Bench::row("tessarine-snap 100 frames into 20 000 names vs an empty folder (s)",
+               QStringLiteral("%1 s, %2 files").arg(crowdedMs / 1000, 0, 'f', 2).arg(crowdedFiles),
+               QStringLiteral("empty folder %1 s").arg(emptyMs / 1000, 0, 'f', 2), emptyMs / crowdedMs, ">= 0.7",
+               emptyMs / crowdedMs >= 0.7 && crowdedFiles == 20100);
     return 0;
 }

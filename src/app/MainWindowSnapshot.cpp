@@ -105,8 +105,6 @@ void TForm_Tessarine::ButtonSnapshotClick()
         if (target.isEmpty())
             return;
         Settings.Path = SnapshotOutput::FolderOf(target);
-    } else {
-        target = SnapshotOutput::NextAutomaticName(Settings.Path, Settings.SaveName, Settings.Extension);
     }
 
     // The picture as it is now: in manual mode the video may have moved on while the dialog was open.
@@ -128,7 +126,14 @@ void TForm_Tessarine::ButtonSnapshotClick()
         picture = edit->Picture();
     }
     QString error;
-    if (!SnapshotOutput::Write(picture, target, error, translate)) {
+    // Automatic mode takes its name only when the picture is written: another window writing
+    // into the same folder at the same moment gets another number.
+    if (Settings.SaveMode)
+        target = SnapshotOutput::Write(picture, target, error, translate) ? target : QString();
+    else
+        target = SnapshotOutput::WriteAutomatic(picture, Settings.Path, Settings.SaveName, Settings.Extension, error,
+                                                translate);
+    if (target.isEmpty()) {
         ShowErrorBox(error);
         return;
     }

@@ -1,23 +1,23 @@
 #include "cli/SnapCommand.h"
 
 #include "Version.h"
+#include "cli/SnapNames.h"
 #include "cli/SnapOptions.h"
-#include "cli/SnapTime.h"
+#include "cli/SnapVideo.h"
 #include "platform/imaging/ImageWriter.h"
-#include "platform/video/VideoFile.h"
-#include "platform/video/VideoGraph.h"
 #include "settings/Settings.h"
-#include "snapshot/FrameTransform.h"
-#include "snapshot/PictureSettings.h"
 #include "snapshot/SnapshotOutput.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
-#include <future>
-#include <optional>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,58 +28,120 @@ constexpr int kExitUsage = 2;
 // More frames than this get a progress bar.
 constexpr size_t kProgressAfter = 5;
 
-// Far more than any sensible request; keeps a typing slip (--every 1ms on a film) from
-// filling the memory with targets.
-constexpr qint64 kMaxFrames = 1'000'000;
-
-QString timeText(qint64 units)
-{
-    return QString::fromStdString(SnapTime::FormatSnapTime(units));
-}
-
-struct Target {
-    qint64 position = 0; // what SetPosition is given
-    qint64 frame = -1;   // the --frame index, or -1 for a time
-    QString label() const
-    {
-        return frame >= 0 ? QStringLiteral("--frame %1").arg(frame) : QStringLiteral("time %1").arg(timeText(position));
-    }
-};
-
-// Where and how the pictures go, once options and saved settings are merged.
-struct Output {
-    QString file;   // -o, absolute; empty for running names
-    QString folder; // absolute, ends in '/'
-    QString name;
-    QString extension;
-};
-
 class Progress {
 public:
-    Progress(QTextStream &err, size_t total, bool enabled) : err_(err), total_(total), on_(enabled && total > kProgressAfter) {}
+    Progress(QTextStream &err, bool enabled) : err_(err), enabled_(enabled) {}
+    void add(size_t pictures) { total_ += pictures; }
     void clear()
     {
-        if (on_)
+        if (drawn_)
             err_ << "\r\033[K" << Qt::flush;
+        drawn_ = false;
     }
-    void show(size_t done)
+    void advance()
     {
-        if (!on_)
+        ++done_;
+        show();
+    }
+    void show()
+    {
+        if (!enabled_ || total_ <= kProgressAfter)
             return;
         constexpr int kWidth = 30;
-        const int filled = int(done * kWidth / total_);
-        err_ << "\r[" << QString(filled, '#') << QString(kWidth - filled, '.') << "] " << done << "/" << total_
+        const int filled = int(std::min(done_, total_) * kWidth / total_);
+        err_ << "\r[" << QString(filled, '#') << QString(kWidth - filled, '.') << "] " << done_ << "/" << total_
              << Qt::flush;
-    }
-    void finish()
-    {
-        clear();
+        drawn_ = true;
     }
 
 private:
     QTextStream &err_;
-    const size_t total_;
-    const bool on_;
+    const bool enabled_;
+    size_t total_ = 0;
+    size_t done_ = 0;
+    bool drawn_ = false;
+};
+
+// The videos' reports in the videos' order, whichever finishes first: what a video says is
+// printed at once while every video before it is done, and held back until then otherwise.
+class OrderedReports {
+public:
+    OrderedReports(size_t videos, QTextStream &out, QTextStream &err, bool progressBar)
+        : out_(out), err_(err), progress_(err, progressBar), held_(videos), done_(videos, false)
+    {
+    }
+
+    class ForVideo : public SnapReport {
+    public:
+        ForVideo(OrderedReports &reports, size_t video) : reports_(reports), video_(video) {}
+        void printed(const QString &line) override { reports_.add(video_, {line, false}); }
+        void failed(const QString &message) override { reports_.add(video_, {message, true}); }
+        void planned(size_t pictures) override
+        {
+            std::lock_guard lock(reports_.m_);
+            reports_.progress_.add(pictures);
+        }
+        void advanced() override
+        {
+            std::lock_guard lock(reports_.m_);
+            reports_.progress_.advance();
+        }
+
+    private:
+        OrderedReports &reports_;
+        const size_t video_;
+    };
+
+    void finished(size_t video)
+    {
+        std::lock_guard lock(m_);
+        done_[video] = true;
+        while (current_ < done_.size() && done_[current_]) {
+            ++current_;
+            if (current_ < held_.size()) {
+                for (const Line &line : held_[current_])
+                    print(line);
+                held_[current_].clear();
+            }
+        }
+    }
+
+    void close()
+    {
+        std::lock_guard lock(m_);
+        progress_.clear();
+    }
+
+private:
+    struct Line {
+        QString text;
+        bool error;
+    };
+    void add(size_t video, const Line &line)
+    {
+        std::lock_guard lock(m_);
+        if (video == current_)
+            print(line);
+        else
+            held_[video].push_back(line);
+    }
+    void print(const Line &line)
+    {
+        progress_.clear();
+        if (line.error)
+            err_ << "tessarine-snap: " << line.text << Qt::endl;
+        else
+            out_ << line.text << Qt::endl;
+        progress_.show();
+    }
+
+    std::mutex m_;
+    QTextStream &out_;
+    QTextStream &err_;
+    Progress progress_;
+    std::vector<std::vector<Line>> held_;
+    std::vector<bool> done_;
+    size_t current_ = 0;
 };
 
 bool folderWritable(const QString &folder)
@@ -88,9 +150,15 @@ bool folderWritable(const QString &folder)
     return ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+bool isJpeg(const QString &extension)
+{
+    const QString lower = extension.toLower();
+    return lower == QLatin1String("jpg") || lower == QLatin1String("jpeg");
+}
+
 } // namespace
 
-int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bool progressBar)
+int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bool progressBar, QIODevice *pictureOut)
 {
     auto fail = [&err](int status, const QString &message) {
         err << "tessarine-snap: " << message << Qt::endl;
@@ -109,6 +177,11 @@ int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bo
     if (options.version) {
         out << "tessarine-snap " TESSARINE_FILE_VERSION << Qt::endl;
         return 0;
+    }
+    if (options.nameTemplate) {
+        const QString templateError = SnapNames::TemplateError(*options.nameTemplate);
+        if (!templateError.isEmpty())
+            return fail(kExitUsage, templateError);
     }
 
     // The frame transform reads the process's settings record: it holds the saved options when
@@ -139,144 +212,90 @@ int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bo
     if (options.depth)
         Settings.HighBitDepth = *options.depth == 16;
 
-    // The output, checked before the video is even opened: a mistake here writes nothing.
-    Output output;
-    const QStringList formats = ImageWriter::SnapshotExtensions();
-    if (!options.outputFile.isEmpty()) {
+    // The output, checked before any video is opened: a mistake here writes nothing.
+    const QString formats = ImageWriter::SnapshotExtensions().join(' ') + " jpeg tiff webp";
+    SnapOutput output;
+    output.options = &options;
+    QString folder;
+    QString extension;
+    if (options.toStandardOutput()) {
+        output.file = QStringLiteral("-");
+        extension = options.format.value_or(QStringLiteral("png"));
+        if (!pictureOut)
+            return fail(kExitUsage, QStringLiteral("-o -: there is no standard output to write the picture to"));
+        output.pictureOut = pictureOut;
+    } else if (!options.outputFile.isEmpty()) {
         const QFileInfo file(options.outputFile);
-        if (!ImageWriter::KnowsExtension(file.suffix()))
+        extension = file.suffix();
+        if (!ImageWriter::KnowsExtension(extension))
             return fail(kExitUsage, QStringLiteral("\"%1\": the extension names no picture format; use one of %2")
-                                        .arg(options.outputFile, formats.join(' ')));
+                                        .arg(options.outputFile, formats));
         output.file = file.absoluteFilePath();
-        output.folder = file.absolutePath();
+        folder = file.absolutePath();
     } else {
-        output.folder = options.folder.value_or(Settings.Path);
-        output.name = options.name.value_or(Settings.SaveName);
-        output.extension = options.format.value_or(Settings.Extension);
-        if (!formats.contains(output.extension.toLower()))
-            return fail(kExitUsage, QStringLiteral("unknown format \"%1\"; use one of %2")
-                                        .arg(output.extension, formats.join(' ')));
-        if (output.name.contains('/'))
-            return fail(kExitUsage, QStringLiteral("--name: \"%1\" holds a '/'; put the folder in --folder").arg(output.name));
+        folder = options.folder.value_or(Settings.Path);
+        extension = options.format.value_or(Settings.Extension);
+        if (options.name && options.name->contains('/'))
+            return fail(kExitUsage, QStringLiteral("--name: \"%1\" holds a '/'; put the folder in --folder").arg(*options.name));
     }
-    if (output.folder.isEmpty())
-        output.folder = QDir::currentPath();
-    output.folder = QDir(output.folder).absolutePath();
-    if (!QFileInfo(output.folder).isDir())
-        return fail(kExitFailed, QStringLiteral("the folder \"%1\" does not exist").arg(output.folder));
-    if (!folderWritable(output.folder))
-        return fail(kExitFailed, QStringLiteral("the folder \"%1\" is not writable").arg(output.folder));
-    if (!output.folder.endsWith('/'))
-        output.folder += '/';
+    // -o and --format share one list: what the writer knows.
+    if (!ImageWriter::KnowsExtension(extension))
+        return fail(kExitUsage, QStringLiteral("unknown format \"%1\"; use one of %2").arg(extension, formats));
+    extension = extension.toLower();
+    output.extension = extension;
+    if (options.quality) {
+        if (!isJpeg(extension))
+            return fail(kExitUsage, QStringLiteral("--quality sets the quality of JPEG pictures; these are %1").arg(extension));
+        output.writeOptions.jpegQuality = *options.quality;
+    }
+    if (!options.toStandardOutput()) {
+        if (folder.isEmpty())
+            folder = QDir::currentPath();
+        folder = QDir(folder).absolutePath();
+        if (options.folder && !QFileInfo(folder).exists()) {
+            // Asked for by name: made, with every folder above it that is missing.
+            if (!QDir().mkpath(folder))
+                return fail(kExitFailed, QStringLiteral("the folder \"%1\" could not be made").arg(folder));
+            err << "tessarine-snap: made the folder \"" << folder << "\"" << Qt::endl;
+        }
+        if (!QFileInfo(folder).isDir())
+            return fail(kExitFailed, QStringLiteral("the folder \"%1\" does not exist").arg(folder));
+        if (!folderWritable(folder))
+            return fail(kExitFailed, QStringLiteral("the folder \"%1\" is not writable").arg(folder));
+        if (!folder.endsWith('/'))
+            folder += '/';
+    }
+    std::optional<SnapNames> names;
+    if (output.file.isEmpty()) {
+        names.emplace(folder, options.name.value_or(Settings.SaveName), options.nameTemplate.value_or(QString()),
+                      extension, output.writeOptions);
+        output.names = &*names;
+    }
 
-    switch (CheckVideoFile(options.video)) {
-    case VideoFileCheck::Ok:
-        break;
-    case VideoFileCheck::NoName:
-    case VideoFileCheck::NotFound:
-        return fail(kExitFailed, QStringLiteral("\"%1\": no such file").arg(options.video));
-    case VideoFileCheck::NotAFile:
-        return fail(kExitFailed, QStringLiteral("\"%1\" is not a regular file").arg(options.video));
-    case VideoFileCheck::NotReadable:
-        return fail(kExitFailed, QStringLiteral("\"%1\" cannot be read").arg(options.video));
-    }
-    const QFileInfo video(options.video);
-    VideoGraph graph;
-    graph.FileInput(video.absoluteFilePath());
-    graph.EnableSampleGrabber(false);
-    graph.RenderAudio(false);
-    graph.SetPictureOptions(CurrentPictureOptions());
-    graph.Connect();
-    if (!graph.GraphCreated() || graph.GetDuration() <= 0)
-        return fail(kExitFailed, QStringLiteral("\"%1\" cannot be opened as a video").arg(options.video));
-    const qint64 duration = graph.GetDuration();
-    const QString length = timeText(duration);
-
-    std::vector<Target> targets;
-    for (const qint64 at : options.at) {
-        if (at >= duration)
-            return fail(kExitFailed, QStringLiteral("--at %1 is past the end of the video (%2 long)").arg(timeText(at), length));
-        targets.push_back({at});
-    }
-    for (const qint64 index : options.frames) {
-        const qint64 start = graph.FrameStart(index);
-        if (start >= duration || (index > 0 && start == 0))
-            return fail(kExitFailed, QStringLiteral("--frame %1 is past the end of the video (%2 long)").arg(index).arg(length));
-        // The middle of the frame's interval: safe from rounding in any container's time base.
-        const qint64 next = graph.FrameStart(index + 1);
-        targets.push_back({std::min(duration - 1, start + (next - start) / 2), index});
-    }
-    if (options.every) {
-        const qint64 from = options.from.value_or(0);
-        if (from >= duration)
-            return fail(kExitFailed, QStringLiteral("--from %1 is past the end of the video (%2 long)").arg(timeText(from), length));
-        if (options.to && *options.to >= duration)
-            return fail(kExitFailed, QStringLiteral("--to %1 is past the end of the video (%2 long)").arg(timeText(*options.to), length));
-        const qint64 last = options.to.value_or(duration - 1);
-        const qint64 count = (last - from) / *options.every + 1;
-        if (count + qint64(targets.size()) > kMaxFrames)
-            return fail(kExitUsage, QStringLiteral("--every %1 would take %2 frames; at most %3 at a time")
-                                        .arg(timeText(*options.every)).arg(count).arg(kMaxFrames));
-        for (qint64 k = 0; k < count; ++k)
-            targets.push_back({from + k * *options.every});
-    }
-    // In time order: one pass through the video, each seek going on from the one before.
-    std::stable_sort(targets.begin(), targets.end(),
-                     [](const Target &a, const Target &b) { return a.position < b.position; });
-
-    Progress progress(err, targets.size(), progressBar);
-    // Each picture is written on a second thread while the next frame is sought and decoded.
-    // The next running name is chosen only once the write before it has made its file.
-    struct Write {
-        QString fileName;
-        std::future<QString> error; // empty when written
+    // The videos, each taken whole by one worker; the reports come out in the videos' order.
+    const size_t videos = size_t(options.videos.size());
+    const size_t jobs = std::clamp<size_t>(options.jobs ? size_t(*options.jobs) : size_t(QThread::idealThreadCount()), 1, videos);
+    OrderedReports reports(videos, out, err, progressBar);
+    std::vector<int> status(videos, 0);
+    std::atomic<size_t> nextVideo{0};
+    auto work = [&] {
+        for (size_t i = nextVideo++; i < videos; i = nextVideo++) {
+            OrderedReports::ForVideo report(reports, i);
+            status[i] = TakeVideoFrames(options.videos.at(qsizetype(i)), output, report);
+            reports.finished(i);
+        }
     };
-    std::optional<Write> pending;
-    auto finishPending = [&]() -> bool {
-        if (!pending)
-            return true;
-        const QString writeError = pending->error.get();
-        const QString fileName = pending->fileName;
-        pending.reset();
-        if (!writeError.isEmpty()) {
-            progress.finish();
-            fail(kExitFailed, writeError);
-            return false;
-        }
-        progress.clear();
-        out << fileName << Qt::endl;
-        return true;
-    };
-    const bool deep = Settings.HighBitDepth
-        && ImageWriter::WritesSixteenBits(output.file.isEmpty() ? output.extension : QFileInfo(output.file).suffix());
-    QImage frame;
-    QImage picture;
-    for (size_t i = 0; i < targets.size(); ++i) {
-        progress.show(i);
-        graph.SetPosition(targets[i].position);
-        // 16 bits only where the format holds them and the video has them; 8 bits otherwise.
-        const bool sampled = (deep && graph.GetDeepSample(frame)) || graph.GetSample(frame);
-        if (!finishPending())
-            return kExitFailed;
-        if (!sampled) {
-            progress.finish();
-            return fail(kExitFailed, QStringLiteral("%1: the frame could not be decoded").arg(targets[i].label()));
-        }
-        QImage shown = frame; // shared: the next fetch or transform gets a buffer of its own
-        if (FrameTransform::ChangesFrame(frame.size())) {
-            FrameTransform::Apply(frame, picture);
-            shown = picture;
-        }
-        const QString fileName = output.file.isEmpty()
-            ? SnapshotOutput::NextAutomaticName(output.folder, output.name, output.extension)
-            : output.file;
-        pending = Write{fileName, std::async(std::launch::async, [shown, fileName] {
-                            QString writeError;
-                            return SnapshotOutput::Write(shown, fileName, writeError) ? QString() : writeError;
-                        })};
-    }
-    if (!finishPending())
-        return kExitFailed;
-    progress.finish();
-    return 0;
+    std::vector<std::thread> workers;
+    for (size_t k = 1; k < jobs; ++k)
+        workers.emplace_back(work);
+    work();
+    for (std::thread &worker : workers)
+        worker.join();
+    reports.close();
+    if (pictureOut)
+        pictureOut->waitForBytesWritten(-1);
+    // A shape the program cannot apply is a mistake in the command line; any other failure is 1.
+    if (std::find(status.begin(), status.end(), kExitUsage) != status.end())
+        return kExitUsage;
+    return std::any_of(status.begin(), status.end(), [](int s) { return s != 0; }) ? kExitFailed : 0;
 }

@@ -6,6 +6,9 @@
 
 namespace {
 
+constexpr int kMaxSide = 32768;
+constexpr qint64 kMaxCount = 1'000'000;
+
 std::optional<qint64> parseTime(const QString &option, const QString &value, QString &error)
 {
     const auto units = SnapTime::ParseSnapTime(value.toStdString());
@@ -14,6 +17,194 @@ std::optional<qint64> parseTime(const QString &option, const QString &value, QSt
                                "h:mm:ss.fff (0:01:02.500)")
                     .arg(option, value);
     return units;
+}
+
+std::optional<SnapTimeArg> parseTimeArg(const QString &option, const QString &value, QString &error)
+{
+    const auto spec = SnapTime::ParseTimeSpec(value.toStdString());
+    if (!spec) {
+        error = QStringLiteral("%1: \"%2\" is not a time; write seconds (12.5), milliseconds (1500ms), "
+                               "h:mm:ss.fff (0:01:02.500), a share of the length (50%) or a time before the end (-5)")
+                    .arg(option, value);
+        return std::nullopt;
+    }
+    return SnapTimeArg{*spec, value};
+}
+
+// A whole number from low to high, written plainly (no sign, no blanks).
+std::optional<qint64> parseWhole(const QString &option, const QString &value, qint64 low, qint64 high, QString &error)
+{
+    bool ok = false;
+    const qint64 number = value.toLongLong(&ok);
+    if (!ok || value.startsWith('+') || value.startsWith('-') || value.trimmed() != value || number < low
+        || number > high) {
+        error = QStringLiteral("%1: \"%2\" is not a whole number from %3 to %4").arg(option, value).arg(low).arg(high);
+        return std::nullopt;
+    }
+    return number;
+}
+
+// Whether an option takes a value. An optional one takes "--x=value", or the next argument when
+// that starts with a digit (a video's name seldom does), so "--x clip.mp4" leaves the video be.
+enum class Takes { Nothing, Value, OptionalNumber };
+
+// One option of the table below: its names, what it takes, and what it sets (value is empty
+// when an optional value was not given). A new option is one more row.
+struct OptionRule {
+    QStringList names;
+    Takes takes;
+    bool (*apply)(SnapOptions &options, const QString &option, const QString &value, QString &error);
+};
+
+const std::vector<OptionRule> &optionRules()
+{
+    static const std::vector<OptionRule> rules{
+        {{"-h", "--help"}, Takes::Nothing, [](SnapOptions &o, const QString &, const QString &, QString &) { return o.help = true; }},
+        {{"--version"}, Takes::Nothing, [](SnapOptions &o, const QString &, const QString &, QString &) { return o.version = true; }},
+        {{"--flip-vertical"}, Takes::Nothing,
+         [](SnapOptions &o, const QString &, const QString &, QString &) { return o.flipVertical = true; }},
+        {{"--flip-horizontal"}, Takes::Nothing,
+         [](SnapOptions &o, const QString &, const QString &, QString &) { return o.flipHorizontal = true; }},
+        {{"--use-settings"}, Takes::Nothing,
+         [](SnapOptions &o, const QString &, const QString &, QString &) { return o.useSettings = true; }},
+        {{"--json"}, Takes::Nothing, [](SnapOptions &o, const QString &, const QString &, QString &) { return o.json = true; }},
+        {{"--at"}, Takes::Value,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             const auto at = parseTimeArg(option, value, error);
+             if (at)
+                 o.picks.push_back({SnapPick::Kind::At, *at, 0});
+             return at.has_value();
+         }},
+        {{"--from", "--to"}, Takes::Value,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             const auto at = parseTimeArg(option, value, error);
+             (option == QLatin1String("--from") ? o.from : o.to) = at;
+             return at.has_value();
+         }},
+        {{"--every"}, Takes::Value,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             const auto units = parseTime(option, value, error);
+             if (units && *units <= 0)
+                 error = QStringLiteral("--every: the interval must be longer than 0");
+             o.every = units;
+             return units && *units > 0;
+         }},
+        {{"--count"}, Takes::Value,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             o.count = parseWhole(option, value, 1, kMaxCount, error);
+             return o.count.has_value();
+         }},
+        {{"--frame"}, Takes::Value,
+         [](SnapOptions &o, const QString &, const QString &value, QString &error) {
+             bool ok = false;
+             const qint64 index = value.toLongLong(&ok);
+             if (!ok || index < 0 || value.startsWith('+') || value.trimmed() != value) {
+                 error = QStringLiteral("--frame: \"%1\" is not a frame number (0 is the first frame)").arg(value);
+                 return false;
+             }
+             o.picks.push_back({SnapPick::Kind::Frame, {}, index});
+             return true;
+         }},
+        {{"-o", "--output"}, Takes::Value,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             if (value.isEmpty())
+                 error = QStringLiteral("%1: the file name is empty").arg(option);
+             o.outputFile = value;
+             return !value.isEmpty();
+         }},
+        {{"--folder"}, Takes::Value, [](SnapOptions &o, const QString &, const QString &v, QString &) { return bool(o.folder = v); }},
+        {{"--name"}, Takes::Value, [](SnapOptions &o, const QString &, const QString &v, QString &) { return bool(o.name = v); }},
+        {{"--format"}, Takes::Value, [](SnapOptions &o, const QString &, const QString &v, QString &) { return bool(o.format = v); }},
+        {{"--name-template"}, Takes::Value,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             if (value.isEmpty() || value.contains('/'))
+                 error = QStringLiteral("%1: \"%2\" must be a file name without '/'; put the folder in --folder")
+                             .arg(option, value);
+             o.nameTemplate = value;
+             return error.isEmpty();
+         }},
+        {{"-j", "--jobs"}, Takes::Value,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             const auto jobs = parseWhole(option, value, 1, 1024, error);
+             o.jobs = jobs ? std::optional<int>(int(*jobs)) : std::nullopt;
+             return jobs.has_value();
+         }},
+        {{"--width", "--height"}, Takes::Value,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             const auto side = parseWhole(option, value, 1, kMaxSide, error);
+             (option == QLatin1String("--width") ? o.width : o.height) =
+                 side ? std::optional<int>(int(*side)) : std::nullopt;
+             return side.has_value();
+         }},
+        {{"--quality"}, Takes::Value,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             const auto quality = parseWhole(option, value, 1, 100, error);
+             o.quality = quality ? std::optional<int>(int(*quality)) : std::nullopt;
+             return quality.has_value();
+         }},
+        {{"--geometry"}, Takes::Value,
+         [](SnapOptions &o, const QString &, const QString &value, QString &error) {
+             int geometry = 0;
+             // "display": the stored picture at its display shape, the sample aspect applied.
+             const bool display = value.trimmed().toLower() == QLatin1String("display");
+             if (!display && !ParseGeometry(value, geometry, o.geomX, o.geomY)) {
+                 error = QStringLiteral("--geometry: \"%1\" is not one of as-is, display, 4:3, 16:9, 47:20 or X:Y")
+                             .arg(value);
+                 return false;
+             }
+             o.geometry = geometry;
+             o.geometryText = value;
+             if (display || geometry == 0)
+                 o.displayAspect = display;
+             return true;
+         }},
+        {{"--depth"}, Takes::Value,
+         [](SnapOptions &o, const QString &, const QString &value, QString &error) {
+             if (value != QLatin1String("8") && value != QLatin1String("16")) {
+                 error = QStringLiteral("--depth: \"%1\" is not 8 or 16").arg(value);
+                 return false;
+             }
+             o.depth = value.toInt();
+             return true;
+         }},
+    };
+    return rules;
+}
+
+const OptionRule *ruleFor(const QString &name)
+{
+    for (const OptionRule &rule : optionRules()) {
+        if (rule.names.contains(name))
+            return &rule;
+    }
+    return nullptr;
+}
+
+// Combinations that cannot mean anything; a message, or an empty text when the options fit.
+QString combinationError(const SnapOptions &o)
+{
+    if (o.videos.isEmpty())
+        return QStringLiteral("no video given (see --help)");
+    if (!o.asksForFrames())
+        return QStringLiteral("nothing to take: give --at, --every, --count or --frame");
+    if (o.every && o.count)
+        return QStringLiteral("--every and --count both space the frames; give one");
+    if ((o.from || o.to) && !o.every && !o.count)
+        return QStringLiteral("--from and --to go with --every or --count");
+    if (o.from && o.to && o.from->spec.from == o.to->spec.from && o.from->spec.from != SnapTime::TimeSpec::From::End
+        && o.to->spec.value < o.from->spec.value)
+        return QStringLiteral("--to comes before --from");
+    if (o.name && o.nameTemplate)
+        return QStringLiteral("--name and --name-template both name the files; give one");
+    if (!o.outputFile.isEmpty()) {
+        if (o.folder || o.name || o.nameTemplate || (o.format && !o.toStandardOutput()))
+            return QStringLiteral("-o names the file itself; leave out --folder, --name, --name-template and --format");
+        if (o.every || o.count || o.picks.size() != 1 || o.videos.size() != 1)
+            return QStringLiteral("-o writes one frame of one video; use --folder for more");
+        if (o.toStandardOutput() && o.json)
+            return QStringLiteral("-o - writes the picture itself to standard output; leave out --json");
+    }
+    return {};
 }
 
 } // namespace
@@ -52,12 +243,11 @@ bool ParseGeometry(const QString &text, int &geometry, int &geomX, int &geomY)
 std::optional<SnapOptions> ParseSnapOptions(const QStringList &arguments, QString &error)
 {
     SnapOptions options;
-    QStringList positional;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         QString arg = arguments.at(i);
         if (optionsEnded || !arg.startsWith('-') || arg == QLatin1String("-")) {
-            positional << arg;
+            options.videos << arg;
             continue;
         }
         if (arg == QLatin1String("--")) {
@@ -70,189 +260,103 @@ std::optional<SnapOptions> ParseSnapOptions(const QStringList &arguments, QStrin
             inlineValue = arg.section('=', 1);
             arg = arg.section('=', 0, 0);
         }
-        auto value = [&]() -> std::optional<QString> {
-            if (inlineValue)
-                return inlineValue;
+        const OptionRule *rule = ruleFor(arg);
+        if (!rule) {
+            error = QStringLiteral("unknown option %1 (see --help)").arg(arg);
+            return std::nullopt;
+        }
+        QString value;
+        if (rule->takes == Takes::Nothing && inlineValue) {
+            error = QStringLiteral("%1 takes no value").arg(arg);
+            return std::nullopt;
+        }
+        if (inlineValue) {
+            value = *inlineValue;
+        } else if (rule->takes == Takes::Value) {
             if (i + 1 >= arguments.size()) {
                 error = QStringLiteral("%1 needs a value").arg(arg);
                 return std::nullopt;
             }
-            return arguments.at(++i);
-        };
-        auto flag = [&](bool &target) {
-            if (inlineValue) {
-                error = QStringLiteral("%1 takes no value").arg(arg);
-                return false;
-            }
-            target = true;
-            return true;
-        };
-
-        if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
-            if (!flag(options.help))
-                return std::nullopt;
-        } else if (arg == QLatin1String("--version")) {
-            if (!flag(options.version))
-                return std::nullopt;
-        } else if (arg == QLatin1String("--flip-vertical")) {
-            if (!flag(options.flipVertical))
-                return std::nullopt;
-        } else if (arg == QLatin1String("--flip-horizontal")) {
-            if (!flag(options.flipHorizontal))
-                return std::nullopt;
-        } else if (arg == QLatin1String("--use-settings")) {
-            if (!flag(options.useSettings))
-                return std::nullopt;
-        } else if (arg == QLatin1String("--at") || arg == QLatin1String("--every") || arg == QLatin1String("--from")
-                   || arg == QLatin1String("--to")) {
-            const auto text = value();
-            if (!text)
-                return std::nullopt;
-            const auto units = parseTime(arg, *text, error);
-            if (!units)
-                return std::nullopt;
-            if (arg == QLatin1String("--at")) {
-                options.at.push_back(*units);
-            } else if (arg == QLatin1String("--every")) {
-                if (*units <= 0) {
-                    error = QStringLiteral("--every: the interval must be longer than 0");
-                    return std::nullopt;
-                }
-                options.every = *units;
-            } else if (arg == QLatin1String("--from")) {
-                options.from = *units;
-            } else {
-                options.to = *units;
-            }
-        } else if (arg == QLatin1String("--frame")) {
-            const auto text = value();
-            if (!text)
-                return std::nullopt;
-            bool ok = false;
-            const qint64 index = text->toLongLong(&ok);
-            if (!ok || index < 0 || text->startsWith('+') || text->trimmed() != *text) {
-                error = QStringLiteral("--frame: \"%1\" is not a frame number (0 is the first frame)").arg(*text);
-                return std::nullopt;
-            }
-            options.frames.push_back(index);
-        } else if (arg == QLatin1String("-o") || arg == QLatin1String("--output")) {
-            const auto text = value();
-            if (!text)
-                return std::nullopt;
-            if (text->isEmpty()) {
-                error = QStringLiteral("%1: the file name is empty").arg(arg);
-                return std::nullopt;
-            }
-            options.outputFile = *text;
-        } else if (arg == QLatin1String("--folder") || arg == QLatin1String("--name")
-                   || arg == QLatin1String("--format")) {
-            const auto text = value();
-            if (!text)
-                return std::nullopt;
-            (arg == QLatin1String("--folder") ? options.folder
-             : arg == QLatin1String("--name") ? options.name
-                                              : options.format) = *text;
-        } else if (arg == QLatin1String("--geometry")) {
-            const auto text = value();
-            if (!text)
-                return std::nullopt;
-            int geometry = 0;
-            // "display": the stored picture at its display shape, the sample aspect applied.
-            const bool display = text->trimmed().toLower() == QLatin1String("display");
-            if (!display && !ParseGeometry(*text, geometry, options.geomX, options.geomY)) {
-                error = QStringLiteral("--geometry: \"%1\" is not one of as-is, display, 4:3, 16:9, 47:20 or X:Y")
-                            .arg(*text);
-                return std::nullopt;
-            }
-            options.geometry = geometry;
-            if (display || geometry == 0)
-                options.displayAspect = display;
-        } else if (arg == QLatin1String("--depth")) {
-            const auto text = value();
-            if (!text)
-                return std::nullopt;
-            if (*text != QLatin1String("8") && *text != QLatin1String("16")) {
-                error = QStringLiteral("--depth: \"%1\" is not 8 or 16").arg(*text);
-                return std::nullopt;
-            }
-            options.depth = text->toInt();
-        } else {
-            error = QStringLiteral("unknown option %1 (see --help)").arg(arg);
-            return std::nullopt;
+            value = arguments.at(++i);
+        } else if (rule->takes == Takes::OptionalNumber && i + 1 < arguments.size()
+                   && !arguments.at(i + 1).isEmpty() && arguments.at(i + 1).at(0).isDigit()) {
+            value = arguments.at(++i);
         }
+        if (!rule->apply(options, arg, value, error))
+            return std::nullopt;
     }
     if (options.help || options.version)
         return options;
-
-    if (positional.isEmpty()) {
-        error = QStringLiteral("no video given (see --help)");
+    error = combinationError(options);
+    if (!error.isEmpty())
         return std::nullopt;
-    }
-    if (positional.size() > 1) {
-        error = QStringLiteral("one video at a time; \"%1\" is one too many").arg(positional.at(1));
-        return std::nullopt;
-    }
-    options.video = positional.constFirst();
-    if (options.at.empty() && options.frames.empty() && !options.every) {
-        error = QStringLiteral("nothing to take: give --at, --every or --frame");
-        return std::nullopt;
-    }
-    if ((options.from || options.to) && !options.every) {
-        error = QStringLiteral("--from and --to go with --every");
-        return std::nullopt;
-    }
-    if (options.from && options.to && *options.to < *options.from) {
-        error = QStringLiteral("--to comes before --from");
-        return std::nullopt;
-    }
-    if (!options.outputFile.isEmpty()) {
-        if (options.folder || options.name || options.format) {
-            error = QStringLiteral("-o names the file itself; leave out --folder, --name and --format");
-            return std::nullopt;
-        }
-        if (options.every || options.at.size() + options.frames.size() != 1) {
-            error = QStringLiteral("-o writes one frame; use --folder for more");
-            return std::nullopt;
-        }
-    }
     return options;
 }
 
 QString SnapHelpText()
 {
-    return QStringLiteral(R"(Usage: tessarine-snap VIDEO WHAT [WHERE] [SHAPE]
+    return QStringLiteral(R"(Usage: tessarine-snap VIDEO... WHAT [WHERE] [SHAPE]
 
-Takes still pictures out of a video, frame-accurately, without a window. The
+Takes still pictures out of videos, frame-accurately, without a window. The
 frame taken for a time is the one showing at that time, as in Tessarine.
+Several videos may be given (the shell's patterns work); each is opened once,
+and one that fails is reported while the others go on.
 
 WHAT (may be combined and repeated):
-  --at TIME             the frame showing at TIME
+  --at TIME             the frame showing at TIME; TIME equal to the length is
+                        the last frame
   --every SECONDS       one frame every SECONDS, from the start (or --from) to
                         the end (or --to, included); SECONDS is a TIME
+  --count N             N frames evenly spaced from the start (or --from) to the
+                        end (or --to), both ends included
   --from TIME, --to TIME
-  --frame N             frame N, counted from 0 in display order at the video's
-                        frame rate
-  TIME is seconds (12.5), milliseconds (1500ms) or h:mm:ss.fff (1:02:03.250;
-  m:ss.fff also works). Times given out of order are taken in one pass and the
-  pictures are named in time order.
+  --frame N             frame N, counted from 0 in display order by the frames'
+                        own timestamps (exact on variable frame rates too)
+  TIME is seconds (12.5), milliseconds (1500ms), h:mm:ss.fff (1:02:03.250;
+  m:ss.fff also works), a share of the length (50%) or a time before the end
+  (-5 is five seconds before it). Times are exact: --at 32.099 is the frame
+  showing then, never the one starting at 32.100. Times given out of order are
+  taken in one pass and the pictures are named in time order.
 
 WHERE:
   -o FILE               write the one frame asked for to FILE, in the format of
                         its extension; an existing FILE is replaced
+  -o -                  write the one frame to standard output, in --format
   --folder DIR          write running names into DIR (default: the current
-                        folder): NAME_1.FORMAT, NAME_2.FORMAT, ... taking the
-                        first numbers that are free; no file is ever replaced
+                        folder), made when missing: NAME_1.FORMAT,
+                        NAME_2.FORMAT, ... taking the first numbers that are
+                        free; no file is ever replaced, also when other runs
+                        write into DIR at the same time
   --name NAME           base name of running names (default: snapshot)
-  --format TAG          jpg tif gif pcx png bmp tga pxm ppm pgm pbm jp2 j2k wmf
-                        emf pdf ps wbmp dcx (default: png)
+  --name-template T     name the files by T instead: {video} (the video's name
+                        without extension), {time} (the frame's own time as
+                        h-mm-ss.mmm), {frame} (its index), {n} (its number
+                        among the video's pictures in time order, from 1)
+                        and any other text; a name that is taken gets _2,
+                        _3, ... before the extension
+  --format TAG          jpg jpeg tif tiff gif pcx png bmp tga pxm ppm pgm pbm
+                        jp2 j2k wmf emf pdf ps wbmp dcx webp (default: png)
+  --quality Q           JPEG quality from 1 to 100 (default 90)
+  --json                print one JSON object a line instead of paths: for a
+                        picture {"video", "time" (asked), "frame_time",
+                        "frame", "path", "width", "height"}, for a failure
+                        {"video", "time", "error"}; times in seconds, in the
+                        order asked
+  -j N                  take N videos at once (default: the number of cores, at
+                        most the number of videos); the output keeps the
+                        videos' order
 
 SHAPE:
   --geometry G          as-is (default), display, 4:3, 16:9, 47:20 or X:Y (for
                         example 3:2): the height is stretched to width / ratio,
-                        the width kept, as the program's Geometry option does;
-                        display is the picture at its display shape (anamorphic
-                        video widened: DVD 720x576 at 16:9 gives 1024x576)
+                        the width kept, as the program's Geometry option does; a
+                        ratio that would make the picture less than 1 or more
+                        than 16384 rows high is refused; display is the picture
+                        at its display shape (anamorphic video widened: DVD
+                        720x576 at 16:9 gives 1024x576)
   --flip-vertical, --flip-horizontal
+  --width W, --height H scale the picture to W x H pixels (the shape kept when
+                        only one is given), averaging the pixels when shrinking
   --depth 16            PNG and TIFF with 16 bits per channel when the video has
                         more than 8 bits per sample (default 8)
 
@@ -266,15 +370,19 @@ SHAPE:
 
 Each written file's full path is printed on its own line. A progress bar is
 shown on standard error when it is a terminal and more than five frames are
-taken. Nothing is written when the command line, the video, a time or the
-folder is wrong.
+taken. Nothing is written for a video when the command line, that video, one
+of its times or the folder is wrong.
 
-Exit status: 0 when every frame was written; 1 when the video, a time or the
-output was wrong or a write failed; 2 for a mistake in the command line.
+Exit status: 0 when every frame was written; 1 when a video, a time or the
+output was wrong or a write failed; 2 for a mistake in the command line or a
+shape the program cannot apply.
 
 Examples:
   tessarine-snap clip.mp4 --at 12.5 -o shot.png
   tessarine-snap clip.mp4 --every 1 --from 0:01:00 --to 0:02:00 --folder shots
   tessarine-snap clip.mp4 --frame 0 --frame 1500 --format tif --geometry 16:9
+  tessarine-snap *.mp4 --count 10 --folder thumbs --width 320 -j 2
+  tessarine-snap clip.mp4 --at 50% --at -1 --json --name-template '{video}_{n}'
+  tessarine-snap clip.mp4 --at 5 -o - --format jpg --quality 80 > shot.jpg
 )");
 }

@@ -1,28 +1,52 @@
 #pragma once
+#include "cli/SnapTime.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 #include <optional>
 #include <vector>
 
-// What a tessarine-snap command line asks for, read but not yet checked against the video or
+// A time from the command line, with the text the user wrote for messages.
+struct SnapTimeArg {
+    SnapTime::TimeSpec spec;
+    QString text;
+};
+
+// One --at or --frame, in the order given.
+struct SnapPick {
+    enum class Kind { At, Frame };
+    Kind kind = Kind::At;
+    SnapTimeArg at;   // Kind::At
+    qint64 frame = 0; // Kind::Frame: 0-based display-order index
+};
+
+// What a tessarine-snap command line asks for, read but not yet checked against the videos or
 // the file system.
 struct SnapOptions {
-    QString video;
-    std::vector<qint64> at;      // --at, in 100-nanosecond units, in the order given
-    std::vector<qint64> frames;  // --frame, 0-based display-order indexes
-    std::optional<qint64> every; // --every, > 0
-    std::optional<qint64> from;
-    std::optional<qint64> to;
+    QStringList videos;           // in the order given
+    std::vector<SnapPick> picks;  // --at and --frame, in the order given
+    std::optional<qint64> every;  // --every, > 0
+    std::optional<qint64> count;  // --count, > 0
+    std::optional<SnapTimeArg> from;
+    std::optional<SnapTimeArg> to;
 
-    QString outputFile; // -o
+    QString outputFile; // -o; "-" for standard output
     std::optional<QString> folder;
     std::optional<QString> name;
+    std::optional<QString> nameTemplate;
     std::optional<QString> format; // as given; compared without regard to case
-    std::optional<int> geometry;   // 0 As Is .. 4 X:Y
+    bool json = false;
+    std::optional<int> jobs; // -j
+    std::optional<int> width;
+    std::optional<int> height;
+    std::optional<int> quality;
+
+    std::optional<int> geometry; // 0 As Is .. 4 X:Y
     std::optional<bool> displayAspect; // --geometry display (true) or as-is (false)
     int geomX = 0;
     int geomY = 0;
+    QString geometryText; // as given, for messages
     bool flipVertical = false;
     bool flipHorizontal = false;
     std::optional<int> depth; // --depth: 8 or 16 bits per channel
@@ -30,6 +54,10 @@ struct SnapOptions {
 
     bool help = false;
     bool version = false;
+
+    bool toStandardOutput() const { return outputFile == QLatin1String("-"); }
+    // Whether anything at all is asked to be taken.
+    bool asksForFrames() const { return !picks.empty() || every || count; }
 };
 
 // Reads the arguments after the program's name. On a mistake returns std::nullopt with a

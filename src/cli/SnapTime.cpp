@@ -102,6 +102,48 @@ std::optional<int64_t> ParseSnapTime(std::string_view text)
     return units;
 }
 
+std::optional<TimeSpec> ParseTimeSpec(std::string_view text)
+{
+    TimeSpec spec;
+    if (!text.empty() && text.front() == '-') {
+        spec.from = TimeSpec::From::End;
+        text.remove_prefix(1);
+    }
+    if (!text.empty() && text.back() == '%') {
+        text.remove_suffix(1);
+        // Whole and decimal digits only, as a time in seconds would be.
+        if (text.find_first_not_of("0123456789.") != std::string_view::npos)
+            return std::nullopt;
+        const auto millionths = ParseSnapTime(text); // in 1e-7: read as a percent with 7 decimals
+        if (!millionths || *millionths > int64_t(100) * kUnitsPerSecond)
+            return std::nullopt;
+        // A share from the end is the same as the rest of it from the start.
+        spec.value = *millionths / 10;
+        if (spec.from == TimeSpec::From::End)
+            spec.value = 100'000'000 - spec.value;
+        spec.from = TimeSpec::From::Percent;
+        return spec;
+    }
+    const auto units = ParseSnapTime(text);
+    if (!units)
+        return std::nullopt;
+    spec.value = *units;
+    return spec;
+}
+
+int64_t Resolve(const TimeSpec &spec, int64_t duration)
+{
+    switch (spec.from) {
+    case TimeSpec::From::Start:
+        return spec.value;
+    case TimeSpec::From::End:
+        return duration - spec.value;
+    case TimeSpec::From::Percent:
+        return int64_t(__int128(duration) * spec.value / 100'000'000);
+    }
+    return spec.value;
+}
+
 std::string FormatSnapTime(int64_t units)
 {
     if (units < 0)

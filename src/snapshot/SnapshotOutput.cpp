@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace SnapshotOutput {
 namespace {
 
@@ -51,10 +53,36 @@ QString filterText(const SaveFormat &format, const std::function<QString(const Q
 
 } // namespace
 
+QString AutomaticName(const QString &folder, const QString &saveName, const QString &extension, quint64 n)
+{
+    return folder + saveName + "_" + QString::number(n) + "." + extension;
+}
+
+QString WriteAutomatic(const QImage &picture, const QString &folder, const QString &saveName, const QString &extension,
+                       QString &error, const std::function<QString(const QString &)> &translate, quint64 firstNumber,
+                       quint64 *number, const ImageWriter::WriteOptions &options)
+{
+    const quint64 first = std::max<quint64>(1, firstNumber);
+    quint64 tried = first; // names are asked for in order, and the last one asked is the one taken
+    const ImageWriter::Result result = ImageWriter::SaveToNewFile(
+        picture,
+        [&](quint64 k) {
+            tried = first + k;
+            return AutomaticName(folder, saveName, extension, tried);
+        },
+        translate, options);
+    error = result.error;
+    if (!result.ok)
+        return {};
+    if (number)
+        *number = tried;
+    return result.fileName;
+}
+
 QString NextAutomaticName(const QString &folder, const QString &saveName, const QString &extension)
 {
     for (quint64 n = 1;; ++n) {
-        const QString name = folder + saveName + "_" + QString::number(n) + "." + extension;
+        const QString name = AutomaticName(folder, saveName, extension, n);
         const QFileInfo info(name);
         // A folder of that name is no file; a link that leads nowhere still is one.
         const bool fileExists = info.isSymLink() ? !info.isDir() : info.exists() && !info.isDir();
@@ -99,9 +127,9 @@ bool FolderExists(const QString &path)
 }
 
 bool Write(const QImage &picture, const QString &fileName, QString &error,
-           const std::function<QString(const QString &)> &translate)
+           const std::function<QString(const QString &)> &translate, const ImageWriter::WriteOptions &options)
 {
-    const ImageWriter::Result result = ImageWriter::SaveToFile(picture, fileName, translate);
+    const ImageWriter::Result result = ImageWriter::SaveToFile(picture, fileName, translate, options);
     error = result.error;
     return result.ok;
 }

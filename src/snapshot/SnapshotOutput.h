@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/imaging/ImageWriter.h"
+
 #include <QImage>
 #include <QString>
 
@@ -12,6 +14,18 @@ namespace SnapshotOutput {
 // The first free running name folder + saveName + "_" + n + "." + extension, n counting from 1;
 // a folder of that name does not count as a file. folder ends in '/'.
 QString NextAutomaticName(const QString &folder, const QString &saveName, const QString &extension);
+
+// The running name with number n.
+QString AutomaticName(const QString &folder, const QString &saveName, const QString &extension, quint64 n);
+
+// Writes picture under the first free running name, trying the numbers from firstNumber on, and
+// returns the full name written (empty on failure, with the message in error). Taking the name
+// is atomic: a name another window or process takes meanwhile is passed over, never replaced,
+// and anything holding a name (a file, a folder, a link) keeps it. number receives the number
+// taken, so a batch can go on from number + 1 and get the names a scan from 1 would give.
+QString WriteAutomatic(const QImage &picture, const QString &folder, const QString &saveName, const QString &extension,
+                       QString &error, const std::function<QString(const QString &)> &translate = {},
+                       quint64 firstNumber = 1, quint64 *number = nullptr, const ImageWriter::WriteOptions &options = {});
 
 // The save dialog of manual mode, opened in folder: the nineteen snapshot formats (and WebP); a
 // name typed without an extension gets the chosen format's; asks before replacing a file.
@@ -30,6 +44,6 @@ bool FolderExists(const QString &path);
 // a message for the user in error, its pieces passed through translate; no file is left under
 // fileName.
 bool Write(const QImage &picture, const QString &fileName, QString &error,
-           const std::function<QString(const QString &)> &translate = {});
+           const std::function<QString(const QString &)> &translate = {}, const ImageWriter::WriteOptions &options = {});
 
 } // namespace SnapshotOutput

@@ -8,7 +8,11 @@
 #include "cli/SnapTime.h"
 #include "settings/Settings.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -28,14 +32,14 @@ struct SnapRun {
     QString errors;
 };
 
-SnapRun snap(const QStringList &args)
+SnapRun snap(const QStringList &args, QIODevice *pictureOut = nullptr)
 {
     QString out;
     QString err;
     QTextStream outStream(&out);
     QTextStream errStream(&err);
     SnapRun run;
-    run.status = RunSnap(args, outStream, errStream, false);
+    run.status = RunSnap(args, outStream, errStream, false, pictureOut);
     outStream.flush();
     run.written = out.split('\n', Qt::SkipEmptyParts);
     run.errors = err;
@@ -60,7 +64,17 @@ private slots:
     void timeParser();
     void takesTheFrameShowingAtEachTime_data();
     void takesTheFrameShowingAtEachTime();
+    void exactTimesAndTheLength_data();
+    void exactTimesAndTheLength();
+    void frameNumbersOnVariableFrameRate_data();
+    void frameNumbersOnVariableFrameRate();
     void runningNamesContinueAfterExistingFiles();
+    void twoProcessesIntoOneFolderLoseNothing();
+    void severalVideosWithJson();
+    void nameTemplates();
+    void scalingAveragesAndJpegQuality();
+    void pictureToStandardOutput();
+    void missingFolderIsMadeAndSaidOnce();
     void geometryAndFlips();
     void savedSettings();
     void pictureOptions();
@@ -139,6 +153,68 @@ void TestSnapCommand::takesTheFrameShowingAtEachTime_data()
         << "clip.vob" << QStringList{"--every", "1500ms"} << QList<int>{0, 37, 75, 112, 150, 187};
     QTest::newRow("one file with -o") << "clip.avi" << QStringList{"--at", "2.5", "-o", "single.tif"}
                                       << QList<int>{62};
+    QTest::newRow("shares of the length and times before the end")
+        << "clip.mp4" << QStringList{"--at", "50%", "--at", "-1", "--at", "12.5%", "--at", "-0:00:02.000"}
+        << QList<int>{25, 100, 150, 175};
+    QTest::newRow("--count from the first to the last frame")
+        << "clip.avi" << QStringList{"--count", "3"} << QList<int>{0, 100, 199};
+    QTest::newRow("--count within --from and --to")
+        << "clip.vob" << QStringList{"--count", "5", "--from", "1", "--to", "-3"} << QList<int>{25, 50, 75, 100, 125};
+    QTest::newRow("--count 1 is --from") << "clip.mp4" << QStringList{"--count", "1", "--from", "25%"}
+                                          << QList<int>{50};
+    QTest::newRow("--format jpeg, the -o list") << "clip.mp4" << QStringList{"--at", "1", "--format", "jpeg"}
+                                                << QList<int>{25};
+}
+
+void TestSnapCommand::exactTimesAndTheLength_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QList<int>>("frames");
+    // 25 fps: frame 25 starts at 1.000. A typed time is exact: half a millisecond before a
+    // frame's start is still the frame before.
+    QTest::newRow("just before a frame's start") << "clip.mp4" << QStringList{"--at", "0.9995", "--at", "0.999"}
+                                                 << QList<int>{24, 24};
+    QTest::newRow("at a frame's start") << "clip.avi" << QStringList{"--at", "1"} << QList<int>{25};
+    // 29.97 fps: frame 29 shows at 1.000, frame 30 starts at 1.001; frame 59 is the last.
+    QTest::newRow("29.97 fps every second") << "ntsc.mp4" << QStringList{"--every", "1"} << QList<int>{0, 29, 59};
+    QTest::newRow("29.97 fps, 1.001") << "ntsc.mp4" << QStringList{"--at", "1.001", "--at", "1.0009"}
+                                      << QList<int>{29, 30};
+    // The length is the moment the last frame is showing.
+    for (const char *clip : {"clip.mp4", "clip.avi", "clip.mpg", "clip.wmv"})
+        QTest::newRow(qPrintable(QStringLiteral("%1 at its length").arg(clip)))
+            << clip << QStringList{"--at", "8", "--at", "100%", "--at", "-0"} << QList<int>{199, 199, 199};
+    QTest::newRow("--to at the length") << "clip.mp4" << QStringList{"--every", "4", "--to", "8"}
+                                        << QList<int>{0, 100, 199};
+    QTest::newRow("--from at the length") << "clip.mp4" << QStringList{"--every", "1", "--from", "8"}
+                                          << QList<int>{199};
+}
+
+void TestSnapCommand::exactTimesAndTheLength()
+{
+    QFETCH(QString, clip);
+    QFETCH(QStringList, args);
+    QFETCH(QList<int>, frames);
+    const SnapRun run = snap(QStringList{fixturePath(clip)} + args);
+    QVERIFY2(run.status == 0, qPrintable(run.errors));
+    QCOMPARE(indexesOf(run.written), frames);
+}
+
+void TestSnapCommand::frameNumbersOnVariableFrameRate_data()
+{
+    // vfr.mkv: frame N of the master at N x 40 + (N / 2) x 20 + (N / 10) x 100 ms, 60 frames;
+    // its frames are 40, 60, 140 and 160 ms apart, so no nominal rate finds them.
+    QTest::addColumn<int>("frame");
+    for (const int n : {0, 1, 2, 3, 9, 10, 11, 20, 33, 49, 50, 58, 59})
+        QTest::newRow(qPrintable(QStringLiteral("frame %1").arg(n))) << n;
+}
+
+void TestSnapCommand::frameNumbersOnVariableFrameRate()
+{
+    QFETCH(int, frame);
+    const SnapRun run = snap({fixturePath("vfr.mkv"), "--frame", QString::number(frame), "--format", "bmp"});
+    QVERIFY2(run.status == 0, qPrintable(run.errors));
+    QCOMPARE(indexesOf(run.written), QList<int>{frame});
 }
 
 void TestSnapCommand::takesTheFrameShowingAtEachTime()
@@ -165,6 +241,159 @@ void TestSnapCommand::runningNamesContinueAfterExistingFiles()
     QCOMPARE(indexesOf(run.written), (QList<int>{25, 50, 75}));
     QCOMPARE(QFileInfo(out_ + "/shot_1.png").size(), 0); // never replaced
     QCOMPARE(QFileInfo(out_ + "/shot_3.png").size(), 0);
+}
+
+void TestSnapCommand::twoProcessesIntoOneFolderLoseNothing()
+{
+    // Two runs of 200 pictures each into one folder at the same time, with the same names.
+    const QString program = QStringLiteral(TESSARINE_BIN_DIR "/tessarine-snap");
+    const QStringList args{fixturePath("clip.mp4"), "--every", "0.04", "--folder", out_, "--format", "bmp"};
+    QProcess first;
+    QProcess second;
+    first.start(program, args);
+    second.start(program, args);
+    QVERIFY(first.waitForFinished(120000) && second.waitForFinished(120000));
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(second.exitCode(), 0);
+    const QStringList printed = QString::fromUtf8(first.readAllStandardOutput() + second.readAllStandardOutput())
+                                    .split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(printed.size(), 400);
+    QCOMPARE(QSet<QString>(printed.begin(), printed.end()).size(), 400);
+    QCOMPARE(filesIn(out_).size(), 400);
+    // Every path printed holds one of the frames.
+    QSet<int> frames;
+    for (const QString &path : printed) {
+        const int index = readFrameIndex(QImage(path));
+        QVERIFY2(index >= 0, qPrintable(path));
+        frames << index;
+    }
+    QCOMPARE(frames.size(), 200);
+}
+
+void TestSnapCommand::severalVideosWithJson()
+{
+    // One missing video among three: reported, the others taken, exit 1; lines in the videos'
+    // order and, within a video, in the order asked.
+    const QStringList videos{fixturePath("clip.mp4"), fixturePath("gone.mp4"), fixturePath("clip.avi")};
+    const SnapRun run = snap(videos + QStringList{"--at", "2", "--frame", "3", "--json", "-j", "2", "--folder", out_});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.errors.contains("gone.mp4\": no such file"), qPrintable(run.errors));
+    QCOMPARE(run.written.size(), 5);
+    struct Expected {
+        QString video;
+        QVariant time;
+        double frameTime;
+        int frame;
+    };
+    const QList<Expected> expected{{videos[0], 2.0, 2.0, 50}, {videos[0], 0.12, 0.12, 3}, {videos[1], {}, 0, -1},
+                                   {videos[2], 2.0, 2.0, 50}, {videos[2], 0.12, 0.12, 3}};
+    for (int i = 0; i < 5; ++i) {
+        QJsonParseError error;
+        const QJsonObject line = QJsonDocument::fromJson(run.written[i].toUtf8(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(run.written[i]));
+        QCOMPARE(line.value("video").toString(), expected[i].video);
+        if (expected[i].frame < 0) {
+            QVERIFY(line.value("time").isNull());
+            QCOMPARE(line.value("error").toString(), QString("no such file"));
+            continue;
+        }
+        QCOMPARE(line.value("time").toDouble(), expected[i].time.toDouble());
+        QCOMPARE(line.value("frame_time").toDouble(), expected[i].frameTime);
+        QCOMPARE(line.value("frame").toInt(), expected[i].frame);
+        QCOMPARE(line.value("width").toInt(), 320);
+        QCOMPARE(line.value("height").toInt(), 240);
+        QCOMPARE(readFrameIndex(QImage(line.value("path").toString())), expected[i].frame);
+    }
+    QCOMPARE(filesIn(out_).size(), 4);
+
+    // A time asked between frames gives the frame's own time; a failure names the time asked.
+    const SnapRun between = snap({fixturePath("clip.mp4"), "--at", "1.01", "--json"});
+    QCOMPARE(QJsonDocument::fromJson(between.written.value(0).toUtf8()).object().value("frame_time").toDouble(), 1.0);
+    const SnapRun past = snap({fixturePath("clip.mp4"), "--at", "1", "--at", "9", "--json"});
+    QCOMPARE(past.status, 1);
+    QCOMPARE(past.written.size(), 1);
+    const QJsonObject failure = QJsonDocument::fromJson(past.written.value(0).toUtf8()).object();
+    QCOMPARE(failure.value("time").toDouble(), 9.0);
+    QVERIFY(failure.value("error").toString().contains("past the end"));
+}
+
+void TestSnapCommand::nameTemplates()
+{
+    SnapRun run = snap({fixturePath("clip.mp4"), "--at", "2.5", "--at", "2.5", "--frame", "7", "--name-template", "{video}_{time}_{frame}_{n}", "--folder", out_});
+    QVERIFY2(run.status == 0, qPrintable(run.errors));
+    QCOMPARE(run.written, (QStringList{out_ + "/clip_0-00-00.280_7_1.png", out_ + "/clip_0-00-02.480_62_2.png",
+                                       out_ + "/clip_0-00-02.480_62_3.png"}));
+    // Taken names get _2, _3 before the extension; nothing is replaced.
+    run = snap({fixturePath("clip.avi"), "--at", "1", "--at", "1.02", "--name-template", "shot", "--folder", out_});
+    QVERIFY2(run.status == 0, qPrintable(run.errors));
+    QCOMPARE(run.written, (QStringList{out_ + "/shot.png", out_ + "/shot_2.png"}));
+    QCOMPARE(indexesOf(run.written), (QList<int>{25, 25}));
+    run = snap({fixturePath("clip.avi"), "--at", "3", "--name-template", "shot", "--folder", out_});
+    QCOMPARE(run.written, QStringList{out_ + "/shot_3.png"});
+    QCOMPARE(indexesOf({out_ + "/shot.png"}), QList<int>{25});
+}
+
+void TestSnapCommand::scalingAveragesAndJpegQuality()
+{
+    const QString full = snap({fixturePath("clip.mp4"), "--at", "3", "-o", out_ + "/full.png"}).written.value(0);
+    const QImage original = QImage(full).convertToFormat(QImage::Format_RGB888);
+    SnapRun run = snap({fixturePath("clip.mp4"), "--at", "3", "--width", "160", "-o", out_ + "/half.png"});
+    QVERIFY2(run.status == 0, qPrintable(run.errors));
+    const QImage half = QImage(run.written.value(0)).convertToFormat(QImage::Format_RGB888);
+    QCOMPARE(half.size(), QSize(160, 120));
+    // Each pixel of a picture halved is the mean of the 2 x 2 pixels it covers.
+    int worst = 0;
+    for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 160; ++x) {
+            const QRgb a = original.pixel(2 * x, 2 * y), b = original.pixel(2 * x + 1, 2 * y),
+                       c = original.pixel(2 * x, 2 * y + 1), d = original.pixel(2 * x + 1, 2 * y + 1);
+            const QRgb p = half.pixel(x, y);
+            const auto channel = [&](int (*f)(QRgb)) { return std::abs(f(p) - (f(a) + f(b) + f(c) + f(d) + 2) / 4); };
+            worst = std::max({worst, channel(qRed), channel(qGreen), channel(qBlue)});
+        }
+    }
+    QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
+    QCOMPARE(readFrameIndex(half), 75);
+
+    const struct {
+        QStringList args;
+        QSize size;
+    } sizes[] = {{{"--height", "60"}, {80, 60}}, {{"--width", "100", "--height", "50"}, {100, 50}},
+                 {{"--width", "640"}, {640, 480}}, {{"--width", "1"}, {1, 1}}};
+    for (const auto &size : sizes) {
+        run = snap(QStringList{fixturePath("clip.mp4"), "--at", "3", "-o", out_ + "/sized.bmp"} + size.args);
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        QCOMPARE(QImage(out_ + "/sized.bmp").size(), size.size);
+    }
+
+    // --quality: a lower quality makes a smaller JPEG of the same frame.
+    run = snap({fixturePath("clip.mp4"), "--at", "3", "--quality", "10", "-o", out_ + "/low.jpg"});
+    QVERIFY2(run.status == 0, qPrintable(run.errors));
+    run = snap({fixturePath("clip.mp4"), "--at", "3", "--quality", "95", "-o", out_ + "/high.jpg"});
+    QVERIFY2(run.status == 0, qPrintable(run.errors));
+    QVERIFY(QFileInfo(out_ + "/low.jpg").size() * 2 < QFileInfo(out_ + "/high.jpg").size());
+    QCOMPARE(readFrameIndex(QImage(out_ + "/low.jpg")), 75);
+}
+
+void TestSnapCommand::pictureToStandardOutput()
+{
+    QBuffer picture;
+    picture.open(QIODevice::WriteOnly);
+    const SnapRun run = snap({fixturePath("clip.avi"), "--at", "4", "-o", "-", "--format", "bmp"}, &picture);
+    QVERIFY2(run.status == 0, qPrintable(run.errors));
+    QCOMPARE(run.written, QStringList());
+    QVERIFY(picture.data().startsWith("BM"));
+    QCOMPARE(readFrameIndex(QImage::fromData(picture.data())), 100);
+    QCOMPARE(filesIn(out_), QStringList());
+}
+
+void TestSnapCommand::missingFolderIsMadeAndSaidOnce()
+{
+    const QString folder = out_ + "/new/shots";
+    const SnapRun run = snap({fixturePath("clip.mp4"), fixturePath("clip.avi"), "--at", "1", "--folder", folder});
+    QVERIFY2(run.status == 0, qPrintable(run.errors));
+    QCOMPARE(run.errors, QStringLiteral("tessarine-snap: made the folder \"%1\"\n").arg(folder));
+    QCOMPARE(filesIn(folder), (QStringList{"snapshot_1.png", "snapshot_2.png"}));
 }
 
 void TestSnapCommand::geometryAndFlips()
@@ -262,11 +491,31 @@ void TestSnapCommand::errorsWriteNothing_data()
     QTest::newRow("not a video") << QStringList{fixturePath("notvideo.avi"), "--at", "1"} << 1
                                  << "cannot be opened as a video";
     QTest::newRow("time past the end, with good ones before it")
-        << QStringList{clip, "--at", "1", "--at", "8"} << 1 << "--at 0:00:08.000 is past the end of the video (0:00:08.000 long)";
+        << QStringList{clip, "--at", "1", "--at", "8.001"} << 1 << "--at 0:00:08.001 is past the end of the video (0:00:08.000 long)";
+    QTest::newRow("time before the start") << QStringList{clip, "--at", "-8.001"} << 1 << "--at -8.001 is before the start";
     QTest::newRow("frame past the end") << QStringList{clip, "--frame", "200"} << 1 << "--frame 200 is past the end";
+    QTest::newRow("frame past the end of a VFR video") << QStringList{fixturePath("vfr.mkv"), "--frame", "60"} << 1
+                                                       << "--frame 60 is past the end";
     QTest::newRow("--to past the end") << QStringList{clip, "--every", "1", "--to", "9"} << 1 << "--to 0:00:09.000 is past";
-    QTest::newRow("missing folder") << QStringList{clip, "--at", "1", "--folder", "@/none"} << 1 << "does not exist";
+    QTest::newRow("--from past the end") << QStringList{clip, "--every", "1", "--from", "9"} << 1
+                                         << "--from 0:00:09.000 is past";
+    QTest::newRow("--to before --from, known once the length is") << QStringList{clip, "--count", "2", "--from", "-2", "--to", "50%"}
+                                                                  << 1 << "--to 50% comes before --from -2";
+    QTest::newRow("-o into a missing folder") << QStringList{clip, "--at", "1", "-o", "@/none/a.png"} << 1 << "does not exist";
     QTest::newRow("unknown format") << QStringList{clip, "--at", "1", "--format", "xyz"} << 2 << "unknown format \"xyz\"";
+    QTest::newRow("ratio too tall") << QStringList{clip, "--at", "1", "--geometry", "1:200"} << 2
+                                    << "--geometry 1:200 would make its 320-pixel-wide frames 64000 rows high";
+    QTest::newRow("ratio too flat") << QStringList{clip, "--at", "1", "--geometry", "400:1"} << 2
+                                    << "--geometry 400:1 would make its 320-pixel-wide frames 0.8 rows high";
+    QTest::newRow("quality for PNG") << QStringList{clip, "--at", "1", "--quality", "50"} << 2 << "--quality sets the quality of JPEG";
+    QTest::newRow("quality out of range") << QStringList{clip, "--at", "1", "--quality", "101", "--format", "jpg"} << 2
+                                          << "--quality: \"101\" is not a whole number from 1 to 100";
+    QTest::newRow("unknown template field") << QStringList{clip, "--at", "1", "--name-template", "{video}_{when}"} << 2
+                                            << "{when} is no field";
+    QTest::newRow("--every and --count") << QStringList{clip, "--every", "1", "--count", "3"} << 2 << "give one";
+    QTest::newRow("-o - with --json") << QStringList{clip, "--at", "1", "-o", "-", "--json"} << 2 << "leave out --json";
+    QTest::newRow("-o for two videos") << QStringList{clip, clip, "--at", "1", "-o", "@/a.png"} << 2 << "one frame of one video";
+    QTest::newRow("a percentage over 100") << QStringList{clip, "--at", "101%"} << 2 << "\"101%\" is not a time";
     QTest::newRow("-o with an unknown extension") << QStringList{clip, "--at", "1", "-o", "@/shot.xyz"} << 2
                                                   << "the extension names no picture format";
     QTest::newRow("-o for several frames") << QStringList{clip, "--at", "1", "--at", "2", "-o", "@/a.png"} << 2
@@ -336,6 +585,13 @@ void TestSnapCommand::realExecutableNeedsNoDisplay()
     QCOMPARE(run({fixturePath("clip.mp4"), "--at", "1.2", "-o", "real.jpg"}, 0), out_ + "/real.jpg\n");
     QCOMPARE(readFrameIndex(QImage(out_ + "/real.jpg")), 30);
     QVERIFY(run({fixturePath("clip.mp4")}, 2).contains("nothing to take"));
+    // -o - writes the picture itself to standard output.
+    QProcess piped;
+    piped.setProcessEnvironment(environment);
+    piped.start(program, {fixturePath("clip.mp4"), "--at", "1.2", "-o", "-", "--format", "png"});
+    QVERIFY(piped.waitForFinished(60000));
+    QCOMPARE(piped.exitCode(), 0);
+    QCOMPARE(readFrameIndex(QImage::fromData(piped.readAllStandardOutput(), "PNG")), 30);
 }
 
 QTEST_GUILESS_MAIN(TestSnapCommand)

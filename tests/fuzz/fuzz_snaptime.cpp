@@ -1,4 +1,5 @@
-// tessarine-snap's time argument: any bytes as the text after --at or --every.
+// tessarine-snap's time argument: any bytes as the text after --at or --every (and, in its wider
+// form, after --at, --from and --to).
 // Checks beyond "no crash": an accepted time is never negative nor longer than the parser's
 // few years, is written only with digits, ".", ":" and "ms", and the message form of it reads
 // back to the same time cut to the millisecond.
@@ -25,6 +26,16 @@ constexpr int64_t kFourYears = int64_t(4) * 366 * 24 * 3600 * SnapTime::kUnitsPe
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
+    // The wider form (shares and times before the end) lands within the video or says how far
+    // outside it; a share never leaves it.
+    if (const auto spec = SnapTime::ParseTimeSpec(text)) {
+        constexpr int64_t kHour = int64_t(3600) * SnapTime::kUnitsPerSecond;
+        const int64_t at = SnapTime::Resolve(*spec, kHour);
+        if (spec->from == SnapTime::TimeSpec::From::Percent && (at < 0 || at > kHour))
+            Broken("a share of the length outside the video", text, at);
+        if (spec->from == SnapTime::TimeSpec::From::End && at > kHour)
+            Broken("a time before the end after the end", text, at);
+    }
     const auto units = SnapTime::ParseSnapTime(text);
     if (!units)
         return 0;

@@ -37,6 +37,7 @@ private slots:
     void bothFlipsTurnThePicture();
     void framesInProportionAreLeftAlone();
     void automaticNames();
+    void automaticWriteClaimsAFreeName();
 };
 
 void TestFrameTransform::reshapedHeight_data()
@@ -147,6 +148,40 @@ void TestFrameTransform::automaticNames()
     // A link that leads nowhere is still a file that must not be overwritten.
     QVERIFY(QFile::link(folder + "missing-target", folder + "link_1.png"));
     QCOMPARE(SnapshotOutput::NextAutomaticName(folder, "link", "png"), folder + "link_2.png");
+}
+
+void TestFrameTransform::automaticWriteClaimsAFreeName()
+{
+    // What holds a name keeps it: a folder, a read-only file, a link that leads nowhere. The
+    // picture takes the first number nothing holds, and a batch goes on from the number taken.
+    TestEnv env;
+    const QString folder = env.path() + "/shots/";
+    QVERIFY(QDir().mkpath(folder + "snapshot_1.png"));
+    touch(folder + "snapshot_2.png");
+    QVERIFY(QFile::setPermissions(folder + "snapshot_2.png", QFile::ReadOwner));
+    QVERIFY(QFile::link(folder + "missing-target", folder + "snapshot_3.png"));
+    touch(folder + "snapshot_5.png");
+    QImage picture(8, 6, QImage::Format_RGB888);
+    picture.fill(Qt::red);
+    QString error;
+    quint64 number = 0;
+    QCOMPARE(SnapshotOutput::WriteAutomatic(picture, folder, "snapshot", "png", error, {}, 1, &number),
+             folder + "snapshot_4.png");
+    QCOMPARE(number, quint64(4));
+    QCOMPARE(SnapshotOutput::WriteAutomatic(picture, folder, "snapshot", "png", error, {}, number + 1, &number),
+             folder + "snapshot_6.png");
+    QCOMPARE(QImage(folder + "snapshot_4.png").pixel(3, 3), qRgb(255, 0, 0));
+    QVERIFY(QFileInfo(folder + "snapshot_1.png").isDir());
+    QCOMPARE(QFileInfo(folder + "snapshot_2.png").size(), 0);
+    QVERIFY(QFileInfo(folder + "snapshot_3.png").isSymLink());
+    QVERIFY(!QFile::exists(folder + "missing-target"));
+    QCOMPARE(QFileInfo(folder + "snapshot_5.png").size(), 0);
+    // No temporary file is left behind.
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 6);
+
+    // A folder that is gone: the error says so and nothing is claimed.
+    QCOMPARE(SnapshotOutput::WriteAutomatic(picture, env.path() + "/gone/", "snapshot", "png", error), QString());
+    QVERIFY2(error.contains("does not exist"), qPrintable(error));
 }
 
 QTEST_MAIN(TestFrameTransform)

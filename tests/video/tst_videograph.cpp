@@ -164,6 +164,21 @@ void TestVideoGraph::seeksLandOnTheFrame()
         QVERIFY2(position >= expected * kFrame && position < (expected + 1) * kFrame,
                  qPrintable(QString("target %1 position %2").arg(target).arg(position)));
     }
+    // An exact target has no allowance before a frame's start, by a seek from a keyframe and by
+    // decoding on alike; the window's seeks keep theirs.
+    const struct {
+        qint64 target;
+        bool exact;
+        int frame;
+    } exactCases[] = {{5 * kFrame - 1, true, 4}, {6 * kFrame - 1, true, 5}, {6 * kFrame, true, 6},
+                      {9 * kFrame - 1, false, 9}, {last - 1, true, frames - 2}, {frames * kFrame - 1, true, frames - 1}};
+    for (const auto &c : exactCases) {
+        if (c.exact)
+            graph->SetPositionExact(c.target);
+        else
+            graph->SetPosition(c.target);
+        QVERIFY2(sampleIndex(*graph) == c.frame, qPrintable(QString("target %1: frame %2").arg(c.target).arg(sampleIndex(*graph))));
+    }
     QCOMPARE(graph->State(), VideoGraph::gsStopped);
 }
 

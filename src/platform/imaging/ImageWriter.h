@@ -17,7 +17,13 @@ namespace ImageWriter {
 
 struct Result {
     bool ok = false;
-    QString error; // a sentence for the user when !ok
+    QString error;    // a sentence for the user when !ok
+    QString fileName; // the name written (SaveToNewFile)
+};
+
+// Writing parameters a caller may set; the defaults are the writer's own.
+struct WriteOptions {
+    int jpegQuality = -1; // 1..100 for JPEG; -1 the writer's default (90)
 };
 
 // Gives a text of the error sentence in the user's language; the sentence's pieces go through it
@@ -25,8 +31,24 @@ struct Result {
 using Translate = std::function<QString(const QString &)>;
 
 // A picture in QImage::Format_RGBX64 is written with 16 bits per channel as PNG and TIFF, and
-// at 8 bits in every other format.
-Result SaveToFile(const QImage &picture, const QString &fileName, const Translate &translate = {});
+// at 8 bits in every other format (also by SaveToNewFile and EncodeToBytes).
+Result SaveToFile(const QImage &picture, const QString &fileName, const Translate &translate = {},
+                  const WriteOptions &options = {});
+
+// Gives the k-th name to try (k = 0, 1, ...); every name in one folder, the format taken from
+// the first one's extension.
+using NameCandidates = std::function<QString(quint64 k)>;
+
+// Writes the picture once and puts it under the first candidate name that nothing holds at that
+// moment (a file, a folder or a link). Taking the name is atomic, so files that another thread
+// or process puts into the folder at the same time are never replaced and never lost. The name
+// taken is in Result::fileName.
+Result SaveToNewFile(const QImage &picture, const NameCandidates &names, const Translate &translate = {},
+                     const WriteOptions &options = {});
+
+// The file SaveToFile would write for this extension, as bytes (for a pipe).
+Result EncodeToBytes(const QImage &picture, const QString &extension, QByteArray &bytes,
+                     const WriteOptions &options = {});
 
 // Whether the extension (without the dot, any case) names a format of the table above.
 bool KnowsExtension(const QString &extension);

@@ -14,6 +14,7 @@ using Encode = bool (*)(const QImage &rgb, QIODevice &out, QString &reason);
 
 // Qt's own writers (ImageWriterQt.cpp).
 bool jpeg(const QImage &rgb, QIODevice &out, QString &reason); // quality 90
+bool jpegAt(const QImage &rgb, QIODevice &out, QString &reason, int quality); // 1..100
 bool bmp(const QImage &rgb, QIODevice &out, QString &reason);
 bool tiff(const QImage &rgb, QIODevice &out, QString &reason); // LZW
 bool netpbm(const QImage &rgb, QIODevice &out, QString &reason); // always raw P6, maxval 255

@@ -39,6 +39,10 @@ ImageWriterFile::ImageWriterFile(const QString &target)
     target_ = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
 }
 
+ImageWriterFile::ImageWriterFile(const QString &target, NewName) : target_(QFileInfo(target).absoluteFilePath()), newName_(true)
+{
+}
+
 ImageWriterFile::~ImageWriterFile()
 {
     discard();
@@ -47,7 +51,7 @@ ImageWriterFile::~ImageWriterFile()
 bool ImageWriterFile::create()
 {
     struct stat existing {};
-    const bool exists = ::stat(QFile::encodeName(target_).constData(), &existing) == 0;
+    const bool exists = !newName_ && ::stat(QFile::encodeName(target_).constData(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         return fail(EISDIR);
     // A rename would replace a read-only file as easily as any other; keep its protection.
@@ -139,11 +143,9 @@ bool ImageWriterFile::writeAt(const char *data, qint64 size, qint64 offset)
 
 bool ImageWriterFile::commit()
 {
-    if (fd_ < 0 || !isOpen())
-        return fail(error_ != 0 ? error_ : EBADF);
-    if (error_ != 0 || !flushBlock())
-        return fail(error_);
-    QIODevice::close();
+    if (!finishWriting())
+        return false;
+    closed_ = false;
 
     const QByteArray target = QFile::encodeName(target_);
     struct stat existing {};
@@ -180,8 +182,59 @@ bool ImageWriterFile::commit()
     return true;
 }
 
+bool ImageWriterFile::finishWriting()
+{
+    if (closed_)
+        return true;
+    if (fd_ < 0 || !isOpen())
+        return fail(error_ != 0 ? error_ : EBADF);
+    if (error_ != 0 || !flushBlock())
+        return fail(error_);
+    QIODevice::close();
+    closed_ = true;
+    return true;
+}
+
+bool ImageWriterFile::claim(const QString &name)
+{
+    if (!finishWriting())
+        return false;
+    error_ = 0;
+    const QByteArray target = QFile::encodeName(name);
+    int linked = -1;
+    if (tempName_.isEmpty()) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+        linked = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
+            linked = ::linkat(fd_, "", AT_FDCWD, target.constData(), AT_EMPTY_PATH);
+    } else {
+        linked = ::link(QFile::encodeName(tempName_).constData(), target.constData());
+    }
+    if (linked != 0) {
+        if (errno == EEXIST) {
+            error_ = EEXIST;
+            return false; // kept for the next name
+        }
+        return fail(errno);
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) { // a late write error: the name must not keep a damaged picture
+        const int error = errno;
+        ::unlink(target.constData());
+        return fail(error);
+    }
+    if (!tempName_.isEmpty()) {
+        ::unlink(QFile::encodeName(tempName_).constData());
+        tempName_.clear();
+    }
+    closed_ = false;
+    return true;
+}
+
 void ImageWriterFile::discard()
 {
+    closed_ = false;
     if (isOpen())
         QIODevice::close();
     block_.clear();

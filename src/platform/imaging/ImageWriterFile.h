@@ -18,6 +18,10 @@ namespace ImageWriter {
 class ImageWriterFile : public QIODevice {
 public:
     explicit ImageWriterFile(const QString &target);
+    // For claim(): a file that only ever takes a new name in target's folder; what target holds
+    // now does not matter.
+    struct NewName {};
+    ImageWriterFile(const QString &target, NewName);
     ~ImageWriterFile() override; // discards what was written unless committed
 
     // Creates the temporary file and opens the device for writing; false with errorCode()
@@ -29,6 +33,12 @@ public:
     // synced (that costs more than encoding a JPEG). False with errorCode() on any failure,
     // after which nothing is left behind.
     bool commit();
+    // Puts the file under name (in the target's folder) only if nothing holds that name, the
+    // check and the naming being one step of the file system: another process taking the name
+    // meanwhile is never overwritten. False with errorCode() EEXIST when the name is taken; the
+    // file then stays ready for another name. False with another error after which nothing is
+    // left behind.
+    bool claim(const QString &name);
     void discard();
     // The system's error number (errno) of the first failure, 0 while there is none.
     int errorCode() const { return error_; }
@@ -44,8 +54,11 @@ private:
     bool flushBlock();
     bool writeAt(const char *data, qint64 size, qint64 offset);
     bool fail(int error);
+    bool finishWriting();
 
     QString target_;
+    bool newName_ = false;
+    bool closed_ = false; // written out and closed for writing; waiting for its name
     QString tempName_; // the named temporary file, when there is one
     int fd_ = -1;
     int error_ = 0;

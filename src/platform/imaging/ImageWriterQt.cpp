@@ -26,7 +26,12 @@ bool writeWithQt(const QImage &rgb, QIODevice &out, const char *format, QString 
 
 bool jpeg(const QImage &rgb, QIODevice &out, QString &reason)
 {
-    return writeWithQt(rgb, out, "jpeg", reason, 90);
+    return jpegAt(rgb, out, reason, 90);
+}
+
+bool jpegAt(const QImage &rgb, QIODevice &out, QString &reason, int quality)
+{
+    return writeWithQt(rgb, out, "jpeg", reason, quality);
 }
 
 bool bmp(const QImage &rgb, QIODevice &out, QString &reason)

@@ -516,11 +516,12 @@ int64_t MediaSource::HairRel(int64_t targetRel, int64_t frameDurationRel)
     return std::max<int64_t>(hair, int64_t(std::ceil(step / 2)) + 1);
 }
 
-bool MediaSource::seek(int64_t targetRel, AVFrame *answer, AVFrame *next)
+bool MediaSource::seek(int64_t targetRel, AVFrame *answer, AVFrame *next, bool exact)
 {
     seekAttempts_ = 0;
     const int64_t clamped = clampTarget(targetRel);
-    const int64_t tgt = originTs_ + av_rescale_q_rnd(clamped + hairRel(clamped), kRelBase, timeBase_, AV_ROUND_DOWN);
+    const int64_t tgt =
+        originTs_ + av_rescale_q_rnd(clamped + (exact ? 0 : hairRel(clamped)), kRelBase, timeBase_, AV_ROUND_DOWN);
 
     const int64_t second = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, 1}, timeBase_));
     for (int64_t back = 0;; back = back ? back * 2 : second) {
@@ -626,4 +627,46 @@ bool MediaSource::keyframeFrom(int64_t from, int64_t tgt, AVFrame *out)
     skipNonRefBefore_ = INT64_MIN;
     vdec_->skip_frame = AVDISCARD_DEFAULT;
     return found;
+}
+
+bool MediaSource::frameStarts(std::vector<int64_t> &starts)
+{
+    // Packets when they all carry a presentation time: reading them costs a fraction of decoding
+    // them. Else the decoder puts the frames in order (AVI, MPEG program streams).
+    // Some demuxers go back to their start only roughly; a pass that misses the first frame
+    // (position 0) is made again from a surer start.
+    bool packetsWill = true;
+    for (int level = 1; level <= 3; ++level) {
+        starts.clear();
+        if (!positionAt(originTs_, level))
+            continue;
+        while (packetsWill && !stopped()) {
+            if (av_read_frame(fmt_, pkt_) < 0)
+                break;
+            if (pkt_->stream_index == videoIndex_ && !(pkt_->flags & AV_PKT_FLAG_DISCARD)) {
+                if (pkt_->pts == AV_NOPTS_VALUE)
+                    packetsWill = false;
+                else if (pkt_->pts + packetToFrameOffset_ >= originTs_)
+                    starts.push_back(tsToRel(pkt_->pts + packetToFrameOffset_));
+            }
+            av_packet_unref(pkt_);
+        }
+        if (!packetsWill) {
+            starts.clear();
+            if (!positionAt(originTs_, level))
+                continue;
+            std::unique_ptr<AVFrame, AVFrameDeleter> frame(av_frame_alloc());
+            while (nextFrame(frame.get(), {})) {
+                starts.push_back(frameRel(frame.get()));
+                av_frame_unref(frame.get());
+            }
+        }
+        if (stopped())
+            return false;
+        std::sort(starts.begin(), starts.end());
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+        if (!starts.empty() && starts.front() == 0)
+            return true;
+    }
+    return !starts.empty();
 }

@@ -13,6 +13,7 @@ extern "C" {
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct AVFrameDeleter {
     void operator()(AVFrame *f) const { av_frame_free(&f); }
@@ -73,7 +74,15 @@ public:
     // millisecond before a frame's start counting as that frame) into answer and the one after it
     // into next (next is left empty at the end of the stream). target is clamped to the video.
     // False only when nothing at all can be decoded or when aborted.
-    bool seek(int64_t targetRel, AVFrame *answer, AVFrame *next);
+    // exact: no allowance before a frame's start, for a target that never went through
+    // single-precision seconds (a time typed on a command line).
+    bool seek(int64_t targetRel, AVFrame *answer, AVFrame *next, bool exact = false);
+
+    // The start of every frame in display order, relative, read once through the file from its
+    // start: from the packets' presentation times when every video packet carries one, else by
+    // decoding. Leaves the source positioned nowhere in particular (seek before reading on).
+    // False when aborted or when nothing can be read.
+    bool frameStarts(std::vector<int64_t> &starts);
 
     // What seek() makes of a target: clamped to the video, and how far before a frame's start
     // a target still means that frame.

@@ -98,6 +98,7 @@ public:
     quint64 seekDone = 0;
     qint64 seekTarget = 0;
     bool seekPresents = true;
+    bool seekExact = false; // no allowance before a frame's start
     SeekKind seekKind = SeekKind::AtTarget;
     std::deque<QueuedFrame> queue;
     std::vector<AVFrame *> spare;
@@ -182,17 +183,19 @@ public:
     bool decodeSuccessor(std::unique_lock<std::mutex> &lock, quint64 serial);
     void finishSeek(quint64 serial);
     qint64 reportedPosition(qint64 target, qint64 frameStart) const;
-    void requestSeek(qint64 target, bool presents, SeekKind kind = SeekKind::AtTarget);
-    // A seek that shows its frame, waited for (at most kSeekTimeout). UI thread.
-    void seekAndWait(qint64 target, SeekKind kind);
+    void requestSeek(qint64 target, bool presents, SeekKind kind = SeekKind::AtTarget, bool exact = false);
+    // A seek that shows its frame, waited for (at most kSeekTimeout). exact: no allowance before a
+    // frame's start (a target that never went through single precision). UI thread.
+    void seekAndWait(qint64 target, SeekKind kind, bool exact = false);
     // Pause (rewind false) or Stop (rewind true). UI thread.
     void halt(VideoGraph::GraphState newState, bool rewind);
     void teardown();
 };
 
-void VideoGraphPrivate::requestSeek(qint64 target, bool presents, SeekKind kind)
+void VideoGraphPrivate::requestSeek(qint64 target, bool presents, SeekKind kind, bool exact)
 {
     seekTarget = target;
+    seekExact = exact;
     seekPresents = presents;
     seekKind = kind;
     ++seekRequested;
@@ -202,10 +205,10 @@ void VideoGraphPrivate::requestSeek(qint64 target, bool presents, SeekKind kind)
     cvPresenter.notify_all();
 }
 
-void VideoGraphPrivate::seekAndWait(qint64 target, SeekKind kind)
+void VideoGraphPrivate::seekAndWait(qint64 target, SeekKind kind, bool exact)
 {
     std::unique_lock lock(m);
-    requestSeek(target, true, kind);
+    requestSeek(target, true, kind, exact);
     const quint64 serial = seekRequested;
     cvUi.wait_for(lock, kSeekTimeout, [&] { return seekDone >= serial || quit; });
 }
@@ -252,7 +255,7 @@ bool VideoGraphPrivate::seekForward(std::unique_lock<std::mutex> &lock, quint64 
     // A target a little ahead of the frames decoded already is reached by decoding on, without
     // going back to a keyframe: what makes stepping through long GOPs quick.
     const qint64 clamped = source->clampTarget(target);
-    const qint64 reach = clamped + source->hairRel(clamped);
+    const qint64 reach = clamped + (seekExact ? 0 : source->hairRel(clamped));
     if (!contiguous || (current == nullptr && queue.empty()))
         return false;
     const qint64 first = gapAfterCurrent || !current ? (queue.empty() ? INT64_MAX : queue.front().start) : currentStart;
@@ -291,8 +294,9 @@ void VideoGraphPrivate::seekFully(std::unique_lock<std::mutex> &lock, quint64 se
     endOfStream = false;
     contiguous = false;
     AVFrame *next = takeSpare();
+    const bool exact = kind == SeekKind::AtTarget && seekExact; // read under the lock
     lock.unlock();
-    const bool found = source->seek(target, answer, next);
+    const bool found = source->seek(target, answer, next, exact);
     // A step forward shows the frame after the one at its target, unless that one is the last.
     const bool takeNext = found && kind == SeekKind::NextFrame && next->buf[0];
     if (audio)
@@ -624,6 +628,12 @@ void VideoGraph::SetPosition(qint64 position)
 {
     if (d->created)
         d->seekAndWait(position, SeekKind::AtTarget);
+}
+
+void VideoGraph::SetPositionExact(qint64 position)
+{
+    if (d->created)
+        d->seekAndWait(position, SeekKind::AtTarget, true);
 }
 
 void VideoGraph::StepFrame(bool forward)

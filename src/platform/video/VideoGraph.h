@@ -49,6 +49,9 @@ public:
     // frame's start counting as that frame) is decoded and held for GetSample, or after about 10
     // seconds. The state is kept: a running graph plays on from there. No-op without a graph.
     void SetPosition(qint64 position);
+    // The same for a target that is exact as given (a time typed on a command line): the frame
+    // whose start is <= target, with no allowance before the next frame's start.
+    void SetPositionExact(qint64 position);
 
     // Shows the next (forward) or the previous frame in presentation order, found by the frames'
     // own timestamps (so variable and odd frame rates step one frame each time), and makes that

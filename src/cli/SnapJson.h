@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// The lines --json prints: one compact JSON object each, keys in a fixed order, times in
+// seconds (100-nanosecond units written with up to 7 decimals).
+namespace SnapJson {
+
+struct Picture {
+    QString video;     // as given on the command line
+    qint64 timeAsked = 0;
+    qint64 frameTime = 0;
+    qint64 frame = -1;
+    QString path;
+    int width = 0;
+    int height = 0;
+};
+
+QString PictureLine(const Picture &picture);
+// timeAsked: none when the failure concerns the whole video.
+QString FailureLine(const QString &video, std::optional<qint64> timeAsked, const QString &error);
+
+} // namespace SnapJson

@@ -1,0 +1,50 @@
+#pragma once
+#include "platform/imaging/ImageWriter.h"
+
+#include <QImage>
+#include <QString>
+#include <QtGlobal>
+
+#include <map>
+#include <mutex>
+
+// What a picture's name may be made of.
+struct SnapNameFields {
+    QString video; // the video's file name without its extension
+    qint64 time = 0; // the frame's own start, 100-nanosecond units
+    qint64 frame = -1; // its display-order index
+    qint64 n = 0;      // its place in the video's list, from 1
+};
+
+// Names and writes the pictures of one run into one folder: running names NAME_n.EXT (the first
+// free numbers, going on from the last one taken instead of scanning from 1 again), or names made
+// from a template. Every name is claimed atomically when its file is complete, so nothing in the
+// folder is replaced, also when other runs or threads write there at the same time. Thread-safe.
+class SnapNames {
+public:
+    // folder ends in '/'. An empty nameTemplate means running names from saveName.
+    SnapNames(QString folder, QString saveName, QString nameTemplate, QString extension,
+              ImageWriter::WriteOptions options);
+
+    // Checks a template: every {field} must be one of {video}, {time}, {frame}, {n}. An empty
+    // text when it is fine, else the message.
+    static QString TemplateError(const QString &nameTemplate);
+    // Whether the template uses a field that needs the frame's own time or index.
+    static bool TemplateNeedsFrameTimes(const QString &nameTemplate);
+    // The template filled in (without the extension).
+    static QString Expand(const QString &nameTemplate, const SnapNameFields &fields);
+    // The frame's time as h-mm-ss.mmm, safe in file names.
+    static QString TimeForName(qint64 units);
+
+    // Writes the picture under its name; the full path taken, or an empty text with error set.
+    QString write(const QImage &picture, const SnapNameFields &fields, QString &error);
+
+private:
+    const QString folder_;
+    const QString saveName_;
+    const QString template_;
+    const QString extension_;
+    const ImageWriter::WriteOptions options_;
+    std::mutex m_;
+    quint64 nextNumber_ = 1; // running names: where the next claim starts
+};

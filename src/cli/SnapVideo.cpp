@@ -1,0 +1,347 @@
+#include "cli/SnapVideo.h"
+
+#include "cli/SnapJson.h"
+#include "cli/SnapNames.h"
+#include "cli/SnapOptions.h"
+#include "cli/SnapTime.h"
+#include "platform/video/VideoFile.h"
+#include "platform/video/VideoFrameTimes.h"
+#include "platform/video/VideoGraph.h"
+#include "settings/Settings.h"
+#include "snapshot/FrameTransform.h"
+#include "snapshot/PictureSettings.h"
+#include "snapshot/SnapshotOutput.h"
+
+#include <QFileInfo>
+#include <QIODevice>
+
+#include <algorithm>
+#include <future>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+// Far more than any sensible request; keeps a typing slip (--every 1ms on a film) from
+// filling the memory with targets.
+constexpr qint64 kMaxFrames = 1'000'000;
+constexpr int kMaxHeight = 16384;
+
+QString timeText(qint64 units)
+{
+    return QString::fromStdString(SnapTime::FormatSnapTime(units));
+}
+
+struct Target {
+    qint64 position = 0; // what the graph is asked for
+    qint64 asked = 0;    // the time asked, for --json
+    qint64 frame = -1;   // the --frame index, or -1 for a time
+    size_t order = 0;    // place among the requests as given
+};
+
+// Why a request cannot be met, with the time it concerns (none for the whole video).
+struct Refusal {
+    int status = kExitFailed;
+    QString message;
+    std::optional<qint64> time;
+};
+
+class TargetPlanner {
+public:
+    TargetPlanner(const SnapOptions &options, qint64 duration, const std::vector<qint64> *starts)
+        : options_(options), duration_(duration), length_(timeText(duration)), starts_(starts)
+    {
+    }
+
+    std::optional<Refusal> plan(std::vector<Target> &targets)
+    {
+        for (const SnapPick &pick : options_.picks) {
+            if (pick.kind == SnapPick::Kind::Frame) {
+                const qint64 count = qint64(starts_->size());
+                if (pick.frame >= count)
+                    return Refusal{kExitFailed,
+                                   QStringLiteral("--frame %1 is past the end of the video (%2 frames, 0 to %3)")
+                                       .arg(pick.frame)
+                                       .arg(count)
+                                       .arg(count - 1),
+                                   std::nullopt};
+                const qint64 start = (*starts_)[size_t(pick.frame)];
+                const qint64 end = pick.frame + 1 < count ? (*starts_)[size_t(pick.frame + 1)] : duration_;
+                // The middle of the frame: safe from rounding in any container's time base.
+                targets.push_back({start + std::max<qint64>(0, end - start - 1) / 2, start, pick.frame, targets.size()});
+                continue;
+            }
+            const auto position = resolve("--at", pick.at);
+            if (!position)
+                return refusal_;
+            targets.push_back({std::min(*position, duration_ - 1), *position, -1, targets.size()});
+        }
+        if (options_.every || options_.count) {
+            const qint64 asked = options_.from ? resolve("--from", *options_.from).value_or(-1) : 0;
+            if (asked < 0)
+                return refusal_;
+            const qint64 from = std::min(asked, duration_ - 1);
+            // Without --to, up to the last frame.
+            // Without --to, --every stops short of the length; --count spaces its frames up to it.
+            const qint64 end = options_.count ? duration_ : duration_ - 1;
+            const qint64 last = options_.to ? resolve("--to", *options_.to).value_or(-1) : end;
+            if (last < 0)
+                return refusal_;
+            if (last < from)
+                return Refusal{kExitFailed,
+                               QStringLiteral("--to %1 comes before --from %2").arg(options_.to->text, options_.from->text),
+                               std::nullopt};
+            const qint64 count = options_.count ? *options_.count : (last - from) / *options_.every + 1;
+            if (count + qint64(targets.size()) > kMaxFrames)
+                return Refusal{kExitUsage,
+                               QStringLiteral("--every %1 would take %2 frames; at most %3 at a time")
+                                   .arg(timeText(*options_.every))
+                                   .arg(count)
+                                   .arg(kMaxFrames),
+                               std::nullopt};
+            for (qint64 k = 0; k < count; ++k) {
+                qint64 position = from;
+                if (options_.every)
+                    position = from + k * *options_.every;
+                else if (count > 1)
+                    position = from + qint64(__int128(last - from) * k / (count - 1));
+                targets.push_back({std::min(position, duration_ - 1), position, -1, targets.size()});
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    // The position a time means, from 0 to the length (the moment the last frame shows).
+    std::optional<qint64> resolve(const char *option, const SnapTimeArg &time)
+    {
+        const qint64 position = SnapTime::Resolve(time.spec, duration_);
+        const QString shown = time.spec.from == SnapTime::TimeSpec::From::Start
+            ? timeText(position)
+            : QStringLiteral("%1 (%2)").arg(time.text, timeText(std::max<qint64>(0, position)));
+        if (position > duration_) {
+            refusal_ = Refusal{kExitFailed,
+                               QStringLiteral("%1 %2 is past the end of the video (%3 long)")
+                                   .arg(QLatin1String(option), shown, length_),
+                               position};
+            return std::nullopt;
+        }
+        if (position < 0) {
+            refusal_ = Refusal{kExitFailed,
+                               QStringLiteral("%1 %2 is before the start of the video (%3 long)")
+                                   .arg(QLatin1String(option), time.text, length_),
+                               position};
+            return std::nullopt;
+        }
+        return position;
+    }
+
+    const SnapOptions &options_;
+    const qint64 duration_;
+    const QString length_;
+    const std::vector<qint64> *starts_;
+    Refusal refusal_;
+};
+
+QSize scaledSize(const QSize &size, const SnapOptions &options)
+{
+    if (!options.width && !options.height)
+        return size;
+    if (options.width && options.height)
+        return {*options.width, *options.height};
+    if (options.width)
+        return {*options.width, std::max(1, int(qRound64(double(*options.width) * size.height() / size.width())))};
+    return {std::max(1, int(qRound64(double(*options.height) * size.width() / size.height()))), *options.height};
+}
+
+// The picture as written: reshaped and flipped as the program would show it, then scaled.
+QImage prepared(const QImage &frame, const SnapOptions &options)
+{
+    QImage picture = frame;
+    if (FrameTransform::ChangesFrame(frame.size())) {
+        QImage transformed;
+        FrameTransform::Apply(frame, transformed);
+        picture = transformed;
+    }
+    const QSize size = scaledSize(picture.size(), options);
+    if (size != picture.size()) {
+        // Qt's smooth scaling averages every source pixel under a target pixel when shrinking
+        // and interpolates when enlarging.
+        picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return picture;
+}
+
+} // namespace
+
+int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &report)
+{
+    const SnapOptions &options = *output.options;
+    auto refuse = [&](const Refusal &refusal) {
+        report.failed(QStringLiteral("\"%1\": %2").arg(video, refusal.message));
+        if (options.json)
+            report.printed(SnapJson::FailureLine(video, refusal.time, refusal.message));
+        return refusal.status;
+    };
+
+    switch (CheckVideoFile(video)) {
+    case VideoFileCheck::Ok:
+        break;
+    case VideoFileCheck::NoName:
+    case VideoFileCheck::NotFound:
+        return refuse({kExitFailed, QStringLiteral("no such file"), std::nullopt});
+    case VideoFileCheck::NotAFile:
+        return refuse({kExitFailed, QStringLiteral("not a regular file"), std::nullopt});
+    case VideoFileCheck::NotReadable:
+        return refuse({kExitFailed, QStringLiteral("cannot be read"), std::nullopt});
+    }
+    const QFileInfo info(video);
+    VideoGraph graph;
+    graph.FileInput(info.absoluteFilePath());
+    graph.EnableSampleGrabber(false);
+    graph.RenderAudio(false);
+    graph.SetPictureOptions(CurrentPictureOptions());
+    graph.Connect();
+    if (!graph.GraphCreated() || graph.GetDuration() <= 0)
+        return refuse({kExitFailed, QStringLiteral("cannot be opened as a video"), std::nullopt});
+    const qint64 duration = graph.GetDuration();
+
+    if (options.geometry && *options.geometry != 0) {
+        const int width = graph.VideoSize().width();
+        if (FrameTransform::ReshapedHeight(width, Settings.Geometry, Settings.GeomX, Settings.GeomY) == 0) {
+            const double ratio = *options.geometry == 4 ? double(options.geomX) / options.geomY
+                                 : *options.geometry == 1 ? 4.0 / 3
+                                 : *options.geometry == 2 ? 16.0 / 9
+                                                          : 2.35;
+            return refuse({kExitUsage,
+                           QStringLiteral("--geometry %1 would make its %2-pixel-wide frames %3 rows high; "
+                                          "the program reshapes to 1 to %4 rows")
+                               .arg(options.geometryText)
+                               .arg(width)
+                               .arg(width / ratio, 0, 'g', 7)
+                               .arg(kMaxHeight),
+                           std::nullopt});
+        }
+    }
+
+    // The frames' own timestamps, read once: for --frame, and for the frame's time and index in
+    // --json and in names.
+    const bool pickFrames = std::any_of(options.picks.begin(), options.picks.end(),
+                                        [](const SnapPick &p) { return p.kind == SnapPick::Kind::Frame; });
+    std::optional<std::vector<qint64>> starts;
+    if (pickFrames || options.json || (options.nameTemplate && SnapNames::TemplateNeedsFrameTimes(*options.nameTemplate))) {
+        starts = ReadFrameStarts(info.absoluteFilePath());
+        if (!starts)
+            return refuse({kExitFailed, QStringLiteral("its frames could not be counted"), std::nullopt});
+    }
+
+    std::vector<Target> targets;
+    TargetPlanner planner(options, duration, starts ? &*starts : nullptr);
+    if (const auto refusal = planner.plan(targets))
+        return refuse(*refusal);
+    // In time order: one pass through the video, each seek going on from the one before.
+    std::stable_sort(targets.begin(), targets.end(),
+                     [](const Target &a, const Target &b) { return a.position < b.position; });
+    report.planned(targets.size());
+
+    const QString videoName = info.completeBaseName();
+    std::vector<QString> jsonLines(options.json ? targets.size() : 0);
+    auto flushJson = [&] {
+        for (const QString &line : jsonLines) {
+            if (!line.isEmpty())
+                report.printed(line);
+        }
+    };
+
+    // Each picture is written on a second thread while the next frame is sought and decoded.
+    struct Write {
+        size_t target = 0;
+        SnapJson::Picture picture;
+        std::future<QString> error; // empty when written
+        std::shared_ptr<QString> name; // set by the writer
+    };
+    std::optional<Write> pending;
+    auto finishPending = [&]() -> bool {
+        if (!pending)
+            return true;
+        const QString writeError = pending->error.get();
+        Write done = std::move(*pending);
+        pending.reset();
+        const Target &target = targets[done.target];
+        if (!writeError.isEmpty()) {
+            report.failed(QStringLiteral("\"%1\": %2").arg(video, writeError));
+            if (options.json)
+                jsonLines[target.order] = SnapJson::FailureLine(video, target.asked, writeError);
+            return false;
+        }
+        report.advanced();
+        done.picture.path = *done.name;
+        if (options.json)
+            jsonLines[target.order] = SnapJson::PictureLine(done.picture);
+        else if (output.file != QLatin1String("-"))
+            report.printed(done.picture.path);
+        return true;
+    };
+
+    // 16 bits only where the format holds them and the video has them; 8 bits otherwise.
+    const bool deep = Settings.HighBitDepth && ImageWriter::WritesSixteenBits(output.extension);
+    QImage frame;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const Target &target = targets[i];
+        graph.SetPositionExact(target.position);
+        const bool sampled = (deep && graph.GetDeepSample(frame)) || graph.GetSample(frame);
+        if (!finishPending()) {
+            flushJson();
+            return kExitFailed;
+        }
+        if (!sampled) {
+            const QString message = target.frame >= 0
+                ? QStringLiteral("--frame %1: the frame could not be decoded").arg(target.frame)
+                : QStringLiteral("time %1: the frame could not be decoded").arg(timeText(target.position));
+            refuse({kExitFailed, message, target.asked});
+            flushJson();
+            return kExitFailed;
+        }
+        SnapNameFields fields{videoName, target.position, target.frame, qint64(i) + 1};
+        if (starts) {
+            if (target.frame < 0) {
+                const auto after = std::upper_bound(starts->begin(), starts->end(), target.position);
+                fields.frame = std::max<qint64>(0, qint64(after - starts->begin()) - 1);
+            }
+            fields.time = (*starts)[size_t(fields.frame)];
+        }
+        const QImage picture = prepared(frame, options);
+        Write write{i, {video, target.asked, fields.time, fields.frame, {}, picture.width(), picture.height()}, {},
+                    std::make_shared<QString>()};
+        const std::shared_ptr<QString> name = write.name;
+        write.error = std::async(std::launch::async, [picture, fields, name, &output]() -> QString {
+            QString error;
+            if (output.file == QLatin1String("-")) {
+                QByteArray bytes;
+                const ImageWriter::Result result =
+                    ImageWriter::EncodeToBytes(picture, output.extension, bytes, output.writeOptions);
+                if (!result.ok)
+                    return result.error;
+                if (output.pictureOut->write(bytes) != bytes.size())
+                    return QStringLiteral("the picture could not be written to standard output");
+                *name = QStringLiteral("-");
+                return {};
+            }
+            if (!output.file.isEmpty()) {
+                if (!SnapshotOutput::Write(picture, output.file, error, {}, output.writeOptions))
+                    return error;
+                *name = output.file;
+                return {};
+            }
+            *name = output.names->write(picture, fields, error);
+            return name->isEmpty() ? error : QString();
+        });
+        pending = std::move(write);
+    }
+    const bool written = finishPending();
+    flushJson();
+    return written ? 0 : kExitFailed;
+}
