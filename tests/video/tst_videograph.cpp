@@ -197,6 +197,7 @@ void TestVideoGraph::steppingByATenthMovesOn_data()
     QTest::newRow("avi b-frames") << "clip.avi";
     QTest::newRow("mp4 b-frames") << "clip.mp4";
     QTest::newRow("wmv") << "clip.wmv";
+    QTest::newRow("mxf untimed reference pictures") << "untimed.mxf";
 }
 
 void TestVideoGraph::steppingByATenthMovesOn()
