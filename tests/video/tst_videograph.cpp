@@ -189,13 +189,20 @@ void TestVideoGraph::untimedReferencePictures()
     auto graph = openGraph("untimed.mxf");
     QVERIFY(graph->GraphCreated());
     QCOMPARE(graph->GetDuration(), 200 * kFrame);
-    graph->SetPosition(150 * kFrame + kFrame / 2);
-    QCOMPARE(sampleIndex(*graph), 150);
-    // Not mended yet: past the first groups libavformat makes up times for the I and P packets
-    // (from the reordering it guesses), and the graph believes them.
-    graph->SetPosition(197 * kFrame + kFrame / 2);
-    QEXPECT_FAIL("", "the time of a reference picture reached by a seek is libavformat's guess", Continue);
-    QCOMPARE(sampleIndex(*graph), 197);
+    // Past the first groups libavformat makes up times for the I and P packets (out of display
+    // order): every frame of a later group must still be found where it shows.
+    QList<qint64> targets;
+    for (int frame : {150, 197, 198, 199, 186, 187, 189, 190, 192, 60, 3, 0, 120, 121, 122})
+        targets << frame * kFrame + kFrame / 2 << frame * kFrame;
+    QRandomGenerator seeded(20261217u);
+    while (targets.size() < 50)
+        targets << qint64(seeded.bounded(double(200 * kFrame)));
+    for (const qint64 target : targets) {
+        graph->SetPosition(target);
+        const int expected = expectedFrame(target, 200);
+        const int shown = sampleIndex(*graph);
+        QVERIFY2(shown == expected, qPrintable(QString("target %1: frame %2, want %3").arg(target).arg(shown).arg(expected)));
+    }
 }
 
 void TestVideoGraph::steppingByATenthMovesOn_data()
@@ -205,6 +212,7 @@ void TestVideoGraph::steppingByATenthMovesOn_data()
     QTest::newRow("avi b-frames") << "clip.avi";
     QTest::newRow("mp4 b-frames") << "clip.mp4";
     QTest::newRow("wmv") << "clip.wmv";
+    QTest::newRow("mxf untimed reference pictures") << "untimed.mxf";
 }
 
 void TestVideoGraph::steppingByATenthMovesOn()

@@ -176,8 +176,83 @@ int64_t MediaSource::frameTs(const AVFrame *frame)
     return ts;
 }
 
+int64_t MediaSource::shownFor(const AVFrame *frame) const
+{
+    return frame->pkt_duration > 0 ? frame->pkt_duration : frameDurationTs_;
+}
+
+bool MediaSource::placeFrame(AVFrame *out)
+{
+    const int64_t own = out->pts; // the presentation time its packet carried
+    const bool bPicture = out->pict_type == AV_PICTURE_TYPE_B;
+    if (bPicture && own != AV_NOPTS_VALUE)
+        sawTimedB_ = true;
+    else if (!bPicture && own == AV_NOPTS_VALUE)
+        sawUntimedRef_ = true;
+    if (!countFromB()) {
+        out->pts = frameTs(out);
+        return true;
+    }
+    const int64_t trusted = bPicture ? own : AV_NOPTS_VALUE;
+    if (trusted == AV_NOPTS_VALUE && nextGuessTs_ == AV_NOPTS_VALUE) {
+        // The first picture after a seek, before any B picture: the ones after it tell its time.
+        // A stretch without B pictures is not waited out for long.
+        held_.emplace_back(av_frame_alloc());
+        av_frame_move_ref(held_.back().get(), out);
+        return held_.size() >= 32 && takeReady(out, true);
+    }
+    if (trusted == AV_NOPTS_VALUE) {
+        out->pts = nextGuessTs_;
+    } else {
+        out->pts = trusted;
+        int64_t t = trusted;
+        for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
+            t -= shownFor(it->get());
+            (*it)->pts = t;
+        }
+    }
+    nextGuessTs_ = out->pts + shownFor(out);
+    if (held_.empty())
+        return true;
+    while (!held_.empty()) {
+        ready_.push_back(std::move(held_.front()));
+        held_.pop_front();
+    }
+    ready_.emplace_back(av_frame_alloc());
+    av_frame_move_ref(ready_.back().get(), out);
+    return takeReady(out, false);
+}
+
+bool MediaSource::takeReady(AVFrame *out, bool atEnd)
+{
+    if (ready_.empty() && atEnd && !held_.empty()) {
+        // No B picture came: the first held one keeps the decoder's guess, the rest count on.
+        int64_t t = frameTs(held_.front().get());
+        for (auto &f : held_) {
+            f->pts = t;
+            t += shownFor(f.get());
+        }
+        nextGuessTs_ = t;
+        ready_.swap(held_);
+    }
+    if (ready_.empty())
+        return false;
+    av_frame_unref(out);
+    av_frame_move_ref(out, ready_.front().get());
+    ready_.pop_front();
+    return true;
+}
+
+void MediaSource::dropHeld()
+{
+    held_.clear();
+    ready_.clear();
+}
+
 bool MediaSource::nextFrame(AVFrame *out, const AudioPacketFn &onAudio)
 {
+    if (takeReady(out, drained_))
+        return true;
     if (drained_)
         return false;
     for (;;) {
@@ -185,12 +260,13 @@ bool MediaSource::nextFrame(AVFrame *out, const AudioPacketFn &onAudio)
             return false;
         const int r = avcodec_receive_frame(vdec_, out);
         if (r == 0) {
-            out->pts = frameTs(out);
-            return true;
+            if (placeFrame(out))
+                return true;
+            continue;
         }
         if (r == AVERROR_EOF || draining_) {
             drained_ = true;
-            return false;
+            return takeReady(out, true);
         }
         const int rr = av_read_frame(fmt_, pkt_);
         if (rr == AVERROR(EAGAIN))
@@ -207,7 +283,9 @@ bool MediaSource::nextFrame(AVFrame *out, const AudioPacketFn &onAudio)
                 firstPacketTs_ = t;
                 sentSinceSeek_ = true;
             }
-            vdec_->skip_frame = t != AV_NOPTS_VALUE && t < skipNonRefBefore_ ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+            // Counting on from the B pictures needs every one of them.
+            const bool skip = t != AV_NOPTS_VALUE && t < skipNonRefBefore_ && !countFromB();
+            vdec_->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             avcodec_send_packet(vdec_, pkt_); // a damaged packet is skipped
         } else if (pkt_->stream_index == audioIndex_ && onAudio) {
             onAudio(pkt_);
@@ -250,6 +328,14 @@ bool MediaSource::probeStart()
     }
     originTs_ = 0;
     nextGuessTs_ = AV_NOPTS_VALUE;
+    if (frame->pict_type != AV_PICTURE_TYPE_B && frame->pts == AV_NOPTS_VALUE) {
+        // A reference picture without a time: whether B pictures carry theirs decides how every
+        // frame is timed, seeks included, so look at the next few now (the end scan repositions).
+        sawUntimedRef_ = true;
+        std::unique_ptr<AVFrame, AVFrameDeleter> more(av_frame_alloc());
+        for (int i = 0; i < 16 && !sawTimedB_ && nextFrame(more.get(), {}); ++i)
+            av_frame_unref(more.get());
+    }
     int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
     if (ts == AV_NOPTS_VALUE) {
         const AVStream *st = fmt_->streams[videoIndex_];
@@ -443,6 +529,7 @@ bool MediaSource::positionAt(int64_t ts, int level)
     }
     if (vdec_)
         avcodec_flush_buffers(vdec_);
+    dropHeld();
     nextGuessTs_ = level > 0 ? originTs_ : AV_NOPTS_VALUE;
     return r >= 0 && fmt_;
 }
@@ -537,6 +624,10 @@ bool MediaSource::seek(int64_t targetRel, AVFrame *answer, AVFrame *next, bool e
             return false;
     }
     for (int level = 1; level <= 3; ++level) {
+        // Where reference pictures carry made-up times the demuxer's index holds them too: a seek
+        // to the first time (or byte) can land in a later group, so the file is opened again.
+        if (level < 3 && countFromB())
+            continue;
         if (!positionAt(originTs_, level))
             continue;
         if (seekTry(tgt, true, level == 3, answer, next) == 1)

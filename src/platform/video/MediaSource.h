@@ -10,6 +10,7 @@ extern "C" {
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -119,6 +120,18 @@ private:
     int seekTry(int64_t tgt, bool fromStart, bool acceptAny, AVFrame *answer, AVFrame *next);
     int64_t rescaleToRel(int64_t ts) const;
     int64_t frameTs(const AVFrame *frame);
+    int64_t shownFor(const AVFrame *frame) const;
+    // Times a decoded frame into out->pts; false when it is held back until a later frame tells
+    // its time (it is then moved out of out).
+    bool placeFrame(AVFrame *out);
+    // Hands out the next frame already timed, if any; at the end of the stream also the held ones.
+    bool takeReady(AVFrame *out, bool atEnd);
+    void dropHeld();
+    // Reference pictures (I, P) come without presentation times while B pictures have theirs, as
+    // long-GOP camera files read: libavformat then makes up times for the reference pictures (out
+    // of order past the first groups), so none is believed; each is timed by counting on in
+    // display order from the B pictures before it (as is a B picture that lacks one).
+    bool countFromB() const { return sawTimedB_ && sawUntimedRef_; }
 
     const std::atomic<bool> *abort_;
     std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
@@ -148,4 +161,9 @@ private:
     int seekAttempts_ = 0;
     int decoderThreads_ = 0;
     AVPacket *pkt_ = nullptr;
+    bool sawTimedB_ = false;
+    bool sawUntimedRef_ = false;
+    using FramePtr = std::unique_ptr<AVFrame, AVFrameDeleter>;
+    std::deque<FramePtr> held_;  // decoded, waiting for a frame with a time
+    std::deque<FramePtr> ready_; // timed, not handed out yet
 };
