@@ -1,6 +1,8 @@
 #include "cli/SnapCommand.h"
 
 #include "Version.h"
+#include "cli/ContactSheet.h"
+#include "cli/SceneFrames.h"
 #include "cli/SnapOptions.h"
 #include "cli/SnapTime.h"
 #include "platform/imaging/ImageWriter.h"
@@ -200,12 +202,12 @@ int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bo
         const qint64 next = graph.FrameStart(index + 1);
         targets.push_back({std::min(duration - 1, start + (next - start) / 2), index});
     }
+    const qint64 from = options.from.value_or(0);
+    if (from >= duration)
+        return fail(kExitFailed, QStringLiteral("--from %1 is past the end of the video (%2 long)").arg(timeText(from), length));
+    if (options.to && *options.to >= duration)
+        return fail(kExitFailed, QStringLiteral("--to %1 is past the end of the video (%2 long)").arg(timeText(*options.to), length));
     if (options.every) {
-        const qint64 from = options.from.value_or(0);
-        if (from >= duration)
-            return fail(kExitFailed, QStringLiteral("--from %1 is past the end of the video (%2 long)").arg(timeText(from), length));
-        if (options.to && *options.to >= duration)
-            return fail(kExitFailed, QStringLiteral("--to %1 is past the end of the video (%2 long)").arg(timeText(*options.to), length));
         const qint64 last = options.to.value_or(duration - 1);
         const qint64 count = (last - from) / *options.every + 1;
         if (count + qint64(targets.size()) > kMaxFrames)
@@ -243,19 +245,14 @@ int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bo
     };
     QImage frame;
     QImage picture;
-    for (size_t i = 0; i < targets.size(); ++i) {
-        progress.show(i);
-        graph.SetPosition(targets[i].position);
-        const bool sampled = graph.GetSample(frame);
+    // Writes a picture under the next name once the one before is written; a frame is first
+    // reshaped and flipped as the program shows it (a sheet's tiles are so already).
+    auto take = [&](const QImage &taken, bool reshape) -> bool {
         if (!finishPending())
-            return kExitFailed;
-        if (!sampled) {
-            progress.finish();
-            return fail(kExitFailed, QStringLiteral("%1: the frame could not be decoded").arg(targets[i].label()));
-        }
-        QImage shown = frame; // shared: the next fetch or transform gets a buffer of its own
-        if (FrameTransform::ChangesFrame(frame.size())) {
-            FrameTransform::Apply(frame, picture);
+            return false;
+        QImage shown = taken; // shared: the next fetch or transform gets a buffer of its own
+        if (reshape && FrameTransform::ChangesFrame(taken.size())) {
+            FrameTransform::Apply(taken, picture);
             shown = picture;
         }
         const QString fileName = output.file.isEmpty()
@@ -265,6 +262,34 @@ int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bo
                             QString writeError;
                             return SnapshotOutput::Write(shown, fileName, writeError) ? QString() : writeError;
                         })};
+        return true;
+    };
+    if (options.sheet) {
+        QImage sheet;
+        if (!ContactSheet::Make(graph, *options.sheet, from, options.to.value_or(duration),
+                                options.width.value_or(ContactSheet::kDefaultWidth), sheet, error))
+            return fail(kExitFailed, QStringLiteral("\"%1\": %2").arg(options.video, error));
+        if (!take(sheet, false))
+            return kExitFailed;
+    }
+    if (options.scenes
+        && !SceneFrames::Find(graph, *options.scenes, from, options.to,
+                              [&](const QImage &shot, qint64) { return take(shot, true); }, error)) {
+        if (!finishPending() || error.isEmpty())
+            return kExitFailed;
+        return fail(kExitFailed, QStringLiteral("\"%1\": %2").arg(options.video, error));
+    }
+    for (size_t i = 0; i < targets.size(); ++i) {
+        progress.show(i);
+        graph.SetPosition(targets[i].position);
+        if (!graph.GetSample(frame)) {
+            if (!finishPending())
+                return kExitFailed;
+            progress.finish();
+            return fail(kExitFailed, QStringLiteral("%1: the frame could not be decoded").arg(targets[i].label()));
+        }
+        if (!take(frame, true))
+            return kExitFailed;
     }
     if (!finishPending())
         return kExitFailed;

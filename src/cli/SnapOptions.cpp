@@ -1,5 +1,6 @@
 #include "cli/SnapOptions.h"
 
+#include "cli/SceneFrames.h"
 #include "cli/SnapTime.h"
 
 #include <QRegularExpression>
@@ -152,6 +153,41 @@ std::optional<SnapOptions> ParseSnapOptions(const QStringList &arguments, QStrin
             (arg == QLatin1String("--folder") ? options.folder
              : arg == QLatin1String("--name") ? options.name
                                               : options.format) = *text;
+        } else if (arg == QLatin1String("--sheet")) {
+            const auto text = value();
+            if (!text)
+                return std::nullopt;
+            options.sheet = ContactSheet::ParseGrid(*text);
+            if (!options.sheet) {
+                error = QStringLiteral("--sheet: \"%1\" is not COLSxROWS (for example 4x4; 1 to %2 each)")
+                            .arg(*text)
+                            .arg(ContactSheet::kMaxTiles);
+                return std::nullopt;
+            }
+        } else if (arg == QLatin1String("--width")) {
+            const auto text = value();
+            if (!text)
+                return std::nullopt;
+            bool ok = false;
+            const int width = text->toInt(&ok);
+            if (!ok || text->startsWith('+') || width < ContactSheet::kMinWidth || width > ContactSheet::kMaxWidth) {
+                error = QStringLiteral("--width: \"%1\" is not a width from %2 to %3 pixels")
+                            .arg(*text)
+                            .arg(ContactSheet::kMinWidth)
+                            .arg(ContactSheet::kMaxWidth);
+                return std::nullopt;
+            }
+            options.width = width;
+        } else if (arg == QLatin1String("--scenes")) {
+            // The threshold is optional: a number right after the option is taken as it.
+            std::optional<QString> text = inlineValue;
+            if (!text && i + 1 < arguments.size() && SceneFrames::ParseThreshold(arguments.at(i + 1)))
+                text = arguments.at(++i);
+            options.scenes = text ? SceneFrames::ParseThreshold(*text) : SceneFrames::kDefaultThreshold;
+            if (!options.scenes) {
+                error = QStringLiteral("--scenes: \"%1\" is not a threshold from 0 to 1").arg(*text);
+                return std::nullopt;
+            }
         } else if (arg == QLatin1String("--geometry")) {
             const auto text = value();
             if (!text)
@@ -179,12 +215,22 @@ std::optional<SnapOptions> ParseSnapOptions(const QStringList &arguments, QStrin
         return std::nullopt;
     }
     options.video = positional.constFirst();
-    if (options.at.empty() && options.frames.empty() && !options.every) {
-        error = QStringLiteral("nothing to take: give --at, --every or --frame");
+    const bool framesGiven = !options.at.empty() || !options.frames.empty() || options.every;
+    if (!framesGiven && !options.sheet && !options.scenes) {
+        error = QStringLiteral("nothing to take: give --at, --every, --frame, --sheet or --scenes");
         return std::nullopt;
     }
-    if ((options.from || options.to) && !options.every) {
-        error = QStringLiteral("--from and --to go with --every");
+    if (int(framesGiven) + int(options.sheet.has_value()) + int(options.scenes.has_value()) > 1) {
+        error = QStringLiteral("--sheet and --scenes choose their own frames: give one of --sheet, --scenes or "
+                               "--at/--every/--frame");
+        return std::nullopt;
+    }
+    if ((options.from || options.to) && !options.every && !options.sheet && !options.scenes) {
+        error = QStringLiteral("--from and --to go with --every, --sheet or --scenes");
+        return std::nullopt;
+    }
+    if (options.width && !options.sheet) {
+        error = QStringLiteral("--width goes with --sheet");
         return std::nullopt;
     }
     if (options.from && options.to && *options.to < *options.from) {
@@ -196,7 +242,7 @@ std::optional<SnapOptions> ParseSnapOptions(const QStringList &arguments, QStrin
             error = QStringLiteral("-o names the file itself; leave out --folder, --name and --format");
             return std::nullopt;
         }
-        if (options.every || options.at.size() + options.frames.size() != 1) {
+        if (!options.sheet && (options.every || options.scenes || options.at.size() + options.frames.size() != 1)) {
             error = QStringLiteral("-o writes one frame; use --folder for more");
             return std::nullopt;
         }
@@ -218,13 +264,21 @@ WHAT (may be combined and repeated):
   --from TIME, --to TIME
   --frame N             frame N, counted from 0 in display order at the video's
                         frame rate
+  --sheet COLSxROWS     one picture of COLS x ROWS frames spread evenly over the
+                        video (or --from/--to), in rows, each with its time
+                        under it; a video with fewer frames gives fewer tiles
+  --width W             the sheet's width in pixels (default 1920)
+  --scenes [THRESHOLD]  the first frame of every shot: the first frame, then
+                        each frame that differs from the one before by more
+                        than THRESHOLD (0 to 1, default 0.2; lower finds more),
+                        from --from to --to
   TIME is seconds (12.5), milliseconds (1500ms) or h:mm:ss.fff (1:02:03.250;
   m:ss.fff also works). Times given out of order are taken in one pass and the
   pictures are named in time order.
 
 WHERE:
-  -o FILE               write the one frame asked for to FILE, in the format of
-                        its extension; an existing FILE is replaced
+  -o FILE               write the one frame asked for (or the sheet) to FILE, in
+                        the format of its extension; an existing FILE is replaced
   --folder DIR          write running names into DIR (default: the current
                         folder): NAME_1.FORMAT, NAME_2.FORMAT, ... taking the
                         first numbers that are free; no file is ever replaced
@@ -237,6 +291,7 @@ SHAPE:
                         3:2): the height is stretched to width / ratio, the
                         width kept, as the program's Geometry option does
   --flip-vertical, --flip-horizontal
+                        (on a sheet, each tile is shaped and flipped)
 
   --use-settings        take the folder, name, format, geometry and flips from
                         Tessarine's saved options; options given here win
@@ -255,5 +310,7 @@ Examples:
   tessarine-snap clip.mp4 --at 12.5 -o shot.png
   tessarine-snap clip.mp4 --every 1 --from 0:01:00 --to 0:02:00 --folder shots
   tessarine-snap clip.mp4 --frame 0 --frame 1500 --format tif --geometry 16:9
+  tessarine-snap clip.mp4 --sheet 4x4 -o sheet.jpg
+  tessarine-snap clip.mp4 --scenes 0.3 --folder shots
 )");
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "cli/ContactSheet.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -14,6 +16,9 @@ struct SnapOptions {
     std::optional<qint64> every; // --every, > 0
     std::optional<qint64> from;
     std::optional<qint64> to;
+    std::optional<ContactSheet::Grid> sheet; // --sheet
+    std::optional<int> width;                // --width, of the sheet
+    std::optional<double> scenes;            // --scenes, its threshold
 
     QString outputFile; // -o
     std::optional<QString> folder;

@@ -6,9 +6,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+
 FrameConverter::~FrameConverter()
 {
     sws_freeContext(sws_);
+    sws_freeContext(reduceSws_);
 }
 
 namespace {
@@ -123,4 +126,25 @@ bool FrameConverter::convert(const AVFrame *frame, int quarterTurns, QImage &ima
         return false;
     turn(upright_.data(), w, h, quarterTurns, image);
     return true;
+}
+
+bool FrameConverter::reduceLuma(const AVFrame *frame, int width, QImage &gray)
+{
+    const int w = frame->width;
+    const int h = frame->height;
+    if (w <= 0 || h <= 0 || frame->format < 0 || width <= 0)
+        return false;
+    const int outW = std::min(width, w);
+    const int outH = std::max(1, int(qint64(h) * outW / w));
+    reduceSws_ = sws_getCachedContext(reduceSws_, w, h, AVPixelFormat(frame->format), outW, outH, AV_PIX_FMT_GRAY8,
+                                      SWS_AREA, nullptr, nullptr, nullptr);
+    if (!reduceSws_)
+        return false;
+    if (gray.size() != QSize(outW, outH) || gray.format() != QImage::Format_Grayscale8 || !gray.isDetached())
+        gray = QImage(outW, outH, QImage::Format_Grayscale8);
+    if (gray.isNull())
+        return false;
+    uint8_t *dst[4] = {gray.bits(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {int(gray.bytesPerLine()), 0, 0, 0};
+    return sws_scale(reduceSws_, frame->data, frame->linesize, 0, h, dst, dstStride) == outH;
 }

@@ -18,9 +18,13 @@ public:
     // turns (0..3). image is reallocated only when its size or format differs (or it is shared).
     // Any pixel format libswscale reads is accepted; false when it cannot convert.
     bool convert(const AVFrame *frame, int quarterTurns, QImage &image);
+    // Writes the frame's brightness, area-averaged down to width columns (height in proportion,
+    // at least 1), into gray as QImage::Format_Grayscale8; not turned. For comparing frames.
+    bool reduceLuma(const AVFrame *frame, int width, QImage &gray);
 
 private:
     SwsContext *sws_ = nullptr;
+    SwsContext *reduceSws_ = nullptr;
     int lastFormat_ = -1;
     int lastColorspace_ = -1;
     int lastFullRange_ = -1;
