@@ -101,6 +101,22 @@ std::optional<Grid> ParseGrid(const QString &text)
     return grid;
 }
 
+namespace {
+int gapFor(int width)
+{
+    return std::max(2, width / 240);
+}
+int tileWidthFor(int columns, int width)
+{
+    return (width - (columns + 1) * gapFor(width)) / columns;
+}
+} // namespace
+
+bool FitsColumns(int columns, int width)
+{
+    return columns >= 1 && tileWidthFor(columns, width) >= kMinTileWidth;
+}
+
 std::vector<qint64> TileTimes(qint64 from, qint64 end, int count)
 {
     std::vector<qint64> times;
@@ -113,12 +129,10 @@ std::vector<qint64> TileTimes(qint64 from, qint64 end, int count)
 Layout LayOut(int columns, int tileCount, int width, QSize frameSize)
 {
     Layout layout;
-    if (columns < 1 || tileCount < 1 || width < 1 || frameSize.isEmpty())
+    if (tileCount < 1 || frameSize.isEmpty() || !FitsColumns(columns, width))
         return layout;
-    const int gap = std::max(2, width / 240);
-    const int tileWidth = (width - (columns + 1) * gap) / columns;
-    if (tileWidth < kMinTileWidth)
-        return layout;
+    const int gap = gapFor(width);
+    const int tileWidth = tileWidthFor(columns, width);
     const int tileHeight = std::max(1, int((qint64(tileWidth) * frameSize.height() + frameSize.width() / 2) / frameSize.width()));
     int scale = std::clamp(tileWidth / 120, 1, 4);
     while (scale > 1 && (kLabelGlyphs * kGlyphAdvance - 1) * scale > tileWidth)

@@ -26,6 +26,9 @@ struct Grid {
 // Reads COLSxROWS ("4x4", "5X3"), each from 1 to kMaxTiles; std::nullopt for anything else.
 std::optional<Grid> ParseGrid(const QString &text);
 
+// Whether a sheet this wide has room for this many columns of tiles a few pixels wide.
+bool FitsColumns(int columns, int width);
+
 // The times asked for count tiles over [from, end): the middle of each of count equal parts,
 // so the first and last tiles stay clear of the stretch's ends.
 std::vector<qint64> TileTimes(qint64 from, qint64 end, int count);

@@ -35,18 +35,25 @@ double ChangeScore::next(const QImage &reduced)
         previousDifference_ = 0;
         return 1;
     }
+    // Weighed as in 4:2:0 video, where every colour sample stands for four brightness samples.
+    const int h = reduced.height() / 3;
     quint64 sum = 0;
     for (int y = 0; y < reduced.height(); ++y) {
         const uchar *a = reduced.constScanLine(y);
         const uchar *b = previous_.constScanLine(y);
+        quint64 line = 0;
         for (int x = 0; x < reduced.width(); ++x)
-            sum += quint64(std::abs(int(a[x]) - int(b[x])));
+            line += quint64(std::abs(int(a[x]) - int(b[x])));
+        sum += y < h ? 4 * line : line;
     }
-    const double difference = double(sum) / (255.0 * double(reduced.width()) * double(reduced.height()));
+    // The mean difference in levels of 0 to 255, a hundred levels counting as 1: the scale of
+    // libavfilter's scene score, so that thresholds known from it carry over.
+    const double samples = double(reduced.width()) * double(4 * h + (reduced.height() - h));
+    const double difference = double(sum) / (100.0 * samples);
     const double score = std::min(difference, std::fabs(difference - previousDifference_));
     previousDifference_ = difference;
     previous_ = reduced;
-    return score;
+    return std::min(score, 1.0);
 }
 
 bool Find(VideoGraph &graph, double threshold, qint64 from, std::optional<qint64> to, const ShotFn &onShot,

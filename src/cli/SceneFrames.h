@@ -12,8 +12,9 @@ class VideoGraph;
 // the one before.
 namespace SceneFrames {
 
-// Scores run from 0 (the same picture) to 1 (black after white everywhere).
-constexpr double kDefaultThreshold = 0.2;
+// Scores run from 0 (the same picture) to 1 (a mean difference of 100 or more of the 255
+// levels of brightness and colour).
+constexpr double kDefaultThreshold = 0.25;
 // Frames are compared shrunk to this many columns: enough for a cut, blind to grain and noise.
 constexpr int kReducedWidth = 160;
 
@@ -21,11 +22,12 @@ constexpr int kReducedWidth = 160;
 std::optional<double> ParseThreshold(const QString &text);
 
 // How much each frame of a sequence differs from the one before it. The score is the mean
-// brightness difference to the previous frame, but no more than how far that difference jumps
-// from the one before: a cut stands out, steady fast motion or noise does not.
+// difference of brightness and colour to the previous frame, but no more than how far that
+// difference jumps from the one before: a cut stands out, steady fast motion or noise does not.
 class ChangeScore {
 public:
-    // Score of a reduced frame (QImage::Format_Grayscale8) against the one given before it; 0
+    // Score of a reduced frame (as VideoGraph::GetReducedSample gives it: Y, Cb and Cr planes
+    // stacked, the first weighing four times the others) against the one given before it; 0
     // for the first. A frame of another size than the one before counts as a cut (1).
     double next(const QImage &reduced);
 

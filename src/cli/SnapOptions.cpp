@@ -233,6 +233,12 @@ std::optional<SnapOptions> ParseSnapOptions(const QStringList &arguments, QStrin
         error = QStringLiteral("--width goes with --sheet");
         return std::nullopt;
     }
+    if (options.sheet && !ContactSheet::FitsColumns(options.sheet->columns, options.width.value_or(ContactSheet::kDefaultWidth))) {
+        error = QStringLiteral("--sheet: %1 columns do not fit in a sheet %2 pixels wide; give a larger --width")
+                    .arg(options.sheet->columns)
+                    .arg(options.width.value_or(ContactSheet::kDefaultWidth));
+        return std::nullopt;
+    }
     if (options.from && options.to && *options.to < *options.from) {
         error = QStringLiteral("--to comes before --from");
         return std::nullopt;
@@ -270,8 +276,10 @@ WHAT (may be combined and repeated):
   --width W             the sheet's width in pixels (default 1920)
   --scenes [THRESHOLD]  the first frame of every shot: the first frame, then
                         each frame that differs from the one before by more
-                        than THRESHOLD (0 to 1, default 0.2; lower finds more),
-                        from --from to --to
+                        than THRESHOLD, from --from to --to. THRESHOLD is 0 to
+                        1 (default 0.25; lower finds more): the mean change of
+                        brightness and colour, 1 for 100 of the 255 levels,
+                        where it stands out from the change before it
   TIME is seconds (12.5), milliseconds (1500ms) or h:mm:ss.fff (1:02:03.250;
   m:ss.fff also works). Times given out of order are taken in one pass and the
   pictures are named in time order.

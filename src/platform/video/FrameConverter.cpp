@@ -128,7 +128,7 @@ bool FrameConverter::convert(const AVFrame *frame, int quarterTurns, QImage &ima
     return true;
 }
 
-bool FrameConverter::reduceLuma(const AVFrame *frame, int width, QImage &gray)
+bool FrameConverter::reduce(const AVFrame *frame, int width, QImage &planes)
 {
     const int w = frame->width;
     const int h = frame->height;
@@ -136,15 +136,16 @@ bool FrameConverter::reduceLuma(const AVFrame *frame, int width, QImage &gray)
         return false;
     const int outW = std::min(width, w);
     const int outH = std::max(1, int(qint64(h) * outW / w));
-    reduceSws_ = sws_getCachedContext(reduceSws_, w, h, AVPixelFormat(frame->format), outW, outH, AV_PIX_FMT_GRAY8,
+    reduceSws_ = sws_getCachedContext(reduceSws_, w, h, AVPixelFormat(frame->format), outW, outH, AV_PIX_FMT_YUV444P,
                                       SWS_AREA, nullptr, nullptr, nullptr);
     if (!reduceSws_)
         return false;
-    if (gray.size() != QSize(outW, outH) || gray.format() != QImage::Format_Grayscale8 || !gray.isDetached())
-        gray = QImage(outW, outH, QImage::Format_Grayscale8);
-    if (gray.isNull())
+    if (planes.size() != QSize(outW, 3 * outH) || planes.format() != QImage::Format_Grayscale8 || !planes.isDetached())
+        planes = QImage(outW, 3 * outH, QImage::Format_Grayscale8);
+    if (planes.isNull())
         return false;
-    uint8_t *dst[4] = {gray.bits(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {int(gray.bytesPerLine()), 0, 0, 0};
+    const int stride = int(planes.bytesPerLine());
+    uint8_t *dst[4] = {planes.scanLine(0), planes.scanLine(outH), planes.scanLine(2 * outH), nullptr};
+    int dstStride[4] = {stride, stride, stride, 0};
     return sws_scale(reduceSws_, frame->data, frame->linesize, 0, h, dst, dstStride) == outH;
 }

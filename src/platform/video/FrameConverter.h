@@ -18,9 +18,10 @@ public:
     // turns (0..3). image is reallocated only when its size or format differs (or it is shared).
     // Any pixel format libswscale reads is accepted; false when it cannot convert.
     bool convert(const AVFrame *frame, int quarterTurns, QImage &image);
-    // Writes the frame's brightness, area-averaged down to width columns (height in proportion,
-    // at least 1), into gray as QImage::Format_Grayscale8; not turned. For comparing frames.
-    bool reduceLuma(const AVFrame *frame, int width, QImage &gray);
+    // Writes the frame area-averaged down to width columns (height h in proportion, at least 1)
+    // into planes, a QImage::Format_Grayscale8 of 3 h rows: brightness (Y), then the blue and the
+    // red colour difference (Cb, Cr), each width x h; not turned. For comparing frames.
+    bool reduce(const AVFrame *frame, int width, QImage &planes);
 
 private:
     SwsContext *sws_ = nullptr;

@@ -697,7 +697,7 @@ bool VideoGraph::GetSample(QImage &bitmap, bool)
     return ok;
 }
 
-bool VideoGraph::GetReducedSample(QImage &gray, int width)
+bool VideoGraph::GetReducedSample(QImage &planes, int width)
 {
     if (!d->created)
         return false;
@@ -706,7 +706,7 @@ bool VideoGraph::GetReducedSample(QImage &gray, int width)
         if (!d->current || av_frame_ref(d->sampleRef, d->current) < 0)
             return false;
     }
-    const bool ok = d->converter.reduceLuma(d->sampleRef, width, gray);
+    const bool ok = d->converter.reduce(d->sampleRef, width, planes);
     av_frame_unref(d->sampleRef);
     return ok;
 }
