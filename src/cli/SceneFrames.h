@@ -15,8 +15,8 @@ namespace SceneFrames {
 // Scores run from 0 (the same picture) to 1 (a mean difference of 100 or more of the 255
 // levels of brightness and colour).
 constexpr double kDefaultThreshold = 0.25;
-// Frames are compared shrunk to this many columns: enough for a cut, blind to grain and noise.
-constexpr int kReducedWidth = 160;
+// Frames are compared on samples of this many columns: for a cut, as good as every pixel.
+constexpr int kReducedWidth = 320;
 
 // Reads a THRESHOLD: a decimal number from 0 to 1 ("0.3", ".25", "1"); std::nullopt otherwise.
 std::optional<double> ParseThreshold(const QString &text);
