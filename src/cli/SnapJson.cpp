@@ -38,6 +38,12 @@ QString PictureLine(const Picture &p)
         + ",\"width\":" + QString::number(p.width) + ",\"height\":" + QString::number(p.height) + "}";
 }
 
+QString SheetLine(const Sheet &s)
+{
+    return "{\"video\":" + text(s.video) + ",\"sheet\":" + text(s.grid) + ",\"path\":" + text(s.path)
+        + ",\"width\":" + QString::number(s.width) + ",\"height\":" + QString::number(s.height) + "}";
+}
+
 QString FailureLine(const QString &video, std::optional<qint64> timeAsked, const QString &error)
 {
     return "{\"video\":" + text(video) + ",\"time\":" + (timeAsked ? seconds(*timeAsked) : QStringLiteral("null"))

@@ -18,7 +18,17 @@ struct Picture {
     int height = 0;
 };
 
+// A contact sheet: one picture of many frames, so no time or frame of its own.
+struct Sheet {
+    QString video;
+    QString grid; // COLSxROWS
+    QString path;
+    int width = 0;
+    int height = 0;
+};
+
 QString PictureLine(const Picture &picture);
+QString SheetLine(const Sheet &sheet);
 // timeAsked: none when the failure concerns the whole video.
 QString FailureLine(const QString &video, std::optional<qint64> timeAsked, const QString &error);
 

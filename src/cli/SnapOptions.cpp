@@ -1,5 +1,6 @@
 #include "cli/SnapOptions.h"
 
+#include "cli/SceneFrames.h"
 #include "cli/SnapTime.h"
 
 #include <QRegularExpression>
@@ -45,7 +46,8 @@ std::optional<qint64> parseWhole(const QString &option, const QString &value, qi
 }
 
 // Whether an option takes a value. An optional one takes "--x=value", or the next argument when
-// that starts with a digit (a video's name seldom does), so "--x clip.mp4" leaves the video be.
+// that starts like a number (a digit, or a point and a digit: a video's name seldom does), so
+// "--x clip.mp4" leaves the video be.
 enum class Takes { Nothing, Value, OptionalNumber };
 
 // One option of the table below: its names, what it takes, and what it sets (value is empty
@@ -55,6 +57,12 @@ struct OptionRule {
     Takes takes;
     bool (*apply)(SnapOptions &options, const QString &option, const QString &value, QString &error);
 };
+
+bool startsLikeNumber(const QString &text)
+{
+    const qsizetype digit = text.startsWith('.') ? 1 : 0;
+    return text.size() > digit && text.at(digit).isDigit();
+}
 
 const std::vector<OptionRule> &optionRules()
 {
@@ -93,6 +101,22 @@ const std::vector<OptionRule> &optionRules()
          [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
              o.count = parseWhole(option, value, 1, kMaxCount, error);
              return o.count.has_value();
+         }},
+        {{"--sheet"}, Takes::Value,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             o.sheet = ContactSheet::ParseGrid(value);
+             if (!o.sheet)
+                 error = QStringLiteral("%1: \"%2\" is not COLSxROWS (for example 4x4; 1 to %3 each)")
+                             .arg(option, value)
+                             .arg(ContactSheet::kMaxTiles);
+             return o.sheet.has_value();
+         }},
+        {{"--scenes"}, Takes::OptionalNumber,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             o.scenes = value.isEmpty() ? SceneFrames::kDefaultThreshold : SceneFrames::ParseThreshold(value);
+             if (!o.scenes)
+                 error = QStringLiteral("%1: \"%2\" is not a threshold from 0 to 1").arg(option, value);
+             return o.scenes.has_value();
          }},
         {{"--frame"}, Takes::Value,
          [](SnapOptions &o, const QString &, const QString &value, QString &error) {
@@ -185,12 +209,30 @@ QString combinationError(const SnapOptions &o)
 {
     if (o.videos.isEmpty())
         return QStringLiteral("no video given (see --help)");
-    if (!o.asksForFrames())
-        return QStringLiteral("nothing to take: give --at, --every, --count or --frame");
+    if (!o.asksForFrames() && !o.sheet && !o.scenes)
+        return QStringLiteral("nothing to take: give --at, --every, --count, --frame, --sheet or --scenes");
+    if (int(o.asksForFrames()) + int(o.sheet.has_value()) + int(o.scenes.has_value()) > 1)
+        return QStringLiteral("--sheet and --scenes choose their own frames: give one of --sheet, --scenes or "
+                              "--at/--every/--count/--frame");
     if (o.every && o.count)
         return QStringLiteral("--every and --count both space the frames; give one");
-    if ((o.from || o.to) && !o.every && !o.count)
-        return QStringLiteral("--from and --to go with --every or --count");
+    if ((o.from || o.to) && !o.every && !o.count && !o.sheet && !o.scenes)
+        return QStringLiteral("--from and --to go with --every, --count, --sheet or --scenes");
+    if (o.sheet) {
+        // The sheet's width, not a scaling of its frames: its height follows from the rows.
+        const int width = o.width.value_or(ContactSheet::kDefaultWidth);
+        if (width < ContactSheet::kMinWidth || width > ContactSheet::kMaxWidth)
+            return QStringLiteral("--width: %1 is not a width from %2 to %3 pixels for a sheet")
+                .arg(width)
+                .arg(ContactSheet::kMinWidth)
+                .arg(ContactSheet::kMaxWidth);
+        if (o.height)
+            return QStringLiteral("--height does not go with --sheet: the sheet's height follows from its rows");
+        if (!ContactSheet::FitsColumns(o.sheet->columns, width))
+            return QStringLiteral("--sheet: %1 columns do not fit in a sheet %2 pixels wide; give a larger --width")
+                .arg(o.sheet->columns)
+                .arg(width);
+    }
     if (o.from && o.to && o.from->spec.from == o.to->spec.from && o.from->spec.from != SnapTime::TimeSpec::From::End
         && o.to->spec.value < o.from->spec.value)
         return QStringLiteral("--to comes before --from");
@@ -199,8 +241,9 @@ QString combinationError(const SnapOptions &o)
     if (!o.outputFile.isEmpty()) {
         if (o.folder || o.name || o.nameTemplate || (o.format && !o.toStandardOutput()))
             return QStringLiteral("-o names the file itself; leave out --folder, --name, --name-template and --format");
-        if (o.every || o.count || o.picks.size() != 1 || o.videos.size() != 1)
-            return QStringLiteral("-o writes one frame of one video; use --folder for more");
+        const bool onePicture = o.sheet || (!o.every && !o.count && !o.scenes && o.picks.size() == 1);
+        if (!onePicture || o.videos.size() != 1)
+            return QStringLiteral("-o writes one frame of one video (or its sheet); use --folder for more");
         if (o.toStandardOutput() && o.json)
             return QStringLiteral("-o - writes the picture itself to standard output; leave out --json");
     }
@@ -279,7 +322,7 @@ std::optional<SnapOptions> ParseSnapOptions(const QStringList &arguments, QStrin
             }
             value = arguments.at(++i);
         } else if (rule->takes == Takes::OptionalNumber && i + 1 < arguments.size()
-                   && !arguments.at(i + 1).isEmpty() && arguments.at(i + 1).at(0).isDigit()) {
+                   && startsLikeNumber(arguments.at(i + 1))) {
             value = arguments.at(++i);
         }
         if (!rule->apply(options, arg, value, error))
@@ -302,7 +345,7 @@ frame taken for a time is the one showing at that time, as in Tessarine.
 Several videos may be given (the shell's patterns work); each is opened once,
 and one that fails is reported while the others go on.
 
-WHAT (may be combined and repeated):
+WHAT (may be combined and repeated, except --sheet and --scenes):
   --at TIME             the frame showing at TIME; TIME equal to the length is
                         the last frame
   --every SECONDS       one frame every SECONDS, from the start (or --from) to
@@ -312,6 +355,16 @@ WHAT (may be combined and repeated):
   --from TIME, --to TIME
   --frame N             frame N, counted from 0 in display order by the frames'
                         own timestamps (exact on variable frame rates too)
+  --sheet COLSxROWS     instead: one picture of COLS x ROWS frames spread evenly
+                        over the video (or --from/--to), in rows, each with its
+                        time under it; a video with fewer frames gives fewer
+                        tiles; --width W is the sheet's width (default 1920)
+  --scenes [THRESHOLD]  instead: the first frame of every shot: the first frame,
+                        then each frame that differs from the one before by
+                        more than THRESHOLD, from --from to --to. THRESHOLD is
+                        0 to 1 (default 0.25; lower finds more): the mean
+                        change of brightness and colour, 1 for 100 of the 255
+                        levels, where it stands out from the change before it
   TIME is seconds (12.5), milliseconds (1500ms), h:mm:ss.fff (1:02:03.250;
   m:ss.fff also works), a share of the length (50%) or a time before the end
   (-5 is five seconds before it). Times are exact: --at 32.099 is the frame
@@ -319,9 +372,11 @@ WHAT (may be combined and repeated):
   taken in one pass and the pictures are named in time order.
 
 WHERE:
-  -o FILE               write the one frame asked for to FILE, in the format of
-                        its extension; an existing FILE is replaced
-  -o -                  write the one frame to standard output, in --format
+  -o FILE               write the one frame asked for (or the sheet) to FILE, in
+                        the format of its extension; an existing FILE is
+                        replaced
+  -o -                  write the one frame (or the sheet) to standard output,
+                        in --format
   --folder DIR          write running names into DIR (default: the current
                         folder), made when missing: NAME_1.FORMAT,
                         NAME_2.FORMAT, ... taking the first numbers that are
@@ -339,9 +394,10 @@ WHERE:
   --quality Q           JPEG quality from 1 to 100 (default 90)
   --json                print one JSON object a line instead of paths: for a
                         picture {"video", "time" (asked), "frame_time",
-                        "frame", "path", "width", "height"}, for a failure
-                        {"video", "time", "error"}; times in seconds, in the
-                        order asked
+                        "frame", "path", "width", "height"} (a scene frame's
+                        "time" is its own), for a sheet {"video", "sheet",
+                        "path", "width", "height"}, for a failure {"video",
+                        "time", "error"}; times in seconds, in the order asked
   -j N                  take N videos at once (default: the number of cores, at
                         most the number of videos); the output keeps the
                         videos' order
@@ -355,8 +411,11 @@ SHAPE:
                         at its display shape (anamorphic video widened: DVD
                         720x576 at 16:9 gives 1024x576)
   --flip-vertical, --flip-horizontal
+                        (on a sheet, each tile is shaped and flipped)
   --width W, --height H scale the picture to W x H pixels (the shape kept when
-                        only one is given), averaging the pixels when shrinking
+                        only one is given), averaging the pixels when shrinking;
+                        with --sheet, --width is the sheet's width and --height
+                        is not taken
   --depth 16            PNG and TIFF with 16 bits per channel when the video has
                         more than 8 bits per sample (default 8)
 
@@ -384,5 +443,7 @@ Examples:
   tessarine-snap *.mp4 --count 10 --folder thumbs --width 320 -j 2
   tessarine-snap clip.mp4 --at 50% --at -1 --json --name-template '{video}_{n}'
   tessarine-snap clip.mp4 --at 5 -o - --format jpg --quality 80 > shot.jpg
+  tessarine-snap *.mp4 --sheet 4x4 --width 1280 --name-template '{video}_sheet'
+  tessarine-snap *.mp4 --scenes 0.3 --folder shots --json
 )");
 }

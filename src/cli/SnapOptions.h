@@ -1,4 +1,5 @@
 #pragma once
+#include "cli/ContactSheet.h"
 #include "cli/SnapTime.h"
 
 #include <QString>
@@ -30,6 +31,8 @@ struct SnapOptions {
     std::optional<qint64> count;  // --count, > 0
     std::optional<SnapTimeArg> from;
     std::optional<SnapTimeArg> to;
+    std::optional<ContactSheet::Grid> sheet; // --sheet
+    std::optional<double> scenes;            // --scenes, its threshold
 
     QString outputFile; // -o; "-" for standard output
     std::optional<QString> folder;
@@ -38,7 +41,7 @@ struct SnapOptions {
     std::optional<QString> format; // as given; compared without regard to case
     bool json = false;
     std::optional<int> jobs; // -j
-    std::optional<int> width;
+    std::optional<int> width; // with --sheet, the sheet's width
     std::optional<int> height;
     std::optional<int> quality;
 
@@ -56,7 +59,7 @@ struct SnapOptions {
     bool version = false;
 
     bool toStandardOutput() const { return outputFile == QLatin1String("-"); }
-    // Whether anything at all is asked to be taken.
+    // Whether frames are asked for by time or index (not a sheet or scenes, which choose their own).
     bool asksForFrames() const { return !picks.empty() || every || count; }
 };
 

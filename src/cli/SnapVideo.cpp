@@ -1,5 +1,7 @@
 #include "cli/SnapVideo.h"
 
+#include "cli/ContactSheet.h"
+#include "cli/SceneFrames.h"
 #include "cli/SnapJson.h"
 #include "cli/SnapNames.h"
 #include "cli/SnapOptions.h"
@@ -16,6 +18,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -114,6 +117,30 @@ public:
         return std::nullopt;
     }
 
+    // The stretch a sheet or scene frames go through: from --from (else the start) to --to (else
+    // the end, left empty).
+    std::optional<Refusal> stretch(qint64 &from, std::optional<qint64> &to)
+    {
+        from = 0;
+        to.reset();
+        if (options_.from) {
+            const auto position = resolve("--from", *options_.from);
+            if (!position)
+                return refusal_;
+            from = std::min(*position, duration_ - 1);
+        }
+        if (options_.to) {
+            to = resolve("--to", *options_.to);
+            if (!to)
+                return refusal_;
+            if (*to < from)
+                return Refusal{kExitFailed,
+                               QStringLiteral("--to %1 comes before --from %2").arg(options_.to->text, options_.from->text),
+                               std::nullopt};
+        }
+        return std::nullopt;
+    }
+
 private:
     // The position a time means, from 0 to the length (the moment the last frame shows).
     std::optional<qint64> resolve(const char *option, const SnapTimeArg &time)
@@ -175,6 +202,116 @@ QImage prepared(const QImage &frame, const SnapOptions &options)
     return picture;
 }
 
+// The index of the frame showing at position, by the frames' own starts.
+qint64 frameIndexAt(const std::vector<qint64> &starts, qint64 position)
+{
+    const auto after = std::upper_bound(starts.begin(), starts.end(), position);
+    return std::max<qint64>(0, qint64(after - starts.begin()) - 1);
+}
+
+// Writes one video's pictures through the run's output (-o FILE, -o - or names), each on a
+// second thread while the next frame is sought and decoded, and keeps their --json lines in
+// their places (the order asked) until the video is done.
+class PictureWriter {
+public:
+    // A picture's --json line, given the path it was written to.
+    using JsonLine = std::function<QString(const QString &path)>;
+
+    PictureWriter(const QString &video, const SnapOutput &output, SnapReport &report)
+        : video_(video), output_(output), report_(report)
+    {
+    }
+
+    // Starts writing picture, once the one before is written; false (and nothing started) when
+    // that one failed. slot: the place of its --json line; asked: the time named in a failure.
+    bool write(const QImage &picture, const SnapNameFields &fields, size_t slot, std::optional<qint64> asked,
+               JsonLine jsonLine)
+    {
+        if (!finish())
+            return false;
+        const std::shared_ptr<QString> name = std::make_shared<QString>();
+        const SnapOutput &output = output_;
+        std::future<QString> error = std::async(std::launch::async, [picture, fields, name, &output]() -> QString {
+            QString error;
+            if (output.file == QLatin1String("-")) {
+                QByteArray bytes;
+                const ImageWriter::Result result =
+                    ImageWriter::EncodeToBytes(picture, output.extension, bytes, output.writeOptions);
+                if (!result.ok)
+                    return result.error;
+                if (output.pictureOut->write(bytes) != bytes.size())
+                    return QStringLiteral("the picture could not be written to standard output");
+                *name = QStringLiteral("-");
+                return {};
+            }
+            if (!output.file.isEmpty()) {
+                if (!SnapshotOutput::Write(picture, output.file, error, {}, output.writeOptions))
+                    return error;
+                *name = output.file;
+                return {};
+            }
+            *name = output.names->write(picture, fields, error);
+            return name->isEmpty() ? error : QString();
+        });
+        pending_ = Pending{slot, asked, std::move(jsonLine), std::move(error), name};
+        return true;
+    }
+
+    // Waits for the picture being written; false when its write failed (reported).
+    bool finish()
+    {
+        if (!pending_)
+            return true;
+        Pending done = std::move(*pending_);
+        pending_.reset();
+        const QString writeError = done.error.get();
+        if (!writeError.isEmpty()) {
+            report_.failed(QStringLiteral("\"%1\": %2").arg(video_, writeError));
+            if (output_.options->json)
+                setJson(done.slot, SnapJson::FailureLine(video_, done.asked, writeError));
+            return false;
+        }
+        report_.advanced();
+        if (output_.options->json)
+            setJson(done.slot, done.jsonLine(*done.name));
+        else if (output_.file != QLatin1String("-"))
+            report_.printed(*done.name);
+        return true;
+    }
+
+    // Prints the --json lines kept so far, in their order.
+    void flushJson()
+    {
+        for (const QString &line : jsonLines_) {
+            if (!line.isEmpty())
+                report_.printed(line);
+        }
+        jsonLines_.clear();
+    }
+
+private:
+    struct Pending {
+        size_t slot = 0;
+        std::optional<qint64> asked;
+        JsonLine jsonLine;
+        std::future<QString> error;    // empty when written
+        std::shared_ptr<QString> name; // set by the writer
+    };
+
+    void setJson(size_t slot, const QString &line)
+    {
+        if (slot >= jsonLines_.size())
+            jsonLines_.resize(slot + 1);
+        jsonLines_[slot] = line;
+    }
+
+    const QString &video_;
+    const SnapOutput &output_;
+    SnapReport &report_;
+    std::optional<Pending> pending_;
+    std::vector<QString> jsonLines_;
+};
+
 } // namespace
 
 int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &report)
@@ -228,63 +365,82 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
     }
 
     // The frames' own timestamps, read once: for --frame, and for the frame's time and index in
-    // --json and in names.
+    // --json (a sheet has none) and in names.
     const bool pickFrames = std::any_of(options.picks.begin(), options.picks.end(),
                                         [](const SnapPick &p) { return p.kind == SnapPick::Kind::Frame; });
     std::optional<std::vector<qint64>> starts;
-    if (pickFrames || options.json || (options.nameTemplate && SnapNames::TemplateNeedsFrameTimes(*options.nameTemplate))) {
+    if (pickFrames || (options.json && !options.sheet) || (options.nameTemplate && SnapNames::TemplateNeedsFrameTimes(*options.nameTemplate))) {
         starts = ReadFrameStarts(info.absoluteFilePath());
         if (!starts)
             return refuse({kExitFailed, QStringLiteral("its frames could not be counted"), std::nullopt});
     }
 
-    std::vector<Target> targets;
     TargetPlanner planner(options, duration, starts ? &*starts : nullptr);
+    const QString videoName = info.completeBaseName();
+    PictureWriter writer(video, output, report);
+    auto stop = [&] {
+        writer.finish();
+        writer.flushJson();
+        return kExitFailed;
+    };
+
+    if (options.sheet || options.scenes) {
+        qint64 from = 0;
+        std::optional<qint64> to;
+        if (const auto refusal = planner.stretch(from, to))
+            return refuse(*refusal);
+        QString error;
+        if (options.sheet) {
+            report.planned(1);
+            QImage sheet;
+            if (!ContactSheet::Make(graph, *options.sheet, from, to.value_or(duration),
+                                    options.width.value_or(ContactSheet::kDefaultWidth), sheet, error))
+                return refuse({kExitFailed, error, std::nullopt});
+            // Named like a picture of the stretch's first frame.
+            SnapNameFields fields{videoName, from, starts ? frameIndexAt(*starts, from) : -1, 1};
+            if (starts)
+                fields.time = (*starts)[size_t(fields.frame)];
+            const QString grid = QStringLiteral("%1x%2").arg(options.sheet->columns).arg(options.sheet->rows);
+            const QSize size = sheet.size();
+            writer.write(sheet, fields, 0, std::nullopt, [&video, grid, size](const QString &path) {
+                return SnapJson::SheetLine({video, grid, path, size.width(), size.height()});
+            });
+            const bool written = writer.finish();
+            writer.flushJson();
+            return written ? 0 : kExitFailed;
+        }
+        qint64 shots = 0;
+        const bool found = SceneFrames::Find(
+            graph, *options.scenes, from, to,
+            [&](const QImage &frame, qint64 start) {
+                report.planned(1);
+                const qint64 index = starts ? frameIndexAt(*starts, start) : -1;
+                const QImage picture = prepared(frame, options);
+                const SnapNameFields fields{videoName, start, index, shots + 1};
+                SnapJson::Picture line{video, start, start, index, {}, picture.width(), picture.height()};
+                return writer.write(picture, fields, size_t(shots++), start, [line](const QString &path) mutable {
+                    line.path = path;
+                    return SnapJson::PictureLine(line);
+                });
+            },
+            error);
+        if (!found) {
+            if (!error.isEmpty())
+                refuse({kExitFailed, error, std::nullopt});
+            return stop();
+        }
+        const bool written = writer.finish();
+        writer.flushJson();
+        return written ? 0 : kExitFailed;
+    }
+
+    std::vector<Target> targets;
     if (const auto refusal = planner.plan(targets))
         return refuse(*refusal);
     // In time order: one pass through the video, each seek going on from the one before.
     std::stable_sort(targets.begin(), targets.end(),
                      [](const Target &a, const Target &b) { return a.position < b.position; });
     report.planned(targets.size());
-
-    const QString videoName = info.completeBaseName();
-    std::vector<QString> jsonLines(options.json ? targets.size() : 0);
-    auto flushJson = [&] {
-        for (const QString &line : jsonLines) {
-            if (!line.isEmpty())
-                report.printed(line);
-        }
-    };
-
-    // Each picture is written on a second thread while the next frame is sought and decoded.
-    struct Write {
-        size_t target = 0;
-        SnapJson::Picture picture;
-        std::future<QString> error; // empty when written
-        std::shared_ptr<QString> name; // set by the writer
-    };
-    std::optional<Write> pending;
-    auto finishPending = [&]() -> bool {
-        if (!pending)
-            return true;
-        const QString writeError = pending->error.get();
-        Write done = std::move(*pending);
-        pending.reset();
-        const Target &target = targets[done.target];
-        if (!writeError.isEmpty()) {
-            report.failed(QStringLiteral("\"%1\": %2").arg(video, writeError));
-            if (options.json)
-                jsonLines[target.order] = SnapJson::FailureLine(video, target.asked, writeError);
-            return false;
-        }
-        report.advanced();
-        done.picture.path = *done.name;
-        if (options.json)
-            jsonLines[target.order] = SnapJson::PictureLine(done.picture);
-        else if (output.file != QLatin1String("-"))
-            report.printed(done.picture.path);
-        return true;
-    };
 
     // 16 bits only where the format holds them and the video has them; 8 bits otherwise.
     const bool deep = Settings.HighBitDepth && ImageWriter::WritesSixteenBits(output.extension);
@@ -293,55 +449,29 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
         const Target &target = targets[i];
         graph.SetPositionExact(target.position);
         const bool sampled = (deep && graph.GetDeepSample(frame)) || graph.GetSample(frame);
-        if (!finishPending()) {
-            flushJson();
-            return kExitFailed;
-        }
+        if (!writer.finish())
+            return stop();
         if (!sampled) {
             const QString message = target.frame >= 0
                 ? QStringLiteral("--frame %1: the frame could not be decoded").arg(target.frame)
                 : QStringLiteral("time %1: the frame could not be decoded").arg(timeText(target.position));
             refuse({kExitFailed, message, target.asked});
-            flushJson();
-            return kExitFailed;
+            return stop();
         }
         SnapNameFields fields{videoName, target.position, target.frame, qint64(i) + 1};
         if (starts) {
-            if (target.frame < 0) {
-                const auto after = std::upper_bound(starts->begin(), starts->end(), target.position);
-                fields.frame = std::max<qint64>(0, qint64(after - starts->begin()) - 1);
-            }
+            if (target.frame < 0)
+                fields.frame = frameIndexAt(*starts, target.position);
             fields.time = (*starts)[size_t(fields.frame)];
         }
         const QImage picture = prepared(frame, options);
-        Write write{i, {video, target.asked, fields.time, fields.frame, {}, picture.width(), picture.height()}, {},
-                    std::make_shared<QString>()};
-        const std::shared_ptr<QString> name = write.name;
-        write.error = std::async(std::launch::async, [picture, fields, name, &output]() -> QString {
-            QString error;
-            if (output.file == QLatin1String("-")) {
-                QByteArray bytes;
-                const ImageWriter::Result result =
-                    ImageWriter::EncodeToBytes(picture, output.extension, bytes, output.writeOptions);
-                if (!result.ok)
-                    return result.error;
-                if (output.pictureOut->write(bytes) != bytes.size())
-                    return QStringLiteral("the picture could not be written to standard output");
-                *name = QStringLiteral("-");
-                return {};
-            }
-            if (!output.file.isEmpty()) {
-                if (!SnapshotOutput::Write(picture, output.file, error, {}, output.writeOptions))
-                    return error;
-                *name = output.file;
-                return {};
-            }
-            *name = output.names->write(picture, fields, error);
-            return name->isEmpty() ? error : QString();
+        SnapJson::Picture line{video, target.asked, fields.time, fields.frame, {}, picture.width(), picture.height()};
+        writer.write(picture, fields, target.order, target.asked, [line](const QString &path) mutable {
+            line.path = path;
+            return SnapJson::PictureLine(line);
         });
-        pending = std::move(write);
     }
-    const bool written = finishPending();
-    flushJson();
+    const bool written = writer.finish();
+    writer.flushJson();
     return written ? 0 : kExitFailed;
 }

@@ -10,10 +10,14 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <vector>
+
 FrameConverter::~FrameConverter()
 {
     sws_freeContext(sws_);
     sws_freeContext(planarSws_);
+    sws_freeContext(reduceSws_);
 }
 
 namespace {
@@ -334,4 +338,62 @@ bool FrameConverter::convert(const AVFrame *frame, int quarterTurns, QImage &ima
         turn(upright_.data(), rowBytes, w, h, quarterTurns, image);
     }
     return true;
+}
+
+namespace {
+
+// Picks the samples of 8-bit planar YUV straight from the planes; false for any other layout.
+bool sampleYuvPlanes(const AVFrame *frame, int outW, int outH, QImage &planes)
+{
+    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    if (!desc || desc->nb_components < 3 || (desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL))
+        || !(desc->flags & AV_PIX_FMT_FLAG_PLANAR))
+        return false;
+    for (int c = 0; c < 3; ++c) {
+        if (desc->comp[c].plane != c || desc->comp[c].depth != 8 || desc->comp[c].step != 1 || desc->comp[c].offset != 0)
+            return false;
+    }
+    const int w = frame->width;
+    const int h = frame->height;
+    std::vector<int> columns(static_cast<size_t>(outW));
+    for (int x = 0; x < outW; ++x)
+        columns[size_t(x)] = int((qint64(2 * x + 1) * w) / (2 * outW));
+    for (int c = 0; c < 3; ++c) {
+        const int xShift = c ? desc->log2_chroma_w : 0;
+        const int yShift = c ? desc->log2_chroma_h : 0;
+        for (int y = 0; y < outH; ++y) {
+            const int sy = int((qint64(2 * y + 1) * h) / (2 * outH)) >> yShift;
+            const uint8_t *in = frame->data[c] + qint64(sy) * frame->linesize[c];
+            uchar *out = planes.scanLine(c * outH + y);
+            for (int x = 0; x < outW; ++x)
+                out[x] = in[columns[size_t(x)] >> xShift];
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool FrameConverter::reduce(const AVFrame *frame, int width, QImage &planes)
+{
+    const int w = frame->width;
+    const int h = frame->height;
+    if (w <= 0 || h <= 0 || frame->format < 0 || width <= 0)
+        return false;
+    const int outW = std::min(width, w);
+    const int outH = std::max(1, int(qint64(h) * outW / w));
+    if (planes.size() != QSize(outW, 3 * outH) || planes.format() != QImage::Format_Grayscale8 || !planes.isDetached())
+        planes = QImage(outW, 3 * outH, QImage::Format_Grayscale8);
+    if (planes.isNull())
+        return false;
+    if (sampleYuvPlanes(frame, outW, outH, planes))
+        return true;
+    reduceSws_ = sws_getCachedContext(reduceSws_, w, h, AVPixelFormat(frame->format), outW, outH, AV_PIX_FMT_YUV444P,
+                                      SWS_POINT, nullptr, nullptr, nullptr);
+    if (!reduceSws_)
+        return false;
+    const int stride = int(planes.bytesPerLine());
+    uint8_t *dst[4] = {planes.scanLine(0), planes.scanLine(outH), planes.scanLine(2 * outH), nullptr};
+    int dstStride[4] = {stride, stride, stride, 0};
+    return sws_scale(reduceSws_, frame->data, frame->linesize, 0, h, dst, dstStride) == outH;
 }

@@ -23,6 +23,12 @@ public:
     // Any pixel format libswscale reads is accepted; false when it cannot convert.
     // PQ and HLG frames are tone-mapped to SDR BT.709 unless the mode is Never.
     bool convert(const AVFrame *frame, int quarterTurns, QImage &image);
+    // Writes samples of the frame on a grid of width columns (h rows in proportion, at least 1)
+    // into planes, a QImage::Format_Grayscale8 of 3 h rows: brightness (Y), then the blue and the
+    // red colour difference (Cb, Cr), each width x h; not turned. Each sample is the pixel
+    // nearest its grid point, not an average, so fine texture keeps its contrast: for comparing
+    // frames, a difference of samples estimates the difference of the whole pictures.
+    bool reduce(const AVFrame *frame, int width, QImage &planes);
 
     // As convert, but into QImage::Format_RGBX64 with 16 bits per channel taken from the decoded
     // samples (never through 8 bits); tone-mapped HDR frames keep 16 bits through the curve.
@@ -59,6 +65,7 @@ private:
 
 
     SwsContext *sws_ = nullptr;
+    SwsContext *reduceSws_ = nullptr;
     int lastFormat_ = -1;
     int lastColorspace_ = -1;
     int lastFullRange_ = -1;

@@ -740,6 +740,28 @@ bool VideoGraph::GetDeepSample(QImage &bitmap)
     return d->convertSample(true, bitmap);
 }
 
+bool VideoGraph::GetReducedSample(QImage &planes, int width)
+{
+    if (!d->created)
+        return false;
+    {
+        std::lock_guard lock(d->m);
+        if (!d->current || av_frame_ref(d->sampleRef, d->current) < 0)
+            return false;
+    }
+    const bool ok = d->converter.reduce(d->sampleRef, width, planes);
+    av_frame_unref(d->sampleRef);
+    return ok;
+}
+
+qint64 VideoGraph::GetFrameStart() const
+{
+    if (!d->created)
+        return 0;
+    std::lock_guard lock(d->m);
+    return d->current ? d->currentStart : 0;
+}
+
 QSize VideoGraph::VideoSize() const
 {
     return d->created ? d->size : QSize();

@@ -78,6 +78,15 @@ public:
     // Copies the newest frame into bitmap as 24-bit RGB (QImage::Format_RGB888), reallocating
     // it to the frame's size. Returns false, leaving bitmap untouched, when no frame is held.
     bool GetSample(QImage &bitmap, bool = true);
+    // Samples of the held frame on a grid of width columns (h rows in proportion, at least 1),
+    // not turned, as three planes stacked in a QImage::Format_Grayscale8 of 3 h rows: brightness
+    // (Y), then the blue and the red colour difference (Cb, Cr); each sample the pixel nearest
+    // its grid point. Cheap enough to compare every frame of a video with the one before. False
+    // when no frame is held.
+    bool GetReducedSample(QImage &planes, int width);
+    // Start of the frame held for GetSample (its own time, not the position asked for); 0
+    // without a graph or a frame.
+    qint64 GetFrameStart() const;
 
     // As GetSample, but at 16 bits per channel (QImage::Format_RGBX64) taken from the decoded
     // samples, for videos whose samples have more than 8 bits. Returns false, leaving bitmap

@@ -1,0 +1,113 @@
+// tessarine-snap's contact sheet and scene frames against the ffmpeg command line.
+//   bench_sheetscenes sheet   a 4x4 sheet of one minute of 1080p against select + scale + tile
+//                             taking the same frames, both read back tile by tile
+//   bench_sheetscenes scenes  the first frames of the shots of a clip with seven known cuts
+//                             against select='gt(scene,X)' at the same X
+#include "BenchCommon.h"
+
+#include "cli/ContactSheet.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace {
+
+const QString kSnap = QStringLiteral(TESSARINE_BIN_DIR "/tessarine-snap");
+
+void sheet(const QString &work)
+{
+    constexpr double kFps = 30;
+    constexpr int kColumns = 4;
+    constexpr int kTiles = 16;
+    const QString clip = Bench::clip("minute1080p30.mp4");
+    // The frames a sheet takes: those showing in the middles of 16 equal parts of the minute.
+    std::vector<double> timesMs;
+    QStringList pick;
+    for (int i = 0; i < kTiles; ++i) {
+        timesMs.push_back(60'000.0 * (2 * i + 1) / (2 * kTiles));
+        pick << QStringLiteral("eq(n,%1)").arg(int(std::floor(timesMs.back() * kFps / 1000 + 1e-9)));
+    }
+    const QString ours = work + "/sheet-ours.png";
+    const QString peer = work + "/sheet-peer.png";
+    const double oursMs = Bench::runTimed(kSnap, {clip, "--sheet", "4x4", "-o", ours});
+    const double peerMs = Bench::runTimed(
+        "ffmpeg", {"-v", "error", "-nostdin", "-i", clip, "-vf",
+                   QStringLiteral("select='%1',scale=480:270,tile=4x4").arg(pick.join('+')), "-frames:v", "1", peer});
+
+    const QImage oursSheet(ours);
+    const QImage peerSheet(peer);
+    const ContactSheet::Layout layout = ContactSheet::LayOut(kColumns, kTiles, 1920, QSize(1920, 1080));
+    int oursExact = 0;
+    int peerExact = 0;
+    for (int i = 0; i < kTiles && !layout.tiles.empty(); ++i) {
+        const int expected = Bench::expectedIndex(timesMs[size_t(i)], kFps);
+        oursExact += Bench::frameIndex(oursSheet.copy(layout.tiles[size_t(i)])) == expected ? 1 : 0;
+        peerExact += Bench::frameIndex(peerSheet.copy((i % kColumns) * 480, (i / kColumns) * 270, 480, 270)) == expected ? 1 : 0;
+    }
+    const double ratio = oursMs > 0 && peerMs > 0 ? peerMs / oursMs : 0;
+    Bench::row("tessarine-snap --sheet 4x4, 60 s 1080p (s)",
+               QStringLiteral("%1 s, %2/16 exact").arg(oursMs / 1000, 0, 'f', 2).arg(oursExact),
+               QStringLiteral("ffmpeg select+scale+tile: %1 s, %2/16 exact").arg(peerMs / 1000, 0, 'f', 2).arg(peerExact),
+               ratio, ">= 2.0, all exact", ratio >= 2.0 && oursExact == kTiles);
+}
+
+QList<int> indexesIn(const QStringList &files)
+{
+    QList<int> indexes;
+    for (const QString &file : files)
+        indexes << Bench::frameIndex(QImage(file));
+    return indexes;
+}
+
+QString listed(const QList<int> &frames)
+{
+    QStringList texts;
+    for (int f : frames)
+        texts << QString::number(f);
+    return texts.join(' ');
+}
+
+void scenes(const QString &work)
+{
+    const QString threshold = QStringLiteral("0.4");
+    const QList<int> cuts{150, 240, 360, 460, 540, 670, 740};
+    const QString clip = Bench::clip("scenes720p30.mp4");
+    const QString ours = work + "/scenes-ours";
+    const QString peer = work + "/scenes-peer";
+    QDir().mkpath(ours);
+    QDir().mkpath(peer);
+    QByteArray printed;
+    const double oursMs = Bench::runTimed(kSnap, {clip, "--scenes", threshold, "--folder", ours}, &printed);
+    const double peerMs = Bench::runTimed("ffmpeg", {"-v", "error", "-nostdin", "-i", clip, "-vf",
+                                                     QStringLiteral("select='gt(scene,%1)'").arg(threshold), "-fps_mode",
+                                                     "vfr", peer + "/cut%03d.png"});
+    // Ours starts with the first shot's first frame, which ffmpeg's select never takes.
+    QList<int> oursCuts = indexesIn(QString::fromUtf8(printed).split('\n', Qt::SkipEmptyParts));
+    const bool firstFrame = !oursCuts.isEmpty() && oursCuts.takeFirst() == 0;
+    QStringList peerFiles;
+    for (const QString &name : QDir(peer).entryList(QDir::Files, QDir::Name))
+        peerFiles << peer + "/" + name;
+    const QList<int> peerCuts = indexesIn(peerFiles);
+    const double ratio = oursMs > 0 && peerMs > 0 ? peerMs / oursMs : 0;
+    Bench::row(QStringLiteral("tessarine-snap --scenes %1, 30 s 720p, 7 cuts (s)").arg(threshold),
+               QStringLiteral("%1 s, cuts %2%3").arg(oursMs / 1000, 0, 'f', 2).arg(listed(oursCuts), firstFrame ? "" : ", no first frame"),
+               QStringLiteral("ffmpeg gt(scene,%1): %2 s, cuts %3").arg(threshold).arg(peerMs / 1000, 0, 'f', 2).arg(listed(peerCuts)),
+               ratio, ">= 1.0, same cuts", ratio >= 1.0 && firstFrame && oursCuts == cuts && peerCuts == cuts);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir work;
+    const QStringList parts = app.arguments().mid(1);
+    if (parts.isEmpty() || parts.contains("sheet"))
+        sheet(work.path());
+    if (parts.isEmpty() || parts.contains("scenes"))
+        scenes(work.path());
+    return 0;
+}
