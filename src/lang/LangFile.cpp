@@ -51,13 +51,9 @@ std::optional<QStringDecoder::Encoding> utf16ByPattern(QByteArrayView bytes)
 
 QString Trim(const QString &text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
+    QString leading, core, trailing;
+    SplitBlanks(text, leading, core, trailing);
+    return core;
 }
 
 void SplitBlanks(const QString &text, QString &leading, QString &core, QString &trailing)

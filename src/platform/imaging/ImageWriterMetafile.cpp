@@ -63,6 +63,12 @@ bool writeRecords(const std::vector<Record> &records, const std::vector<uint32_t
     return true;
 }
 
+// libuemf gives a null record when it could not allocate one.
+bool allMade(const std::vector<Record> &records)
+{
+    return std::all_of(records.begin(), records.end(), [](const Record &record) { return bool(record); });
+}
+
 bool outOfMemory(QString &reason, const char *kind)
 {
     reason = QStringLiteral("the %1 encoder ran out of memory").arg(QLatin1String(kind));
@@ -103,10 +109,8 @@ bool wmf(const QImage &rgb, QIODevice &out, QString &reason)
                                              bitsSize, bits.data()));
     records.emplace_back(U_WMREOF_set());
     bits = {};
-    for (const Record &record : records) {
-        if (!record)
-            return outOfMemory(reason, "WMF");
-    }
+    if (!allMade(records))
+        return outOfMemory(reason, "WMF");
 
     // Record sizes are counted in 16-bit words; the placeable header in front of the metafile
     // header is not part of the metafile proper and is not counted.
@@ -190,10 +194,8 @@ bool emf(const QImage &rgb, QIODevice &out, QString &reason)
                                                 bitsSize, bits.data()));
     records.emplace_back(U_EMREOF_set(0, nullptr, &track));
     bits = {};
-    for (const Record &record : records) {
-        if (!record)
-            return outOfMemory(reason, "EMF");
-    }
+    if (!allMade(records))
+        return outOfMemory(reason, "EMF");
 
     std::vector<uint32_t> sizes;
     uint64_t total = 0;
