@@ -22,14 +22,14 @@ std::optional<qint64> parseTime(const QString &option, const QString &value, QSt
 
 std::optional<SnapTimeArg> parseTimeArg(const QString &option, const QString &value, QString &error)
 {
-    const auto spec = SnapTime::ParseTimeSpec(value.toStdString());
-    if (!spec) {
+    const auto point = SnapTime::ParseTimePoint(value.toStdString());
+    if (!point) {
         error = QStringLiteral("%1: \"%2\" is not a time; write seconds (12.5), milliseconds (1500ms), "
                                "h:mm:ss.fff (0:01:02.500), a share of the length (50%) or a time before the end (-5)")
                     .arg(option, value);
         return std::nullopt;
     }
-    return SnapTimeArg{*spec, value};
+    return SnapTimeArg{*point, value};
 }
 
 // A whole number from low to high, written plainly (no sign, no blanks).
@@ -233,8 +233,8 @@ QString combinationError(const SnapOptions &o)
                 .arg(o.sheet->columns)
                 .arg(width);
     }
-    if (o.from && o.to && o.from->spec.from == o.to->spec.from && o.from->spec.from != SnapTime::TimeSpec::From::End
-        && o.to->spec.value < o.from->spec.value)
+    if (o.from && o.to && o.from->point.from == o.to->point.from && o.from->point.from != SnapTime::TimePoint::From::End
+        && o.to->point.value < o.from->point.value)
         return QStringLiteral("--to comes before --from");
     if (o.name && o.nameTemplate)
         return QStringLiteral("--name and --name-template both name the files; give one");

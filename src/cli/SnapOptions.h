@@ -10,7 +10,7 @@
 
 // A time from the command line, with the text the user wrote for messages.
 struct SnapTimeArg {
-    SnapTime::TimeSpec spec;
+    SnapTime::TimePoint point;
     QString text;
 };
 

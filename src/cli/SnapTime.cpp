@@ -102,11 +102,11 @@ std::optional<int64_t> ParseSnapTime(std::string_view text)
     return units;
 }
 
-std::optional<TimeSpec> ParseTimeSpec(std::string_view text)
+std::optional<TimePoint> ParseTimePoint(std::string_view text)
 {
-    TimeSpec spec;
+    TimePoint point;
     if (!text.empty() && text.front() == '-') {
-        spec.from = TimeSpec::From::End;
+        point.from = TimePoint::From::End;
         text.remove_prefix(1);
     }
     if (!text.empty() && text.back() == '%') {
@@ -118,30 +118,30 @@ std::optional<TimeSpec> ParseTimeSpec(std::string_view text)
         if (!millionths || *millionths > int64_t(100) * kUnitsPerSecond)
             return std::nullopt;
         // A share from the end is the same as the rest of it from the start.
-        spec.value = *millionths / 10;
-        if (spec.from == TimeSpec::From::End)
-            spec.value = 100'000'000 - spec.value;
-        spec.from = TimeSpec::From::Percent;
-        return spec;
+        point.value = *millionths / 10;
+        if (point.from == TimePoint::From::End)
+            point.value = 100'000'000 - point.value;
+        point.from = TimePoint::From::Percent;
+        return point;
     }
     const auto units = ParseSnapTime(text);
     if (!units)
         return std::nullopt;
-    spec.value = *units;
-    return spec;
+    point.value = *units;
+    return point;
 }
 
-int64_t Resolve(const TimeSpec &spec, int64_t duration)
+int64_t Resolve(const TimePoint &point, int64_t duration)
 {
-    switch (spec.from) {
-    case TimeSpec::From::Start:
-        return spec.value;
-    case TimeSpec::From::End:
-        return duration - spec.value;
-    case TimeSpec::From::Percent:
-        return int64_t(__int128(duration) * spec.value / 100'000'000);
+    switch (point.from) {
+    case TimePoint::From::Start:
+        return point.value;
+    case TimePoint::From::End:
+        return duration - point.value;
+    case TimePoint::From::Percent:
+        return int64_t(__int128(duration) * point.value / 100'000'000);
     }
-    return spec.value;
+    return point.value;
 }
 
 std::string FormatSnapTime(int64_t units)

@@ -19,16 +19,16 @@ std::optional<int64_t> ParseSnapTime(std::string_view text);
 // A time as the command line may give it: from the start (any text ParseSnapTime reads), from
 // the end ("-5", "-0:01:00": that long before the end) or a share of the length ("50%",
 // "12.5%", up to 6 decimals of a percent).
-struct TimeSpec {
+struct TimePoint {
     enum class From { Start, End, Percent };
     From from = From::Start;
     int64_t value = 0; // 100-nanosecond units, or millionths of a percent
 };
-std::optional<TimeSpec> ParseTimeSpec(std::string_view text);
+std::optional<TimePoint> ParseTimePoint(std::string_view text);
 
-// The position the spec means in a video of this length; negative for a time before the start
+// The position the point means in a video of this length; negative for a time before the start
 // (a distance from the end longer than the video).
-int64_t Resolve(const TimeSpec &spec, int64_t duration);
+int64_t Resolve(const TimePoint &point, int64_t duration);
 
 // h:mm:ss.fff, for messages (milliseconds truncated).
 std::string FormatSnapTime(int64_t units);

@@ -145,8 +145,8 @@ private:
     // The position a time means, from 0 to the length (the moment the last frame shows).
     std::optional<qint64> resolve(const char *option, const SnapTimeArg &time)
     {
-        const qint64 position = SnapTime::Resolve(time.spec, duration_);
-        const QString shown = time.spec.from == SnapTime::TimeSpec::From::Start
+        const qint64 position = SnapTime::Resolve(time.point, duration_);
+        const QString shown = time.point.from == SnapTime::TimePoint::From::Start
             ? timeText(position)
             : QStringLiteral("%1 (%2)").arg(time.text, timeText(std::max<qint64>(0, position)));
         if (position > duration_) {

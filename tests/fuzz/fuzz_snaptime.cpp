@@ -28,12 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string_view text(reinterpret_cast<const char *>(data), size);
     // The wider form (shares and times before the end) lands within the video or says how far
     // outside it; a share never leaves it.
-    if (const auto spec = SnapTime::ParseTimeSpec(text)) {
+    if (const auto point = SnapTime::ParseTimePoint(text)) {
         constexpr int64_t kHour = int64_t(3600) * SnapTime::kUnitsPerSecond;
-        const int64_t at = SnapTime::Resolve(*spec, kHour);
-        if (spec->from == SnapTime::TimeSpec::From::Percent && (at < 0 || at > kHour))
+        const int64_t at = SnapTime::Resolve(*point, kHour);
+        if (point->from == SnapTime::TimePoint::From::Percent && (at < 0 || at > kHour))
             Broken("a share of the length outside the video", text, at);
-        if (spec->from == SnapTime::TimeSpec::From::End && at > kHour)
+        if (point->from == SnapTime::TimePoint::From::End && at > kHour)
             Broken("a time before the end after the end", text, at);
     }
     const auto units = SnapTime::ParseSnapTime(text);

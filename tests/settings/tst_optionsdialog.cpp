@@ -181,7 +181,7 @@ void TestOptionsDialog::layoutAndCaptions()
     TFormOptions d;
     QCOMPARE(FormOptions, &d);
     QCOMPARE(d.windowTitle(), QString("Options"));
-    // The spec's 717 x 480, and below the others the "Picture" group, with the buttons under it.
+    // The designed 717 x 480, and below the others the "Picture" group, with the buttons under it.
     QCOMPARE(d.size(), QSize(717, 572));
     QCOMPARE(d.minimumSize(), d.maximumSize());
     QCOMPARE(d.font().family(), QString("Arial"));
