@@ -1,5 +1,7 @@
 #include "platform/video/FrameConverter.h"
 
+#include "platform/video/YuvRows.h"
+
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -170,14 +172,20 @@ bool FrameConverter::toPlanes(const AVFrame *frame)
     if (sws_scale(planarSws_, frame->data, frame->linesize, 0, h, dst, dstStride) != h)
         return false;
 
-    matrix_ = Matrix{};
-    matrix_.yuv = yuv;
-    if (!yuv)
-        return true;
-    // Digital levels in 16 bits: the samples were shifted up by 16 - depth.
-    const int shift = 16 - desc->comp[0].depth;
+    yuv_ = yuv;
+    if (yuv)
+        matrix_ = matrixFor(frame);
+    return true;
+}
+
+YuvMatrix FrameConverter::matrixFor(const AVFrame *frame)
+{
+    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    // Digital levels in 16 bits: the samples are shifted up by 16 - depth.
+    const int depth = desc->comp[0].depth;
+    const int shift = 16 - depth;
     const bool full = isFullRange(frame);
-    const float lumaRange = full ? float(((1 << desc->comp[0].depth) - 1) << shift) : float(219 << 8);
+    const float lumaRange = full ? float(((1 << depth) - 1) << shift) : float(219 << 8);
     const float chromaRange = full ? lumaRange : float(224 << 8);
     float kr = 0.2126f, kb = 0.0722f;
     switch (swsColorspace(frame)) {
@@ -188,13 +196,14 @@ bool FrameConverter::toPlanes(const AVFrame *frame)
     default: break;
     }
     const float kg = 1 - kr - kb;
-    matrix_.black = full ? 0.0f : float(16 << 8);
-    matrix_.luma = 1 / lumaRange;
-    matrix_.crToR = 2 * (1 - kr) / chromaRange;
-    matrix_.cbToB = 2 * (1 - kb) / chromaRange;
-    matrix_.crToG = -2 * (1 - kr) * kr / kg / chromaRange;
-    matrix_.cbToG = -2 * (1 - kb) * kb / kg / chromaRange;
-    return true;
+    YuvMatrix m;
+    m.black = full ? 0.0f : float(16 << 8);
+    m.luma = 1 / lumaRange;
+    m.crToR = 2 * (1 - kr) / chromaRange;
+    m.cbToB = 2 * (1 - kb) / chromaRange;
+    m.crToG = -2 * (1 - kr) * kr / kg / chromaRange;
+    m.cbToG = -2 * (1 - kb) * kb / kg / chromaRange;
+    return m;
 }
 
 void FrameConverter::rowToFloat(int y, int w, float *r, float *g, float *b) const
@@ -203,7 +212,7 @@ void FrameConverter::rowToFloat(int y, int w, float *r, float *g, float *b) cons
     const uint16_t *p0 = planes_.data() + qsizetype(y) * planeStride_;
     const uint16_t *p1 = p0 + plane;
     const uint16_t *p2 = p1 + plane;
-    if (!matrix_.yuv) { // G, B, R
+    if (!yuv_) { // G, B, R
         constexpr float kScale = 1.0f / 65535;
         for (int x = 0; x < w; ++x) {
             g[x] = p0[x] * kScale;
@@ -212,7 +221,7 @@ void FrameConverter::rowToFloat(int y, int w, float *r, float *g, float *b) cons
         }
         return;
     }
-    const Matrix m = matrix_;
+    const YuvMatrix m = matrix_;
     for (int x = 0; x < w; ++x) { // Y, Cb, Cr
         const float l = (p0[x] - m.black) * m.luma;
         const float cb = p1[x] - 32768.0f, cr = p2[x] - 32768.0f;
@@ -222,16 +231,15 @@ void FrameConverter::rowToFloat(int y, int w, float *r, float *g, float *b) cons
     }
 }
 
-bool FrameConverter::fromPlanes(int w, int h, int quarterTurns, const ToneMapper *mapper, QImage::Format format,
-                                QImage &image)
+template <typename Fill>
+bool FrameConverter::fillImage(int w, int h, int quarterTurns, QImage::Format format, QImage &image, Fill &&fill)
 {
     const QSize size = quarterTurns % 2 ? QSize(h, w) : QSize(w, h);
     if (image.size() != size || image.format() != format || image.isDetached() == false)
         image = QImage(size, format);
     if (image.isNull())
         return false;
-    const bool deep = format == QImage::Format_RGBX64;
-    const int pixelBytes = deep ? 8 : 3;
+    const int pixelBytes = format == QImage::Format_RGBX64 ? 8 : 3;
     uint8_t *out = image.bits();
     qsizetype outStride = image.bytesPerLine();
     if (quarterTurns != 0) {
@@ -239,7 +247,21 @@ bool FrameConverter::fromPlanes(int w, int h, int quarterTurns, const ToneMapper
         out = turnBuffer_.data();
         outStride = qsizetype(w) * pixelBytes;
     }
-    forRowBands(w, h, [&](int first, int end) {
+    forRowBands(w, h, [&](int first, int end) { fill(first, end, out, outStride); });
+    if (quarterTurns == 0)
+        return true;
+    if (pixelBytes == 8)
+        turnPixels<8>(turnBuffer_.data(), w, h, quarterTurns, image);
+    else
+        turnPixels<3>(turnBuffer_.data(), w, h, quarterTurns, image);
+    return true;
+}
+
+bool FrameConverter::fromPlanes(int w, int h, int quarterTurns, const ToneMapper *mapper, QImage::Format format,
+                                QImage &image)
+{
+    const bool deep = format == QImage::Format_RGBX64;
+    return fillImage(w, h, quarterTurns, format, image, [&](int first, int end, uint8_t *out, qsizetype outStride) {
         // One row of R'G'B' at a time, as floats: values outside 0 .. 1 (colours beyond the cube
         // the matrix can give) reach the tone curve as they are.
         std::vector<float> row(size_t(w) * 3);
@@ -263,13 +285,45 @@ bool FrameConverter::fromPlanes(int w, int h, int quarterTurns, const ToneMapper
             }
         }
     });
-    if (quarterTurns == 0)
-        return true;
-    if (deep)
-        turnPixels<8>(turnBuffer_.data(), w, h, quarterTurns, image);
-    else
-        turnPixels<3>(turnBuffer_.data(), w, h, quarterTurns, image);
-    return true;
+}
+
+bool FrameConverter::toneMapped(const AVFrame *frame, int quarterTurns, QImage::Format format, QImage &image)
+{
+    const int w = frame->width;
+    const int h = frame->height;
+    const bool deep = format == QImage::Format_RGBX64;
+    // One row of Y, Cb, Cr through the table into an output row.
+    const auto mapRow = [this, w, deep](const uint16_t *y, const uint16_t *cb, const uint16_t *cr, uint8_t *line) {
+        if (deep)
+            table_.mapRow(y, cb, cr, reinterpret_cast<uint16_t *>(line), w);
+        else
+            table_.mapRow(y, cb, cr, line, w);
+    };
+    if (YuvRows::supports(frame)) {
+        // The usual case (decoders give planar Y'CbCr): read straight from the frame.
+        table_.build(mapper_, matrixFor(frame));
+        return fillImage(w, h, quarterTurns, format, image, [&](int first, int end, uint8_t *out, qsizetype outStride) {
+            YuvRows rows(frame);
+            std::vector<uint16_t> samples(size_t(w) * 3);
+            uint16_t *y = samples.data(), *cb = y + w, *cr = cb + w;
+            for (int row = first; row < end; ++row) {
+                rows.read(row, y, cb, cr);
+                mapRow(y, cb, cr, out + row * outStride);
+            }
+        });
+    }
+    if (!toPlanes(frame))
+        return false;
+    if (!yuv_) // RGB sources take the exact path
+        return fromPlanes(w, h, quarterTurns, &mapper_, format, image);
+    table_.build(mapper_, matrix_);
+    const size_t plane = planes_.size() / 3;
+    return fillImage(w, h, quarterTurns, format, image, [&](int first, int end, uint8_t *out, qsizetype outStride) {
+        for (int row = first; row < end; ++row) {
+            const uint16_t *y = planes_.data() + qsizetype(row) * planeStride_;
+            mapRow(y, y + plane, y + 2 * plane, out + row * outStride);
+        }
+    });
 }
 
 bool FrameConverter::convertDeep(const AVFrame *frame, int quarterTurns, QImage &image)
@@ -278,11 +332,13 @@ bool FrameConverter::convertDeep(const AVFrame *frame, int quarterTurns, QImage 
     const int h = frame->height;
     if (w <= 0 || h <= 0 || frame->format < 0)
         return false;
+    quarterTurns &= 3;
     ToneMapper::Setup setup;
-    const bool toneMap = toneMap_ == ToneMapMode::Auto && ToneMapper::setupFor(frame, setup);
-    if (toneMap)
+    if (toneMap_ == ToneMapMode::Auto && ToneMapper::setupFor(frame, setup)) {
         mapper_.configure(setup);
-    return toPlanes(frame) && fromPlanes(w, h, quarterTurns & 3, toneMap ? &mapper_ : nullptr, QImage::Format_RGBX64, image);
+        return toneMapped(frame, quarterTurns, QImage::Format_RGBX64, image);
+    }
+    return toPlanes(frame) && fromPlanes(w, h, quarterTurns, nullptr, QImage::Format_RGBX64, image);
 }
 
 bool FrameConverter::convert(const AVFrame *frame, int quarterTurns, QImage &image)
@@ -295,7 +351,7 @@ bool FrameConverter::convert(const AVFrame *frame, int quarterTurns, QImage &ima
     ToneMapper::Setup setup;
     if (toneMap_ == ToneMapMode::Auto && ToneMapper::setupFor(frame, setup)) {
         mapper_.configure(setup);
-        return toPlanes(frame) && fromPlanes(w, h, quarterTurns, &mapper_, QImage::Format_RGB888, image);
+        return toneMapped(frame, quarterTurns, QImage::Format_RGB888, image);
     }
     const int fullRange = isFullRange(frame) ? 1 : 0;
     const int colorspace = swsColorspace(frame);

@@ -7,6 +7,7 @@
 
 #include "platform/video/PictureOptions.h"
 #include "platform/video/ToneMapper.h"
+#include "platform/video/ToneTable.h"
 
 struct AVFrame;
 struct SwsContext;
@@ -41,26 +42,30 @@ public:
     void setToneMap(ToneMapMode mode) { toneMap_ = mode; }
 
 private:
-    // The frame in 16-bit planes (planes_) at full size, and how to make R'G'B' of them
-    // (matrix_); false when it cannot convert.
+    // The frame in 16-bit planes (planes_) at full size, and how to make R'G'B' of them (yuv_,
+    // matrix_); false when it cannot convert.
     bool toPlanes(const AVFrame *frame);
+    // How the frame's Y'CbCr, its samples shifted up to 16 bits, becomes R'G'B'.
+    static YuvMatrix matrixFor(const AVFrame *frame);
     // Row y of planes_ as R'G'B', 0 .. 1 within the RGB cube.
     void rowToFloat(int y, int w, float *r, float *g, float *b) const;
+    // image made w x h (turned) in format, its unturned rows first .. end written by
+    // fill(first, end, rows, stride) on one or two threads at once.
+    template <typename Fill>
+    bool fillImage(int w, int h, int quarterTurns, QImage::Format format, QImage &image, Fill &&fill);
     // planes_ mapped (or copied) into image in format, turned; mapper null for no tone mapping.
     bool fromPlanes(int w, int h, int quarterTurns, const ToneMapper *mapper, QImage::Format format, QImage &image);
-
-    struct Matrix {
-        bool yuv = false; // planes_ hold Y, Cb, Cr; else G, B, R
-        float black = 0, luma = 0;
-        float crToR = 0, cbToB = 0, crToG = 0, cbToG = 0;
-    };
+    // The frame tone-mapped (mapper_ configured) into image in format, turned.
+    bool toneMapped(const AVFrame *frame, int quarterTurns, QImage::Format format, QImage &image);
 
     ToneMapMode toneMap_ = ToneMapMode::Auto;
     ToneMapper mapper_;
+    ToneTable table_; // the mapper's curve for Y'CbCr frames
     SwsContext *planarSws_ = nullptr; // to 16-bit planes, for tone mapping and deep pictures
     std::vector<uint16_t> planes_; // three planes of w x h: swscale's YUV444P16 or GBRP16
     qsizetype planeStride_ = 0;    // in samples
-    Matrix matrix_;
+    bool yuv_ = false;             // planes_ hold Y, Cb, Cr; else G, B, R
+    YuvMatrix matrix_;
     std::vector<uint8_t> turnBuffer_;
 
 

@@ -1,0 +1,129 @@
+#include "platform/video/YuvRows.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <algorithm>
+#include <cstddef>
+
+bool YuvRows::supports(const AVFrame *frame)
+{
+    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    if (!desc || desc->nb_components < 3 || !(desc->flags & AV_PIX_FMT_FLAG_PLANAR)
+        || (desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_FLOAT
+                           | AV_PIX_FMT_FLAG_BAYER))
+        || desc->log2_chroma_w > 1 || desc->log2_chroma_h > 1)
+        return false;
+    const int depth = desc->comp[0].depth;
+    const int bytes = depth > 8 ? 2 : 1;
+    if (depth < 8 || depth > 16 || (bytes == 2 && (desc->flags & AV_PIX_FMT_FLAG_BE) != (AV_HAVE_BIGENDIAN ? AV_PIX_FMT_FLAG_BE : 0)))
+        return false;
+    for (int c = 0; c < 3; ++c) {
+        const AVComponentDescriptor &comp = desc->comp[c];
+        if (comp.plane != c || comp.step != bytes || comp.offset != 0 || comp.shift != 0 || comp.depth != depth
+            || !frame->data[c])
+            return false;
+    }
+    return true;
+}
+
+YuvRows::YuvRows(const AVFrame *frame)
+    : frame_(frame), width_(frame->width), height_(frame->height)
+{
+    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    halfWidth_ = desc->log2_chroma_w == 1;
+    halfHeight_ = desc->log2_chroma_h == 1;
+    chromaWidth_ = AV_CEIL_RSHIFT(width_, desc->log2_chroma_w);
+    chromaHeight_ = AV_CEIL_RSHIFT(height_, desc->log2_chroma_h);
+    shift_ = 16 - desc->comp[0].depth;
+    wide_ = desc->comp[0].depth > 8;
+    switch (frame->chroma_location) {
+    case AVCHROMA_LOC_CENTER:
+        centredColumns_ = true;
+        break;
+    case AVCHROMA_LOC_TOPLEFT:
+        centredRows_ = false;
+        break;
+    case AVCHROMA_LOC_TOP:
+        centredColumns_ = true;
+        centredRows_ = false;
+        break;
+    default:
+        // Left, unspecified (read as left, as decoders and players do) and the rare bottom ones
+        // (taken as between the rows: half a row off at most).
+        break;
+    }
+    blend_.resize(size_t(chromaWidth_) + 2);
+}
+
+void YuvRows::read(int y, uint16_t *luma, uint16_t *cb, uint16_t *cr)
+{
+    if (wide_)
+        readAs<uint16_t>(y, luma, cb, cr);
+    else
+        readAs<uint8_t>(y, luma, cb, cr);
+}
+
+template <typename Sample> void YuvRows::readAs(int y, uint16_t *luma, uint16_t *cb, uint16_t *cr)
+{
+    const auto *in = reinterpret_cast<const Sample *>(frame_->data[0] + std::ptrdiff_t(y) * frame_->linesize[0]);
+    for (int x = 0; x < width_; ++x)
+        luma[x] = uint16_t(in[x] << shift_);
+    chromaRow<Sample>(1, y, cb);
+    chromaRow<Sample>(2, y, cr);
+}
+
+template <typename Sample> void YuvRows::chromaRow(int plane, int y, uint16_t *out)
+{
+    const auto row = [this, plane](int j) {
+        return reinterpret_cast<const Sample *>(frame_->data[plane] + std::ptrdiff_t(std::clamp(j, 0, chromaHeight_ - 1)) * frame_->linesize[plane]);
+    };
+    // Vertically first, into blend_, scaled by 4; a copy of the first and the last value on
+    // either side, for the neighbours of the edge columns.
+    uint32_t *blend = blend_.data() + 1;
+    if (!halfHeight_) {
+        const Sample *a = row(y);
+        for (int i = 0; i < chromaWidth_; ++i)
+            blend[i] = uint32_t(a[i]) << 2;
+    } else if (centredRows_) {
+        // Chroma row j lies between luma rows 2j and 2j + 1: a quarter of the way to its neighbour.
+        const Sample *a = row(y >> 1);
+        const Sample *b = row(y & 1 ? (y >> 1) + 1 : (y >> 1) - 1);
+        for (int i = 0; i < chromaWidth_; ++i)
+            blend[i] = 3 * uint32_t(a[i]) + b[i];
+    } else {
+        const Sample *a = row(y >> 1);
+        const Sample *b = row((y + 1) >> 1);
+        for (int i = 0; i < chromaWidth_; ++i)
+            blend[i] = (uint32_t(a[i]) + b[i]) << 1;
+    }
+    blend[-1] = blend[0];
+    blend[chromaWidth_] = blend[chromaWidth_ - 1];
+
+    // Then across, widened to 16 bits.
+    const int shift = shift_;
+    if (!halfWidth_) {
+        for (int x = 0; x < width_; ++x)
+            out[x] = uint16_t(((blend[x] << shift) + 2) >> 2);
+    } else if (!centredColumns_) {
+        // On the left luma column of each pair: the right one lies halfway to the next.
+        const int pairs = width_ >> 1;
+        for (int i = 0; i < pairs; ++i) {
+            out[2 * i] = uint16_t(((blend[i] << (shift + 1)) + 4) >> 3);
+            out[2 * i + 1] = uint16_t((((blend[i] + blend[i + 1]) << shift) + 4) >> 3);
+        }
+        if (width_ & 1)
+            out[width_ - 1] = uint16_t(((blend[pairs] << (shift + 1)) + 4) >> 3);
+    } else {
+        // Between the two: a quarter of the way to the neighbour on each side.
+        const int pairs = width_ >> 1;
+        for (int i = 0; i < pairs; ++i) {
+            out[2 * i] = uint16_t((((3 * blend[i] + blend[i - 1]) << shift) + 8) >> 4);
+            out[2 * i + 1] = uint16_t((((3 * blend[i] + blend[i + 1]) << shift) + 8) >> 4);
+        }
+        if (width_ & 1)
+            out[width_ - 1] = uint16_t((((3 * blend[pairs] + blend[pairs - 1]) << shift) + 8) >> 4);
+    }
+}
