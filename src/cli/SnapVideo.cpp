@@ -340,6 +340,7 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
     graph.FileInput(info.absoluteFilePath());
     graph.EnableSampleGrabber(false);
     graph.RenderAudio(false);
+    graph.DecodeAhead(false); // every frame is sought: nothing to decode while one is written
     graph.SetPictureOptions(CurrentPictureOptions());
     graph.Connect();
     if (!graph.GraphCreated() || graph.GetDuration() <= 0)

@@ -70,6 +70,7 @@ public:
     QString path;
     bool grabber = true;
     bool renderAudio = true;
+    bool decodeAhead = true;
     PictureOptions pictureOptions;
 
     // The graph; created and torn down on the UI thread while no worker runs.
@@ -411,7 +412,8 @@ void VideoGraphPrivate::runDecoder()
     std::unique_lock lock(m);
     for (;;) {
         cvWorker.wait(lock, [&] {
-            return quit || seekRequested != seekStarted || (!endOfStream && queue.size() < kQueueFrames);
+            return quit || seekRequested != seekStarted
+                || (!endOfStream && queue.size() < (decodeAhead || state == VideoGraph::gsRunning ? kQueueFrames : 0));
         });
         if (quit)
             break;
@@ -555,6 +557,11 @@ void VideoGraph::RenderAudio(bool on)
     d->renderAudio = on;
 }
 
+void VideoGraph::DecodeAhead(bool on)
+{
+    d->decodeAhead = on;
+}
+
 void VideoGraph::SetPictureOptions(const PictureOptions &options)
 {
     d->pictureOptions = options;
@@ -599,7 +606,8 @@ void VideoGraph::Connect()
         d->clock = PlaybackClock();
         d->seekRequested = d->seekStarted = d->seekDone = 0;
         // Start at the first frame, queued rather than shown: a new graph shows nothing yet.
-        d->requestSeek(0, false);
+        if (d->decodeAhead)
+            d->requestSeek(0, false);
     }
     d->created = true;
     d->worker = std::thread([this] { d->runDecoder(); });
@@ -653,6 +661,7 @@ void VideoGraph::Run()
         d->state = gsRunning;
         d->clock.start(SteadyClock::now());
         d->cvPresenter.notify_all();
+        d->cvWorker.notify_all(); // it may have been waiting for playback to decode ahead
     }
     if (d->audio)
         d->audio->resume();

@@ -28,6 +28,10 @@ public:
     void FileInput(const QString &path);
     void EnableSampleGrabber(bool on);
     void RenderAudio(bool on);
+    // Whether frames are decoded ahead of the one shown while the graph is not playing (default
+    // on, so that playing and stepping start at once). Off for a graph that only seeks: no
+    // decoding then competes with converting and writing the frames taken.
+    void DecodeAhead(bool on);
     // How frames are prepared (deinterlacing, tone mapping); takes effect for frames converted
     // from now on, also while a graph is open.
     void SetPictureOptions(const PictureOptions &options);
