@@ -35,8 +35,11 @@ private:
     bool built_ = false;
     ToneMapper::Setup setup_;
     YuvMatrix matrix_;
+    int32_t luma_[3] = {0, 0, 0}; // where Y samples lie along the table: black, scale, origin
+    uint32_t lumaPoints_ = 0;
     // Per grid point R, G, B and an unused fourth value, as 16-bit integers that interpolation
     // can multiply without overflow: 8-bit levels with 7 bits of fraction, and 15-bit samples.
     std::vector<int16_t> eightBit_;
     std::vector<int16_t> deep_;
+    std::vector<uint32_t> packed_; // the 8-bit values in one word, for processors with AVX2
 };
