@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr qint64 kAt = 5'000'000; // 0.5 s: frame 15
+
 const QString kChain = QStringLiteral(
     "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=hable,zscale=t=bt709:m=bt709:r=tv,format=rgb24");
 
@@ -39,31 +41,45 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QString clip = Bench::clip("hdr2160p30.mp4");
-    constexpr qint64 kAt = 5'000'000; // 0.5 s: frame 15
     QTemporaryDir work;
 
-    // The held frame taken again and again: conversion and tone mapping only.
-    VideoGraph graph;
-    graph.FileInput(clip);
-    graph.EnableSampleGrabber(false);
-    graph.RenderAudio(false);
-    graph.Connect();
-    if (!graph.GraphCreated()) {
+    // The held frame taken again and again: conversion and tone mapping only. The graph decodes
+    // nothing ahead, as when a paused video's decoder has long caught up: its work would be
+    // counted as processor time of the takes. The first take (which builds the tone table) is
+    // reported apart.
+    const auto takeRepeatedly = [](const QString &clip, QImage &picture, double &firstMs, double &wallMs, double &cpuMs) {
+        VideoGraph graph;
+        graph.FileInput(clip);
+        graph.EnableSampleGrabber(false);
+        graph.RenderAudio(false);
+        graph.DecodeAhead(false);
+        graph.Connect();
+        if (!graph.GraphCreated())
+            return false;
+        graph.SetPosition(kAt);
+        std::vector<double> takes, cpu;
+        for (int i = 0; i < 12; ++i) {
+            const double start = Bench::nowMs();
+            const double cpuStart = Bench::cpuSeconds();
+            graph.GetSample(picture);
+            (i == 0 ? firstMs : takes.emplace_back()) = Bench::nowMs() - start;
+            if (i > 0)
+                cpu.push_back((Bench::cpuSeconds() - cpuStart) * 1000);
+        }
+        wallMs = Bench::median(takes);
+        cpuMs = Bench::median(cpu);
+        return true;
+    };
+    QImage picture;
+    double firstMs = 0, takeMs = 0, cpuMs = 0;
+    if (!takeRepeatedly(clip, picture, firstMs, takeMs, cpuMs)) {
         Bench::note("tone-mapped 4K HDR snapshot", "the clip cannot be opened");
         return 0;
     }
-    graph.SetPosition(kAt);
-    QImage picture;
-    std::vector<double> takes, cpu;
-    for (int i = 0; i < 11; ++i) {
-        const double start = Bench::nowMs();
-        const double cpuStart = Bench::cpuSeconds();
-        graph.GetSample(picture);
-        takes.push_back(Bench::nowMs() - start);
-        cpu.push_back((Bench::cpuSeconds() - cpuStart) * 1000);
-    }
-    const double takeMs = Bench::median(takes);
-    const double cpuMs = Bench::median(cpu);
+    // A frame of 1080p HDR playback: what the view pays per frame beside the decoder.
+    QImage hdPicture;
+    double hdFirstMs = 0, hdMs = 0, hdCpuMs = 0;
+    const bool hd = takeRepeatedly(Bench::clip("hdr1080p30.mp4"), hdPicture, hdFirstMs, hdMs, hdCpuMs);
 
     // ffmpeg's chain on the same frame (accurate seek, the frame at 0.5 s), and its run time.
     const QString raw = work.filePath("peer.rgb");
@@ -80,10 +96,15 @@ int main(int argc, char *argv[])
                                                         "-vf", kChain, work.filePath("peer.png")});
 
     Bench::row("tone-mapped 4K HDR frame taken (ms, median of 11)",
-               QStringLiteral("%1 ms (%2 ms of processor time), mean difference %3 levels")
-                   .arg(takeMs, 0, 'f', 0).arg(cpuMs, 0, 'f', 0).arg(difference, 0, 'f', 2),
+               QStringLiteral("%1 ms (%2 ms of processor time; first %3 ms), mean difference %4 levels")
+                   .arg(takeMs, 0, 'f', 0).arg(cpuMs, 0, 'f', 0).arg(firstMs, 0, 'f', 0).arg(difference, 0, 'f', 2),
                QStringLiteral("ffmpeg zscale+tonemap=hable"), 250 / takeMs, "<= 250 ms, difference <= 4",
                takeMs <= 250 && difference >= 0 && difference <= 4);
+    if (hd)
+        Bench::row("tone-mapped 1080p HDR frame converted (processor ms, median of 11)",
+                   QStringLiteral("%1 ms of processor time (%2 ms wall; first %3 ms)")
+                       .arg(hdCpuMs, 0, 'f', 1).arg(hdMs, 0, 'f', 1).arg(hdFirstMs, 0, 'f', 0), "-",
+                   15 / hdCpuMs, "<= 15 ms", hdCpuMs <= 15);
     Bench::row("tessarine-snap one 4K HDR frame to PNG vs ffmpeg's chain (ms)", QStringLiteral("%1 ms").arg(oursRunMs, 0, 'f', 0),
                QStringLiteral("%1 ms").arg(peerMs > 0 ? peerRunMs : -1, 0, 'f', 0), peerRunMs / oursRunMs, ">= 1.0",
                peerRunMs / oursRunMs >= 1.0);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -247,26 +249,48 @@ void ToneTable::build(const ToneMapper &mapper, const YuvMatrix &matrix)
     eightBit_.assign(points * 4, 0);
     deep_.assign(points * 4, 0);
     packed_.assign(points, 0);
-    for (uint32_t iy = 0; iy < lumaPoints_; ++iy) {
-        // The sample at this grid point, and its brightness.
-        const double sample = black + (double(iy) * kOne - axis.origin) * 4 * 16384 / scale;
-        const float l = float((sample - m.black) * m.luma);
-        for (uint32_t ib = 0; ib < kChromaPoints; ++ib) {
-            const float cb = float(ib << kChromaShift) - 32768.0f;
-            for (uint32_t ir = 0; ir < kChromaPoints; ++ir) {
-                const float cr = float(ir << kChromaShift) - 32768.0f;
-                uint16_t rgb[3];
-                mapper.mapPixel(l + m.crToR * cr, l + m.crToG * cr + m.cbToG * cb, l + m.cbToB * cb, rgb);
-                const size_t point = size_t(iy * kYStride + ib * kCbStride + ir * kCrStride);
-                for (int c = 0; c < 3; ++c) {
-                    eightBit_[4 * point + c] = int16_t(std::lround(rgb[c] * (255.0 * (1 << kEightBitFraction) / 65535)));
-                    deep_[4 * point + c] = int16_t(rgb[c] >> 1);
-                    packed_[point] |= uint32_t(std::lround(rgb[c] * (255.0 * (1 << kPackedFraction) / 65535)))
-                        << (kPackedBits * c);
+    // Some 290 000 exact evaluations: shared between two threads, as the first frame of a video
+    // waits for them.
+    const auto fill = [&](uint32_t firstLuma, uint32_t endLuma) {
+        float r[kChromaPoints], g[kChromaPoints], b[kChromaPoints];
+        uint16_t rgbx[4 * kChromaPoints];
+        for (uint32_t iy = firstLuma; iy < endLuma; ++iy) {
+            // The sample at this grid point, and its brightness.
+            const double sample = black + (double(iy) * kOne - axis.origin) * 4 * 16384 / scale;
+            const float l = float((sample - m.black) * m.luma);
+            for (uint32_t ib = 0; ib < kChromaPoints; ++ib) {
+                const float cb = float(ib << kChromaShift) - 32768.0f;
+                for (uint32_t ir = 0; ir < kChromaPoints; ++ir) {
+                    const float cr = float(ir << kChromaShift) - 32768.0f;
+                    r[ir] = l + m.crToR * cr;
+                    g[ir] = l + m.crToG * cr + m.cbToG * cb;
+                    b[ir] = l + m.cbToB * cb;
+                }
+                mapper.mapRow({r, g, b}, rgbx, int(kChromaPoints));
+                for (uint32_t ir = 0; ir < kChromaPoints; ++ir) {
+                    const size_t point = size_t(iy * kYStride + ib * kCbStride + ir * kCrStride);
+                    uint32_t packed = 0;
+                    for (int c = 0; c < 3; ++c) {
+                        const uint32_t v = rgbx[4 * ir + c];
+                        eightBit_[4 * point + c] = int16_t((v * (255 << kEightBitFraction) + 32767) / 65535);
+                        deep_[4 * point + c] = int16_t(v >> 1);
+                        packed |= (v * (255 << kPackedFraction) + 32767) / 65535 << (kPackedBits * c);
+                    }
+                    packed_[point] = packed;
                 }
             }
         }
+    };
+    const uint32_t half = lumaPoints_ / 2;
+    std::thread other;
+    try {
+        other = std::thread(fill, half, lumaPoints_);
+    } catch (const std::system_error &) {
+        fill(half, lumaPoints_); // no thread to be had: all on this one
     }
+    fill(0, half);
+    if (other.joinable())
+        other.join();
 }
 
 void ToneTable::mapRow(const uint16_t *y, const uint16_t *cb, const uint16_t *cr, uint8_t *out, int width) const

@@ -68,9 +68,12 @@ void YuvRows::read(int y, uint16_t *luma, uint16_t *cb, uint16_t *cr)
 
 template <typename Sample> void YuvRows::readAs(int y, uint16_t *luma, uint16_t *cb, uint16_t *cr)
 {
+    // Members copied to locals: the stores through the rows could alias them, which would keep
+    // the compiler from vectorising the loops.
     const auto *in = reinterpret_cast<const Sample *>(frame_->data[0] + std::ptrdiff_t(y) * frame_->linesize[0]);
-    for (int x = 0; x < width_; ++x)
-        luma[x] = uint16_t(in[x] << shift_);
+    const int width = width_, shift = shift_;
+    for (int x = 0; x < width; ++x)
+        luma[x] = uint16_t(in[x] << shift);
     chromaRow<Sample>(1, y, cb);
     chromaRow<Sample>(2, y, cr);
 }
@@ -83,47 +86,47 @@ template <typename Sample> void YuvRows::chromaRow(int plane, int y, uint16_t *o
     // Vertically first, into blend_, scaled by 4; a copy of the first and the last value on
     // either side, for the neighbours of the edge columns.
     uint32_t *blend = blend_.data() + 1;
+    const int chromaWidth = chromaWidth_, width = width_, shift = shift_;
     if (!halfHeight_) {
         const Sample *a = row(y);
-        for (int i = 0; i < chromaWidth_; ++i)
+        for (int i = 0; i < chromaWidth; ++i)
             blend[i] = uint32_t(a[i]) << 2;
     } else if (centredRows_) {
         // Chroma row j lies between luma rows 2j and 2j + 1: a quarter of the way to its neighbour.
         const Sample *a = row(y >> 1);
         const Sample *b = row(y & 1 ? (y >> 1) + 1 : (y >> 1) - 1);
-        for (int i = 0; i < chromaWidth_; ++i)
+        for (int i = 0; i < chromaWidth; ++i)
             blend[i] = 3 * uint32_t(a[i]) + b[i];
     } else {
         const Sample *a = row(y >> 1);
         const Sample *b = row((y + 1) >> 1);
-        for (int i = 0; i < chromaWidth_; ++i)
+        for (int i = 0; i < chromaWidth; ++i)
             blend[i] = (uint32_t(a[i]) + b[i]) << 1;
     }
     blend[-1] = blend[0];
-    blend[chromaWidth_] = blend[chromaWidth_ - 1];
+    blend[chromaWidth] = blend[chromaWidth - 1];
 
     // Then across, widened to 16 bits.
-    const int shift = shift_;
     if (!halfWidth_) {
-        for (int x = 0; x < width_; ++x)
+        for (int x = 0; x < width; ++x)
             out[x] = uint16_t(((blend[x] << shift) + 2) >> 2);
     } else if (!centredColumns_) {
         // On the left luma column of each pair: the right one lies halfway to the next.
-        const int pairs = width_ >> 1;
+        const int pairs = width >> 1;
         for (int i = 0; i < pairs; ++i) {
             out[2 * i] = uint16_t(((blend[i] << (shift + 1)) + 4) >> 3);
             out[2 * i + 1] = uint16_t((((blend[i] + blend[i + 1]) << shift) + 4) >> 3);
         }
-        if (width_ & 1)
-            out[width_ - 1] = uint16_t(((blend[pairs] << (shift + 1)) + 4) >> 3);
+        if (width & 1)
+            out[width - 1] = uint16_t(((blend[pairs] << (shift + 1)) + 4) >> 3);
     } else {
         // Between the two: a quarter of the way to the neighbour on each side.
-        const int pairs = width_ >> 1;
+        const int pairs = width >> 1;
         for (int i = 0; i < pairs; ++i) {
             out[2 * i] = uint16_t((((3 * blend[i] + blend[i - 1]) << shift) + 8) >> 4);
             out[2 * i + 1] = uint16_t((((3 * blend[i] + blend[i + 1]) << shift) + 8) >> 4);
         }
-        if (width_ & 1)
-            out[width_ - 1] = uint16_t((((3 * blend[pairs] + blend[pairs - 1]) << shift) + 8) >> 4);
+        if (width & 1)
+            out[width - 1] = uint16_t((((3 * blend[pairs] + blend[pairs - 1]) << shift) + 8) >> 4);
     }
 }
