@@ -126,9 +126,11 @@ bool hasAvx2()
 
 // One channel of two corners in the 16-bit halves of each lane (the second corner's moved up
 // already), ready for one multiply-add to weigh both.
-__attribute__((target("avx2"), always_inline)) inline __m256i pairAvx2(__m256i fieldMask, __m256i lowCorner, __m256i highCorner)
+__attribute__((target("avx2"), always_inline)) inline __m256i pairAvx2(__m256i lowField, __m256i highField, __m256i lowCorner,
+                                                                       __m256i highCorner)
 {
-    return _mm256_and_si256(_mm256_blend_epi16(lowCorner, highCorner, 0xaa), fieldMask);
+    // And and or rather than a blend: blends compete with the fetches' inserts for one port.
+    return _mm256_or_si256(_mm256_and_si256(lowCorner, lowField), _mm256_and_si256(highCorner, highField));
 }
 
 // Eight table entries. Loaded one by one: the gather instruction is slower on processors whose
@@ -162,7 +164,8 @@ __attribute__((target("avx2"))) int mapEightBitAvx2(const uint32_t *table, const
     const __m256i crStride = _mm256_set1_epi32(int(kCrStride));
     const __m256i diagonal = _mm256_set1_epi32(int(kYStride + kCbStride + kCrStride));
     const __m256i one = _mm256_set1_epi32(int(kOne));
-    const __m256i fieldMask = _mm256_set1_epi32(0x03ff03ff);
+    const __m256i lowField = _mm256_set1_epi32(0x000003ff);
+    const __m256i highField = _mm256_set1_epi32(0x03ff0000);
     constexpr int kShift = kFracBits + kPackedFraction;
     const __m256i round = _mm256_set1_epi32(1 << (kShift - 1));
     // R, G, B of each 32-bit pixel to 12 bytes a 128-bit lane.
@@ -200,14 +203,14 @@ __attribute__((target("avx2"))) int mapEightBitAvx2(const uint32_t *table, const
         const __m256i c1 = fetchAvx2(table, p1);
         const __m256i c2 = fetchAvx2(table, p2);
         const __m256i c3 = fetchAvx2(table, p3);
-        const __m256i r = _mm256_add_epi32(_mm256_madd_epi16(pairAvx2(fieldMask, c0, _mm256_slli_epi32(c1, 16)), w01),
-                                           _mm256_madd_epi16(pairAvx2(fieldMask, c2, _mm256_slli_epi32(c3, 16)), w23));
+        const __m256i r = _mm256_add_epi32(_mm256_madd_epi16(pairAvx2(lowField, highField, c0, _mm256_slli_epi32(c1, 16)), w01),
+                                           _mm256_madd_epi16(pairAvx2(lowField, highField, c2, _mm256_slli_epi32(c3, 16)), w23));
         const __m256i g = _mm256_add_epi32(
-            _mm256_madd_epi16(pairAvx2(fieldMask, _mm256_srli_epi32(c0, kPackedBits), _mm256_slli_epi32(c1, 16 - kPackedBits)), w01),
-            _mm256_madd_epi16(pairAvx2(fieldMask, _mm256_srli_epi32(c2, kPackedBits), _mm256_slli_epi32(c3, 16 - kPackedBits)), w23));
+            _mm256_madd_epi16(pairAvx2(lowField, highField, _mm256_srli_epi32(c0, kPackedBits), _mm256_slli_epi32(c1, 16 - kPackedBits)), w01),
+            _mm256_madd_epi16(pairAvx2(lowField, highField, _mm256_srli_epi32(c2, kPackedBits), _mm256_slli_epi32(c3, 16 - kPackedBits)), w23));
         const __m256i bl = _mm256_add_epi32(
-            _mm256_madd_epi16(pairAvx2(fieldMask, _mm256_srli_epi32(c0, 2 * kPackedBits), _mm256_srli_epi32(c1, 2 * kPackedBits - 16)), w01),
-            _mm256_madd_epi16(pairAvx2(fieldMask, _mm256_srli_epi32(c2, 2 * kPackedBits), _mm256_srli_epi32(c3, 2 * kPackedBits - 16)), w23));
+            _mm256_madd_epi16(pairAvx2(lowField, highField, _mm256_srli_epi32(c0, 2 * kPackedBits), _mm256_srli_epi32(c1, 2 * kPackedBits - 16)), w01),
+            _mm256_madd_epi16(pairAvx2(lowField, highField, _mm256_srli_epi32(c2, 2 * kPackedBits), _mm256_srli_epi32(c3, 2 * kPackedBits - 16)), w23));
         const __m256i rgbx = _mm256_or_si256(_mm256_or_si256(levelAvx2(r, round, kShift), _mm256_slli_epi32(levelAvx2(g, round, kShift), 8)),
                                              _mm256_slli_epi32(levelAvx2(bl, round, kShift), 16));
         const __m256i packed = _mm256_shuffle_epi8(rgbx, compact);
