@@ -13,6 +13,7 @@ extern "C" {
 #include <cmath>
 #include <random>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -206,28 +207,30 @@ void TestToneTable::chromaIsUpsampledWhereItLies()
 {
     QFETCH(int, location);
     QFETCH(QList<int>, expected);
-    // 5 x 3 at 4:2:0: chroma 3 x 2.
-    Frame frame(AV_PIX_FMT_YUV420P10LE, 5, 3, AVChromaLocation(location));
-    QVERIFY(YuvRows::supports(frame.f));
-    const int columns[3] = {0, 800, 400};
-    for (int j = 0; j < 2; ++j) {
-        for (int i = 0; i < 3; ++i) {
-            frame.set<uint16_t>(1, i, j, columns[i] + 100 * j);
-            frame.set<uint16_t>(2, i, j, 1023 - columns[i]);
+    // 5 x 3 at 4:2:0: chroma 3 x 2; at 10 bits and at 16 (sums wider than 16 bits).
+    for (const auto &[format, shift] : {std::pair{AV_PIX_FMT_YUV420P10LE, 6}, std::pair{AV_PIX_FMT_YUV420P16LE, 0}}) {
+        Frame frame(format, 5, 3, AVChromaLocation(location));
+        QVERIFY(YuvRows::supports(frame.f));
+        const int columns[3] = {0, 800, 400};
+        for (int j = 0; j < 2; ++j) {
+            for (int i = 0; i < 3; ++i) {
+                frame.set<uint16_t>(1, i, j, columns[i] + 100 * j);
+                frame.set<uint16_t>(2, i, j, 1023 - columns[i]);
+            }
         }
-    }
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x)
-            frame.set<uint16_t>(0, x, y, 64 + x + 10 * y);
-    YuvRows rows(frame.f);
-    for (int y = 0; y < 3; ++y) {
-        uint16_t luma[5], cb[5], cr[5];
-        rows.read(y, luma, cb, cr);
-        for (int x = 0; x < 5; ++x) {
-            QCOMPARE(luma[x], uint16_t((64 + x + 10 * y) << 6));
-            QCOMPARE(cb[x], uint16_t(expected[5 * y + x] << 6));
-            // Cr: the same columns mirrored (1023 - value), alike in both rows.
-            QCOMPARE(cr[x], uint16_t((1023 - expected[x]) << 6));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+                frame.set<uint16_t>(0, x, y, 64 + x + 10 * y);
+        YuvRows rows(frame.f);
+        for (int y = 0; y < 3; ++y) {
+            uint16_t luma[5], cb[5], cr[5];
+            rows.read(y, luma, cb, cr);
+            for (int x = 0; x < 5; ++x) {
+                QCOMPARE(luma[x], uint16_t((64 + x + 10 * y) << shift));
+                QCOMPARE(cb[x], uint16_t(expected[5 * y + x] << shift));
+                // Cr: the same columns mirrored (1023 - value), alike in both rows.
+                QCOMPARE(cr[x], uint16_t((1023 - expected[x]) << shift));
+            }
         }
     }
 

@@ -60,13 +60,16 @@ YuvRows::YuvRows(const AVFrame *frame)
 
 void YuvRows::read(int y, uint16_t *luma, uint16_t *cb, uint16_t *cr)
 {
-    if (wide_)
-        readAs<uint16_t>(y, luma, cb, cr);
+    // Sums of up to 16 samples of 12 bits still fit in 16 bits: twice the lanes a vector holds.
+    if (!wide_)
+        readAs<uint8_t, uint16_t>(y, luma, cb, cr);
+    else if (shift_ >= 4)
+        readAs<uint16_t, uint16_t>(y, luma, cb, cr);
     else
-        readAs<uint8_t>(y, luma, cb, cr);
+        readAs<uint16_t, uint32_t>(y, luma, cb, cr);
 }
 
-template <typename Sample> void YuvRows::readAs(int y, uint16_t *luma, uint16_t *cb, uint16_t *cr)
+template <typename Sample, typename Sum> void YuvRows::readAs(int y, uint16_t *luma, uint16_t *cb, uint16_t *cr)
 {
     // Members copied to locals: the stores through the rows could alias them, which would keep
     // the compiler from vectorising the loops.
@@ -74,59 +77,66 @@ template <typename Sample> void YuvRows::readAs(int y, uint16_t *luma, uint16_t 
     const int width = width_, shift = shift_;
     for (int x = 0; x < width; ++x)
         luma[x] = uint16_t(in[x] << shift);
-    chromaRow<Sample>(1, y, cb);
-    chromaRow<Sample>(2, y, cr);
+    chromaRow<Sample, Sum>(1, y, cb);
+    chromaRow<Sample, Sum>(2, y, cr);
 }
 
-template <typename Sample> void YuvRows::chromaRow(int plane, int y, uint16_t *out)
+template <typename Sample, typename Sum> void YuvRows::chromaRow(int plane, int y, uint16_t *out)
 {
     const auto row = [this, plane](int j) {
         return reinterpret_cast<const Sample *>(frame_->data[plane] + std::ptrdiff_t(std::clamp(j, 0, chromaHeight_ - 1)) * frame_->linesize[plane]);
     };
     // Vertically first, into blend_, scaled by 4; a copy of the first and the last value on
     // either side, for the neighbours of the edge columns.
-    uint32_t *blend = blend_.data() + 1;
+    Sum *blend = reinterpret_cast<Sum *>(blend_.data()) + 1;
     const int chromaWidth = chromaWidth_, width = width_, shift = shift_;
     if (!halfHeight_) {
         const Sample *a = row(y);
         for (int i = 0; i < chromaWidth; ++i)
-            blend[i] = uint32_t(a[i]) << 2;
+            blend[i] = Sum(a[i] << 2);
     } else if (centredRows_) {
         // Chroma row j lies between luma rows 2j and 2j + 1: a quarter of the way to its neighbour.
         const Sample *a = row(y >> 1);
         const Sample *b = row(y & 1 ? (y >> 1) + 1 : (y >> 1) - 1);
         for (int i = 0; i < chromaWidth; ++i)
-            blend[i] = 3 * uint32_t(a[i]) + b[i];
+            blend[i] = Sum(3 * Sum(a[i]) + b[i]);
     } else {
         const Sample *a = row(y >> 1);
         const Sample *b = row((y + 1) >> 1);
         for (int i = 0; i < chromaWidth; ++i)
-            blend[i] = (uint32_t(a[i]) + b[i]) << 1;
+            blend[i] = Sum((Sum(a[i]) + b[i]) << 1);
     }
     blend[-1] = blend[0];
     blend[chromaWidth] = blend[chromaWidth - 1];
 
-    // Then across, widened to 16 bits.
+    // Then across, widened to 16 bits: a sum scaled by 2^k to a sample shifted up by shift.
+    // Narrow sums have shift >= k, so the division is exact.
+    const auto widen = [shift](Sum v, int k) {
+        if constexpr (sizeof(Sum) == 2)
+            return uint16_t(v << (shift - k));
+        else
+            return uint16_t(((v << shift) + (1u << k >> 1)) >> k);
+    };
     if (!halfWidth_) {
         for (int x = 0; x < width; ++x)
-            out[x] = uint16_t(((blend[x] << shift) + 2) >> 2);
+            out[x] = widen(blend[x], 2);
     } else if (!centredColumns_) {
         // On the left luma column of each pair: the right one lies halfway to the next.
         const int pairs = width >> 1;
         for (int i = 0; i < pairs; ++i) {
-            out[2 * i] = uint16_t(((blend[i] << (shift + 1)) + 4) >> 3);
-            out[2 * i + 1] = uint16_t((((blend[i] + blend[i + 1]) << shift) + 4) >> 3);
+            out[2 * i] = widen(Sum(blend[i] << 1), 3);
+            out[2 * i + 1] = widen(Sum(blend[i] + blend[i + 1]), 3);
         }
         if (width & 1)
-            out[width - 1] = uint16_t(((blend[pairs] << (shift + 1)) + 4) >> 3);
+            out[width - 1] = widen(Sum(blend[pairs] << 1), 3);
     } else {
         // Between the two: a quarter of the way to the neighbour on each side.
         const int pairs = width >> 1;
         for (int i = 0; i < pairs; ++i) {
-            out[2 * i] = uint16_t((((3 * blend[i] + blend[i - 1]) << shift) + 8) >> 4);
-            out[2 * i + 1] = uint16_t((((3 * blend[i] + blend[i + 1]) << shift) + 8) >> 4);
+            out[2 * i] = widen(Sum(3 * blend[i] + blend[i - 1]), 4);
+            out[2 * i + 1] = widen(Sum(3 * blend[i] + blend[i + 1]), 4);
         }
         if (width & 1)
-            out[width - 1] = uint16_t((((3 * blend[pairs] + blend[pairs - 1]) << shift) + 8) >> 4);
+            out[width - 1] = widen(Sum(3 * blend[pairs] + blend[pairs - 1]), 4);
     }
 }

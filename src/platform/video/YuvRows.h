@@ -22,8 +22,8 @@ public:
     void read(int y, uint16_t *luma, uint16_t *cb, uint16_t *cr);
 
 private:
-    template <typename Sample> void readAs(int y, uint16_t *luma, uint16_t *cb, uint16_t *cr);
-    template <typename Sample> void chromaRow(int plane, int y, uint16_t *out);
+    template <typename Sample, typename Sum> void readAs(int y, uint16_t *luma, uint16_t *cb, uint16_t *cr);
+    template <typename Sample, typename Sum> void chromaRow(int plane, int y, uint16_t *out);
 
     const AVFrame *frame_;
     int width_ = 0;
