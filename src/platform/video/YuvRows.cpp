@@ -74,9 +74,10 @@ template <typename Sample, typename Sum> void YuvRows::readAs(int y, uint16_t *l
     // Members copied to locals: the stores through the rows could alias them, which would keep
     // the compiler from vectorising the loops.
     const auto *in = reinterpret_cast<const Sample *>(frame_->data[0] + std::ptrdiff_t(y) * frame_->linesize[0]);
-    const int width = width_, shift = shift_;
+    const int width = width_;
+    const uint16_t factor = uint16_t(1 << shift_); // a multiplication: see chromaRow
     for (int x = 0; x < width; ++x)
-        luma[x] = uint16_t(in[x] << shift);
+        luma[x] = uint16_t(in[x] * factor);
     chromaRow<Sample, Sum>(1, y, cb);
     chromaRow<Sample, Sum>(2, y, cr);
 }
@@ -111,9 +112,13 @@ template <typename Sample, typename Sum> void YuvRows::chromaRow(int plane, int 
 
     // Then across, widened to 16 bits: a sum scaled by 2^k to a sample shifted up by shift.
     // Narrow sums have shift >= k, so the division is exact.
-    const auto widen = [shift](Sum v, int k) {
+    // (Narrow ones multiplied: a shift by a variable count would be done in 32-bit lanes.)
+    const uint16_t factor[5] = {uint16_t(1 << std::max(shift, 0)), uint16_t(1 << std::max(shift - 1, 0)),
+                                uint16_t(1 << std::max(shift - 2, 0)), uint16_t(1 << std::max(shift - 3, 0)),
+                                uint16_t(1 << std::max(shift - 4, 0))};
+    const auto widen = [shift, &factor](Sum v, int k) {
         if constexpr (sizeof(Sum) == 2)
-            return uint16_t(v << (shift - k));
+            return uint16_t(v * factor[k]);
         else
             return uint16_t(((v << shift) + (1u << k >> 1)) >> k);
     };
