@@ -235,7 +235,9 @@ void ToneTable::build(const ToneMapper &mapper, const YuvMatrix &matrix)
 
     // The luma axis: black and white as the matrix has them (studio or full range).
     const int32_t black = std::clamp(int32_t(std::lround(m.black)), 0, 65535);
-    const int32_t white = std::clamp(int32_t(std::lround(m.black + 1 / m.luma)), black + 4, 65535);
+    // (At least a cell apart, so that the scale below stays near 2^16 and its products within
+    // 32 bits, whatever the matrix.)
+    const int32_t white = std::clamp(int32_t(std::lround(m.black + 1 / m.luma)), black + int32_t(kOne), 65535 + int32_t(kOne));
     const int64_t quarters = (white - black) >> 2;
     const int64_t cells = std::max<int64_t>(1, std::llround((white - black) / double(kOne)));
     // Rounded up: white then comes out exactly at its grid point, as the excess stays below 1.

@@ -55,7 +55,10 @@ YuvRows::YuvRows(const AVFrame *frame)
         // (taken as between the rows: half a row off at most).
         break;
     }
-    blend_.resize(size_t(chromaWidth_) + 2);
+    if (shift_ >= 4)
+        narrowBlend_.resize(size_t(chromaWidth_) + 2);
+    else
+        wideBlend_.resize(size_t(chromaWidth_) + 2);
 }
 
 void YuvRows::read(int y, uint16_t *luma, uint16_t *cb, uint16_t *cr)
@@ -87,9 +90,14 @@ template <typename Sample, typename Sum> void YuvRows::chromaRow(int plane, int 
     const auto row = [this, plane](int j) {
         return reinterpret_cast<const Sample *>(frame_->data[plane] + std::ptrdiff_t(std::clamp(j, 0, chromaHeight_ - 1)) * frame_->linesize[plane]);
     };
-    // Vertically first, into blend_, scaled by 4; a copy of the first and the last value on
+    // Vertically first, into a blend row, scaled by 4; a copy of the first and the last value on
     // either side, for the neighbours of the edge columns.
-    Sum *blend = reinterpret_cast<Sum *>(blend_.data()) + 1;
+    Sum *blend = 1 + [this] {
+        if constexpr (sizeof(Sum) == 2)
+            return narrowBlend_.data();
+        else
+            return wideBlend_.data();
+    }();
     const int chromaWidth = chromaWidth_, width = width_, shift = shift_;
     if (!halfHeight_) {
         const Sample *a = row(y);

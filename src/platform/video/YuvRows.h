@@ -36,5 +36,8 @@ private:
     bool centredRows_ = true;     // chroma between two luma rows, not on the upper one
     int shift_ = 0;               // up to 16 bits
     bool wide_ = false;           // two bytes a sample
-    std::vector<uint32_t> blend_; // a row of chroma at luma height, before widening, with an edge value on either side
+    // A row of chroma at luma height before widening, with an edge value on either side: sums
+    // of samples of up to 12 bits, or of more.
+    std::vector<uint16_t> narrowBlend_;
+    std::vector<uint32_t> wideBlend_;
 };
