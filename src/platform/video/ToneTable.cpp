@@ -20,10 +20,11 @@ namespace {
 // colour axes need as many as brightness: a step of Cr moves R' by half as much again as the
 // same step of Y. Against the exact path this gives a mean difference of 0.15 levels on a grainy
 // test picture and 0.4 on a gamut-filling gradient (33 points an axis: 0.25 and 1.2; 129: 0.1
-// and 0.15, but 18 MB of tables).
+// and 0.15, but 17 MB a table).
 // Cb and Cr: grid cell = sample >> kChromaShift, so neutral (32768) is a grid point. Y: scaled so
-// that black and white of the video's range both fall on grid points (LumaAxis), or interpolation
-// across the curve's bends there would leave black a level above 0 or white a level below 255.
+// that black and white of the video's range both fall on grid points (LumaAxis): with 10-bit
+// studio white between two points, interpolating across the bend of the curve there left white
+// a level short of 255.
 constexpr int kFracBits = 10; // the position within a cell, in steps of 1/1024
 constexpr uint32_t kOne = 1u << kFracBits;
 constexpr uint32_t kFracMask = kOne - 1;
@@ -254,7 +255,7 @@ void ToneTable::build(const ToneMapper &mapper, const YuvMatrix &matrix)
     eightBit_.assign(points * 4, 0);
     deep_.assign(points * 4, 0);
     packed_.assign(points, 0);
-    // Some 290 000 exact evaluations: shared between two threads, as the first frame of a video
+    // Some 280 000 exact evaluations: shared between two threads, as the first frame of a video
     // waits for them.
     const auto fill = [&](uint32_t firstLuma, uint32_t endLuma) {
         float r[kChromaPoints], g[kChromaPoints], b[kChromaPoints];

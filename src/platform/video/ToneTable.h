@@ -5,7 +5,7 @@
 // ToneMapper's per-pixel path costs a dozen table lookups and some forty floating-point
 // operations; a 4K frame took half a second of processor time that way, and 1080p playback at
 // 30 frames a second could not keep up beside the decoder. The table is built once per tone
-// curve and matrix (some 270 000 exact evaluations); a pixel then costs four table reads and a
+// curve and matrix (some 280 000 exact evaluations); a pixel then costs four table reads and a
 // weighted sum (tetrahedral interpolation), on average within half a level of the exact path.
 
 #include <cstdint>
