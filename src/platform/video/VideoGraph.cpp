@@ -34,7 +34,7 @@ constexpr size_t kQueueFrames = 6;
 // picture of 2160p is 25 MB), so the UI thread only takes them, however long the making takes.
 constexpr size_t kPicturesAhead = 2;
 // Pictures kept for reuse: a new one of 2160p costs more in page faults than its conversion.
-constexpr size_t kSparePictures = 4;
+constexpr size_t kSparePictures = 3;
 // A made picture's successor when it was made without one, and when it does not depend on one.
 constexpr qint64 kNoSuccessor = INT64_MIN;
 constexpr qint64 kAnySuccessor = INT64_MAX;
