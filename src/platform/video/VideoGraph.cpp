@@ -216,9 +216,9 @@ public:
                 ++made;
                 continue;
             }
-            // Deinterlacing looks at the frame after it: wait for that one, unless there is none.
+            // A frame to deinterlace waits for the frame after it, unless there is none.
             const bool last = i + 1 == queue.size();
-            if (last && !endOfStream)
+            if (last && !endOfStream && picturePreparer.usesNext(queue[i].frame))
                 break;
             if (last || queue[i + 1].start > madeBy)
                 return int(i);
@@ -556,9 +556,10 @@ void VideoGraphPrivate::runPresenter()
         }
         QueuedFrame &head = queue.front();
         const bool ahead = makesPicturesAhead();
-        // Late: its successor is due already. While pictures are made ahead, a late frame is
-        // still shown when its picture is (being) made and its successor's is not.
-        if (queue.size() > 1 && media >= queue[1].start && !(ahead && pictureHeld(head) && !pictureHeld(queue[1]))) {
+        // Late: its successor is due already. While pictures are made ahead, a frame whose
+        // picture is (being) made is shown all the same: the making passes over frames that
+        // would be late, so the pictures catch up, and none is made in vain.
+        if (queue.size() > 1 && media >= queue[1].start && !(ahead && pictureHeld(head))) {
             recycle(head);
             queue.pop_front();
             gapAfterCurrent = true;
@@ -595,7 +596,14 @@ void VideoGraphPrivate::runPicturer()
     AVFrame *frame = av_frame_alloc();
     AVFrame *next = av_frame_alloc();
     std::unique_lock lock(m);
+    quint64 optionsSet = 0;
     while (frame && next && !quit) {
+        if (optionsSet != optionsSerial) {
+            // Before choosing: whether a frame is deinterlaced depends on them.
+            picturePreparer.setOptions(sharedOptions);
+            pictureConverter.setToneMap(sharedOptions.toneMap);
+            optionsSet = optionsSerial;
+        }
         const int index = nextPictureToMake();
         if (index < 0) {
             cvPicturer.wait(lock);
@@ -605,7 +613,6 @@ void VideoGraphPrivate::runPicturer()
         const quint64 id = queued.id;
         pictureInMaking = id;
         const quint64 options = optionsSerial;
-        const PictureOptions pictureOptions = sharedOptions;
         qint64 successor = kNoSuccessor;
         if (av_frame_ref(frame, queued.frame) < 0)
             break;
@@ -624,10 +631,8 @@ void VideoGraphPrivate::runPicturer()
         }
         lock.unlock();
         const auto started = SteadyClock::now();
-        picturePreparer.setOptions(pictureOptions);
         if (!picturePreparer.usesNext(frame))
             made.successor = kAnySuccessor;
-        pictureConverter.setToneMap(pictureOptions.toneMap);
         const AVFrame *picture = picturePreparer.prepare(frame, next->buf[0] ? next : nullptr);
         if (!pictureConverter.convert(picture, turns, made.image))
             made.image = QImage();
