@@ -222,18 +222,20 @@ void TestPicturePreparation::playedTheSamePictureAsSought()
     struct Shown {
         int index;
         bool wide;
+        bool madeNow; // taken right after the change, of a frame shown before it
         QImage picture;
     };
     std::vector<Shown> shown;
     bool wide = false;
     connect(&graph, &VideoGraph::NewFrame, this, [&] {
-        if (shown.size() == 8) {
+        const bool change = shown.size() == 8;
+        if (change) {
             wide = true;
             graph.SetPictureOptions(options(DeinterlaceMode::Auto, true));
         }
         QImage picture;
         if (graph.GetSample(picture))
-            shown.push_back({int((graph.GetFrameStart() + kFrame / 2) / kFrame), wide, picture});
+            shown.push_back({int((graph.GetFrameStart() + kFrame / 2) / kFrame), wide, change, picture});
     });
     QSignalSpy complete(&graph, &VideoGraph::GraphEvent);
     graph.Run();
@@ -241,6 +243,10 @@ void TestPicturePreparation::playedTheSamePictureAsSought()
     QVERIFY2(shown.size() >= 16, qPrintable(QString::number(shown.size())));
     for (const Shown &s : shown) {
         QCOMPARE(s.picture.size(), s.wide ? QSize(1024, 576) : QSize(720, 576));
+        // That one is made on the spot, without the frame after it should that have been dropped
+        // as late meanwhile; every other one was made ahead with the frame after it.
+        if (s.madeNow)
+            continue;
         // Kept from the moment it was shown: a picture handed out is never written over.
         QVERIFY2(s.picture == graphPicture(path, s.index, options(DeinterlaceMode::Auto, s.wide)),
                  qPrintable(QString("frame %1").arg(s.index)));

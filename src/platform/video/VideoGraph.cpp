@@ -35,9 +35,6 @@ constexpr size_t kQueueFrames = 6;
 constexpr size_t kPicturesAhead = 2;
 // Pictures kept for reuse: a new one of 2160p costs more in page faults than its conversion.
 constexpr size_t kSparePictures = 3;
-// A made picture's successor when it was made without one, and when it does not depend on one.
-constexpr qint64 kNoSuccessor = INT64_MIN;
-constexpr qint64 kAnySuccessor = INT64_MAX;
 constexpr auto kSeekTimeout = std::chrono::seconds(10);
 // How far ahead of the frames decoded a seek decodes on instead of going back to a keyframe.
 constexpr qint64 kForwardReach = 10'000'000;
@@ -55,11 +52,11 @@ public:
 // What a seek is after: the frame at its target, or the neighbour of the frame shown.
 enum class SeekKind { AtTarget, NextFrame, PreviousFrame };
 
-// A frame made into its 24-bit picture ahead of being shown, with what it was made from.
+// A frame made into its 24-bit picture ahead of being shown. Made with the frame after it as
+// decoded (what is queued is always one run of the decoder), as a seek to the frame makes it.
 struct ReadyPicture {
     QImage image;          // null when the conversion failed
     quint64 options = 0;   // serial of the picture options it was made with; 0: not made
-    qint64 successor = kNoSuccessor; // start of the frame after it that deinterlacing was given
 };
 
 struct QueuedFrame {
@@ -613,14 +610,11 @@ void VideoGraphPrivate::runPicturer()
         const quint64 id = queued.id;
         pictureInMaking = id;
         const quint64 options = optionsSerial;
-        qint64 successor = kNoSuccessor;
-        if (av_frame_ref(frame, queued.frame) < 0)
-            break;
-        if (size_t(index) + 1 < queue.size() && av_frame_ref(next, queue[size_t(index) + 1].frame) >= 0)
-            successor = queue[size_t(index) + 1].start;
+        // Failing, the picture is made empty: GetSample then converts the frame itself.
+        const bool held = av_frame_ref(frame, queued.frame) >= 0
+                          && (size_t(index) + 1 == queue.size() || av_frame_ref(next, queue[size_t(index) + 1].frame) >= 0);
         ReadyPicture made;
         made.options = options;
-        made.successor = successor;
         // A spare picture no one looks at any more is written over in place.
         for (auto it = sparePictures.begin(); it != sparePictures.end(); ++it) {
             if (it->isDetached()) {
@@ -631,10 +625,7 @@ void VideoGraphPrivate::runPicturer()
         }
         lock.unlock();
         const auto started = SteadyClock::now();
-        if (!picturePreparer.usesNext(frame))
-            made.successor = kAnySuccessor;
-        const AVFrame *picture = picturePreparer.prepare(frame, next->buf[0] ? next : nullptr);
-        if (!pictureConverter.convert(picture, turns, made.image))
+        if (!held || !pictureConverter.convert(picturePreparer.prepare(frame, next->buf[0] ? next : nullptr), turns, made.image))
             made.image = QImage();
         av_frame_unref(frame);
         av_frame_unref(next);
@@ -903,19 +894,16 @@ bool VideoGraphPrivate::convertSample(bool deep, QImage &bitmap)
         std::lock_guard lock(m);
         if (!current || (deep && !FrameConverter::isDeep(current)))
             return false;
-        // The queue's head follows the frame shown unless a seek broke the run or frames were
-        // dropped in between.
-        const bool hasSuccessor = contiguous && !gapAfterCurrent && !queue.empty() && queue.front().start >= currentStart;
-        const qint64 successor = hasSuccessor ? queue.front().start : kNoSuccessor;
-        // Made ahead of time exactly as it would be made now: handed over without a copy.
-        if (!deep && pictureMade(currentReady) && !currentReady.image.isNull()
-            && (currentReady.successor == successor || currentReady.successor == kAnySuccessor)) {
+        // Made ahead of time with the options in force: handed over without a copy.
+        if (!deep && pictureMade(currentReady) && !currentReady.image.isNull()) {
             bitmap = currentReady.image;
             return true;
         }
         if (av_frame_ref(sampleRef, current) < 0)
             return false;
-        if (hasSuccessor)
+        // The queue's head follows the frame shown unless a seek broke the run or frames were
+        // dropped in between.
+        if (contiguous && !gapAfterCurrent && !queue.empty() && queue.front().start >= currentStart)
             av_frame_ref(successorRef, queue.front().frame);
     }
     // Prepared and converted outside the lock: the presenter never waits for the UI thread.
