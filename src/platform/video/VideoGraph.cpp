@@ -204,7 +204,8 @@ public:
             return -1;
         // When the machine cannot keep up, a frame whose successor falls due before its picture
         // could be made is passed over: it would be dropped anyway. Failing any such frame, the
-        // furthest one is made, and the frame being made is never dropped, so some are shown.
+        // furthest one is made; a frame whose picture is (being) made is never dropped, so
+        // some are always shown.
         const qint64 madeBy = clock.at(SteadyClock::now() + pictureCost);
         size_t made = 0;
         int furthest = -1;
@@ -229,9 +230,8 @@ public:
     void post(QEvent::Type type) { QCoreApplication::postEvent(q, new GraphNotification(type, generation.load())); }
     void notifyNewFrame()
     {
-        if (announceFrames && !newFramePending.exchange(true)) {
+        if (announceFrames && !newFramePending.exchange(true))
             post(kNewFrameEvent);
-        }
     }
     // Caller holds m.
     void show(AVFrame *f, qint64 start, qint64 end, ReadyPicture ready = {})
