@@ -118,6 +118,7 @@ private slots:
     void deinterlacedLikeFfmpegBwdif();
     void neverGivesTheDecodedFrame();
     void steppedOrSoughtTheSamePicture();
+    void playedTheSamePictureAsSought();
     void progressiveFramesOfASwitchingStreamStayUntouched();
     void softTelecinedFilmStaysUntouched();
     void previewOfAnInterlacedKeyframe();
@@ -202,6 +203,53 @@ void TestPicturePreparation::steppedOrSoughtTheSamePicture()
     for (const int index : {1, 12}) {
         const QImage sought = graphPicture(path, index, options(DeinterlaceMode::Auto));
         QCOMPARE(graphPicture(path, index, options(DeinterlaceMode::Auto), true), sought);
+    }
+}
+
+void TestPicturePreparation::playedTheSamePictureAsSought()
+{
+    // While playing, pictures are made ahead of the frames' time on a thread of their own: each
+    // one shown must be exactly what a seek to that frame gives, made with the options in force
+    // when it is taken, and a change of the options must show at once.
+    const QString path = fixturePath("interlaced-tff.vob");
+    VideoGraph graph;
+    graph.FileInput(path);
+    graph.EnableSampleGrabber(true);
+    graph.RenderAudio(false);
+    graph.SetPictureOptions(options(DeinterlaceMode::Auto));
+    graph.Connect();
+    QVERIFY(graph.GraphCreated());
+    struct Shown {
+        int index;
+        bool wide;
+        bool madeNow; // taken right after the change, of a frame shown before it
+        QImage picture;
+    };
+    std::vector<Shown> shown;
+    bool wide = false;
+    connect(&graph, &VideoGraph::NewFrame, this, [&] {
+        const bool change = shown.size() == 8;
+        if (change) {
+            wide = true;
+            graph.SetPictureOptions(options(DeinterlaceMode::Auto, true));
+        }
+        QImage picture;
+        if (graph.GetSample(picture))
+            shown.push_back({int((graph.GetFrameStart() + kFrame / 2) / kFrame), wide, change, picture});
+    });
+    QSignalSpy complete(&graph, &VideoGraph::GraphEvent);
+    graph.Run();
+    QVERIFY(complete.wait(10000));
+    QVERIFY2(shown.size() >= 16, qPrintable(QString::number(shown.size())));
+    for (const Shown &s : shown) {
+        QCOMPARE(s.picture.size(), s.wide ? QSize(1024, 576) : QSize(720, 576));
+        // That one is made on the spot, without the frame after it should that have been dropped
+        // as late meanwhile; every other one was made ahead with the frame after it.
+        if (s.madeNow)
+            continue;
+        // Kept from the moment it was shown: a picture handed out is never written over.
+        QVERIFY2(s.picture == graphPicture(path, s.index, options(DeinterlaceMode::Auto, s.wide)),
+                 qPrintable(QString("frame %1").arg(s.index)));
     }
 }
 

@@ -30,6 +30,11 @@ using SteadyClock = std::chrono::steady_clock;
 
 // Decoded frames waiting to be shown. Small: a frame of 1080p is 3 MB.
 constexpr size_t kQueueFrames = 6;
+// While playing, this many frames next in line are made into pictures before they are due (a
+// picture of 2160p is 25 MB), so the UI thread only takes them, however long the making takes.
+constexpr size_t kPicturesAhead = 2;
+// Pictures kept for reuse: a new one of 2160p costs more in page faults than its conversion.
+constexpr size_t kSparePictures = 3;
 constexpr auto kSeekTimeout = std::chrono::seconds(10);
 // How far ahead of the frames decoded a seek decodes on instead of going back to a keyframe.
 constexpr qint64 kForwardReach = 10'000'000;
@@ -47,10 +52,19 @@ public:
 // What a seek is after: the frame at its target, or the neighbour of the frame shown.
 enum class SeekKind { AtTarget, NextFrame, PreviousFrame };
 
+// A frame made into its 24-bit picture ahead of being shown. Made with the frame after it as
+// decoded (what is queued is always one run of the decoder), as a seek to the frame makes it.
+struct ReadyPicture {
+    QImage image;          // null when the conversion failed
+    quint64 options = 0;   // serial of the picture options it was made with; 0: not made
+};
+
 struct QueuedFrame {
     AVFrame *frame = nullptr;
     int64_t start = 0; // relative units
     int64_t end = 0;
+    quint64 id = 0; // unique within a graph: a picture made finds its frame again by it
+    ReadyPicture ready;
 };
 
 } // namespace
@@ -84,6 +98,7 @@ public:
     int turns = 0;
     std::thread worker;
     std::thread presenter;
+    std::thread picturer;
     std::atomic<quint64> generation{0};
     std::atomic<bool> newFramePending{false};
 
@@ -92,6 +107,7 @@ public:
     std::condition_variable cvWorker;    // the decoder thread: room in the queue, a seek, quit
     std::condition_variable cvPresenter; // the presenter: frames, state, time
     std::condition_variable cvUi;        // SetPosition: its seek is done
+    std::condition_variable cvPicturer;  // the picture maker: frames to make, options, state, quit
     bool quit = false;
     VideoGraph::GraphState state = VideoGraph::gsStopped;
     quint64 seekRequested = 0;
@@ -106,6 +122,14 @@ public:
     bool endOfStream = false; // every frame up to the end is queued or shown
     AVFrame *current = nullptr;
     qint64 currentStart = 0;
+    ReadyPicture currentReady; // the picture made of current ahead of time, if any
+    quint64 lastFrameId = 0;
+    // What pictures are made with; the serial changes with every change of the options.
+    PictureOptions sharedOptions;
+    quint64 optionsSerial = 1;
+    std::vector<QImage> sparePictures;
+    SteadyClock::duration pictureCost{}; // what making a picture took lately, wall time
+    quint64 pictureInMaking = 0;          // id of the frame whose picture is being made
     // The frames queued follow on from the one shown, as decoded, except that frames dropped
     // as late may lie between (gapAfterCurrent).
     bool contiguous = false;
@@ -123,6 +147,10 @@ public:
     AVFrame *successorRef = nullptr; // the frame after the one shown, when it is decoded
     FramePreparer preparer;
     FrameConverter converter;
+    // The picture maker's own: the UI thread may make the picture asked for at the same time.
+    // Set up while no worker runs.
+    FramePreparer picturePreparer;
+    FrameConverter pictureConverter;
 
     // The frame shown, prepared and converted to 24-bit RGB (or, deep, 16 bits per channel; only
     // for frames of more than 8 bits). UI thread.
@@ -143,17 +171,62 @@ public:
         av_frame_unref(f);
         spare.push_back(f);
     }
+    void recyclePicture(ReadyPicture &ready)
+    {
+        if (!ready.image.isNull() && sparePictures.size() < kSparePictures)
+            sparePictures.push_back(std::move(ready.image));
+        ready = ReadyPicture();
+    }
+    void recycle(QueuedFrame &qf)
+    {
+        recycle(qf.frame);
+        qf.frame = nullptr;
+        recyclePicture(qf.ready);
+    }
     void clearQueue()
     {
         for (QueuedFrame &qf : queue)
-            recycle(qf.frame);
+            recycle(qf);
         queue.clear();
     }
-    QueuedFrame describe(AVFrame *f) const
+    QueuedFrame describe(AVFrame *f)
     {
         const int64_t start = source->frameRel(f);
-        return {f, start, start + source->frameDurationRel(f)};
+        return {f, start, start + source->frameDurationRel(f), ++lastFrameId, {}};
     }
+    // Pictures are made ahead only while the video plays and frames are announced: a paused
+    // graph (stepping, seeking, tessarine-snap) makes the one picture asked for. Caller holds m.
+    bool makesPicturesAhead() const { return announceFrames && state == VideoGraph::gsRunning && seekDone == seekRequested; }
+    bool pictureMade(const ReadyPicture &ready) const { return ready.options == optionsSerial; }
+    // The queued frame whose picture is to be made next, or -1. Caller holds m.
+    int nextPictureToMake() const
+    {
+        if (!makesPicturesAhead())
+            return -1;
+        // When the machine cannot keep up, a frame whose successor falls due before its picture
+        // could be made is passed over: it would be dropped anyway. Failing any such frame, the
+        // furthest one is made; a frame whose picture is (being) made is never dropped, so
+        // some are always shown.
+        const qint64 madeBy = clock.at(SteadyClock::now() + pictureCost);
+        size_t made = 0;
+        int furthest = -1;
+        for (size_t i = 0; i < queue.size() && made < kPicturesAhead; ++i) {
+            if (pictureMade(queue[i].ready)) {
+                ++made;
+                continue;
+            }
+            // A frame to deinterlace waits for the frame after it, unless there is none.
+            const bool last = i + 1 == queue.size();
+            if (last && !endOfStream && picturePreparer.usesNext(queue[i].frame))
+                break;
+            if (last || queue[i + 1].start > madeBy)
+                return int(i);
+            furthest = int(i);
+        }
+        return furthest;
+    }
+    // The frame's picture is made, or being made. Caller holds m.
+    bool pictureHeld(const QueuedFrame &qf) const { return pictureMade(qf.ready) || qf.id == pictureInMaking; }
 
     void post(QEvent::Type type) { QCoreApplication::postEvent(q, new GraphNotification(type, generation.load())); }
     void notifyNewFrame()
@@ -162,9 +235,11 @@ public:
             post(kNewFrameEvent);
     }
     // Caller holds m.
-    void show(AVFrame *f, qint64 start, qint64 end)
+    void show(AVFrame *f, qint64 start, qint64 end, ReadyPicture ready = {})
     {
         recycle(current);
+        recyclePicture(currentReady);
+        currentReady = std::move(ready);
         current = f;
         currentStart = start;
         gapAfterCurrent = false;
@@ -176,6 +251,7 @@ public:
 
     void runDecoder();
     void runPresenter();
+    void runPicturer();
     void seekFully(std::unique_lock<std::mutex> &lock, quint64 serial, qint64 target, bool presents, AVFrame *answer,
                    SeekKind kind = SeekKind::AtTarget);
     bool seekForward(std::unique_lock<std::mutex> &lock, quint64 serial, qint64 target);
@@ -204,6 +280,7 @@ void VideoGraphPrivate::requestSeek(qint64 target, bool presents, SeekKind kind,
         audio->interrupt();
     cvWorker.notify_all();
     cvPresenter.notify_all();
+    cvPicturer.notify_all();
 }
 
 void VideoGraphPrivate::seekAndWait(qint64 target, SeekKind kind, bool exact)
@@ -227,6 +304,7 @@ void VideoGraphPrivate::halt(VideoGraph::GraphState newState, bool rewind)
             requestSeek(0, true);
         }
         cvPresenter.notify_all();
+        cvPicturer.notify_all();
     }
     if (audio)
         audio->suspend();
@@ -239,6 +317,7 @@ void VideoGraphPrivate::finishSeek(quint64 serial)
     seekDone = serial;
     cvUi.notify_all();
     cvPresenter.notify_all();
+    cvPicturer.notify_all();
 }
 
 qint64 VideoGraphPrivate::reportedPosition(qint64 target, qint64 frameStart) const
@@ -267,20 +346,20 @@ bool VideoGraphPrivate::seekForward(std::unique_lock<std::mutex> &lock, quint64 
     QueuedFrame answer{};
     for (;;) {
         while (!queue.empty() && queue.front().start <= reach) {
-            recycle(answer.frame);
-            answer = queue.front();
+            recycle(answer);
+            answer = std::move(queue.front());
             queue.pop_front();
         }
         if (!queue.empty() || endOfStream)
             break;
         if (!decodeOneMore(lock, serial)) {
             // Superseded halfway: what is held no longer follows on from what is shown.
-            recycle(answer.frame);
+            recycle(answer);
             return true;
         }
     }
     if (answer.frame)
-        show(answer.frame, answer.start, answer.end);
+        show(answer.frame, answer.start, answer.end, std::move(answer.ready));
     position = reportedPosition(target, currentStart);
     if (audio)
         audio->flush(currentStart);
@@ -313,13 +392,14 @@ void VideoGraphPrivate::seekFully(std::unique_lock<std::mutex> &lock, quint64 se
             av_frame_unref(answer);
             av_frame_move_ref(answer, next);
         }
-        const QueuedFrame shown = describe(answer);
+        QueuedFrame shown = describe(answer);
         AVFrame *f = takeSpare();
         av_frame_move_ref(f, answer);
+        shown.frame = f;
         if (presents) {
             show(f, shown.start, shown.end);
         } else {
-            queue.push_back({f, shown.start, shown.end});
+            queue.push_back(shown);
             currentEnd = shown.start;
         }
         position = kind == SeekKind::AtTarget ? reportedPosition(target, shown.start) : shown.start;
@@ -390,9 +470,9 @@ void VideoGraphPrivate::stepFrame(std::unique_lock<std::mutex> &lock, quint64 se
     if (queue.empty() && !endOfStream && !decodeOneMore(lock, serial))
         return; // superseded
     if (!queue.empty()) {
-        const QueuedFrame next = queue.front();
+        QueuedFrame next = std::move(queue.front());
         queue.pop_front();
-        show(next.frame, next.start, next.end);
+        show(next.frame, next.start, next.end, std::move(next.ready));
     } // else the last frame is shown already and stays
     if (!decodeSuccessor(lock, serial))
         return; // superseded
@@ -442,6 +522,7 @@ void VideoGraphPrivate::runDecoder()
             queue.push_back(describe(f));
         }
         cvPresenter.notify_all();
+        cvPicturer.notify_all();
     }
     av_frame_free(&answer);
 }
@@ -472,24 +553,104 @@ void VideoGraphPrivate::runPresenter()
             cvPresenter.wait(lock);
             continue;
         }
-        const QueuedFrame head = queue.front();
-        if (queue.size() > 1 && media >= queue[1].start) {
-            // Late: its successor is due already. Dropped before it is converted.
+        QueuedFrame &head = queue.front();
+        const bool ahead = makesPicturesAhead();
+        // Late: its successor is due already. While pictures are made ahead, a frame whose
+        // picture is (being) made is shown all the same: the making passes over frames that
+        // would be late, so the pictures catch up, and none is made in vain.
+        if (queue.size() > 1 && media >= queue[1].start && !(ahead && pictureHeld(head))) {
+            recycle(head);
             queue.pop_front();
-            recycle(head.frame);
             gapAfterCurrent = true;
             ++framesDropped;
             cvWorker.notify_one();
+            cvPicturer.notify_one();
             continue;
         }
         if (media < head.start) {
             cvPresenter.wait_until(lock, clock.wallAt(head.start));
             continue;
         }
+        if (ahead && !pictureMade(head.ready)) {
+            // Shown with its picture, or the UI thread would have to make it: a little late
+            // rather than in the way of the next frames.
+            if (queue.size() > 1 && head.id != pictureInMaking)
+                cvPresenter.wait_until(lock, clock.wallAt(queue[1].start));
+            else
+                cvPresenter.wait(lock);
+            continue;
+        }
+        QueuedFrame shown = std::move(head);
         queue.pop_front();
-        show(head.frame, head.start, head.end);
+        show(shown.frame, shown.start, shown.end, std::move(shown.ready));
+        // What is queued follows on from the frame just shown, as decoded.
+        contiguous = true;
         cvWorker.notify_one();
+        cvPicturer.notify_one();
     }
+}
+
+void VideoGraphPrivate::runPicturer()
+{
+    AVFrame *frame = av_frame_alloc();
+    AVFrame *next = av_frame_alloc();
+    std::unique_lock lock(m);
+    quint64 optionsSet = 0;
+    while (frame && next && !quit) {
+        if (optionsSet != optionsSerial) {
+            // Before choosing: whether a frame is deinterlaced depends on them.
+            picturePreparer.setOptions(sharedOptions);
+            pictureConverter.setToneMap(sharedOptions.toneMap);
+            optionsSet = optionsSerial;
+        }
+        const int index = nextPictureToMake();
+        if (index < 0) {
+            cvPicturer.wait(lock);
+            continue;
+        }
+        const QueuedFrame &queued = queue[size_t(index)];
+        const quint64 id = queued.id;
+        pictureInMaking = id;
+        const quint64 options = optionsSerial;
+        // Failing, the picture is made empty: GetSample then converts the frame itself.
+        const bool held = av_frame_ref(frame, queued.frame) >= 0
+                          && (size_t(index) + 1 == queue.size() || av_frame_ref(next, queue[size_t(index) + 1].frame) >= 0);
+        ReadyPicture made;
+        made.options = options;
+        // A spare picture no one looks at any more is written over in place.
+        for (auto it = sparePictures.begin(); it != sparePictures.end(); ++it) {
+            if (it->isDetached()) {
+                made.image = std::move(*it);
+                sparePictures.erase(it);
+                break;
+            }
+        }
+        lock.unlock();
+        const auto started = SteadyClock::now();
+        if (!held || !pictureConverter.convert(picturePreparer.prepare(frame, next->buf[0] ? next : nullptr), turns, made.image))
+            made.image = QImage();
+        av_frame_unref(frame);
+        av_frame_unref(next);
+        const auto took = SteadyClock::now() - started;
+        lock.lock();
+        pictureInMaking = 0;
+        pictureCost = pictureCost == SteadyClock::duration{} ? took : (3 * pictureCost + took) / 4;
+        // The frame may have been shown, dropped or sought away from meanwhile.
+        ReadyPicture *slot = nullptr;
+        for (QueuedFrame &qf : queue) {
+            if (qf.id == id)
+                slot = &qf.ready;
+        }
+        if (slot && options == optionsSerial) {
+            recyclePicture(*slot);
+            *slot = std::move(made);
+            cvPresenter.notify_all();
+        } else {
+            recyclePicture(made);
+        }
+    }
+    av_frame_free(&frame);
+    av_frame_free(&next);
 }
 
 void VideoGraphPrivate::teardown()
@@ -505,11 +666,14 @@ void VideoGraphPrivate::teardown()
         audio->interrupt();
     cvWorker.notify_all();
     cvPresenter.notify_all();
+    cvPicturer.notify_all();
     cvUi.notify_all();
     if (worker.joinable())
         worker.join();
     if (presenter.joinable())
         presenter.join();
+    if (picturer.joinable())
+        picturer.join();
     audio.reset();
     source.reset();
 
@@ -517,6 +681,8 @@ void VideoGraphPrivate::teardown()
     clearQueue();
     recycle(current);
     current = nullptr;
+    recyclePicture(currentReady);
+    sparePictures.clear();
     contiguous = false;
     for (AVFrame *f : spare)
         av_frame_free(&f);
@@ -567,6 +733,13 @@ void VideoGraph::SetPictureOptions(const PictureOptions &options)
     d->pictureOptions = options;
     d->converter.setToneMap(options.toneMap);
     d->preparer.setOptions(options);
+    std::lock_guard lock(d->m);
+    if (options == d->sharedOptions)
+        return;
+    // Pictures made with the old options are made again; the one shown is made afresh when asked for.
+    d->sharedOptions = options;
+    ++d->optionsSerial;
+    d->cvPicturer.notify_all();
 }
 
 void VideoGraph::Connect()
@@ -585,7 +758,9 @@ void VideoGraph::Connect()
         if (audio->open(st, d->source->originRel()))
             d->audio = std::move(audio);
     }
+    // Read now: the decoder thread may open the file anew to seek.
     d->preparer.setStream(d->source->videoStream());
+    d->picturePreparer.setStream(d->source->videoStream());
     d->announceFrames = d->grabber;
     d->duration = d->source->durationRel();
     d->turns = d->source->rotation();
@@ -612,6 +787,7 @@ void VideoGraph::Connect()
     d->created = true;
     d->worker = std::thread([this] { d->runDecoder(); });
     d->presenter = std::thread([this] { d->runPresenter(); });
+    d->picturer = std::thread([this] { d->runPicturer(); });
 }
 
 bool VideoGraph::GraphCreated() const
@@ -662,6 +838,7 @@ void VideoGraph::Run()
         d->clock.start(SteadyClock::now());
         d->cvPresenter.notify_all();
         d->cvWorker.notify_all(); // it may have been waiting for playback to decode ahead
+        d->cvPicturer.notify_all();
     }
     if (d->audio)
         d->audio->resume();
@@ -695,6 +872,7 @@ void VideoGraph::SetRate(double rate)
         std::lock_guard lock(d->m);
         d->clock.setRate(rate, SteadyClock::now());
         d->cvPresenter.notify_all();
+        d->cvPicturer.notify_all();
     }
     if (d->audio)
         d->audio->setRate(rate);
@@ -723,7 +901,14 @@ bool VideoGraphPrivate::convertSample(bool deep, QImage &bitmap)
         return false;
     {
         std::lock_guard lock(m);
-        if (!current || (deep && !FrameConverter::isDeep(current)) || av_frame_ref(sampleRef, current) < 0)
+        if (!current || (deep && !FrameConverter::isDeep(current)))
+            return false;
+        // Made ahead of time with the options in force: handed over without a copy.
+        if (!deep && pictureMade(currentReady) && !currentReady.image.isNull()) {
+            bitmap = currentReady.image;
+            return true;
+        }
+        if (av_frame_ref(sampleRef, current) < 0)
             return false;
         // The queue's head follows the frame shown unless a seek broke the run or frames were
         // dropped in between.

@@ -10,7 +10,9 @@ class VideoGraphPrivate;
 
 // A video player with a sample grabber: demuxes and decodes a file on worker threads, plays its
 // sound (silently, on its own clock, when no audio device exists) and keeps the newest decoded
-// frame for GetSample.
+// frame for GetSample. While it plays with the grabber on, a worker makes the pictures of the
+// next frames ahead of their time, so GetSample hands the picture of a frame just shown over
+// without converting it.
 //
 // Every public call is made from the UI thread; notifications arrive there too. Times are 64-bit
 // counts of 100-nanosecond units, measured from the start of the video (the first video frame is
@@ -32,8 +34,8 @@ public:
     // on, so that playing and stepping start at once). Off for a graph that only seeks: no
     // decoding then competes with converting and writing the frames taken.
     void DecodeAhead(bool on);
-    // How frames are prepared (deinterlacing, tone mapping); takes effect for frames converted
-    // from now on, also while a graph is open.
+    // How frames are prepared (deinterlacing, tone mapping); takes effect for the next
+    // GetSample, also while a graph is open (pictures made ahead are made again).
     void SetPictureOptions(const PictureOptions &options);
 
     // Builds the graph for FileInput in the stopped state, showing nothing yet. A file that
@@ -80,7 +82,8 @@ public:
     void Disconnect();
 
     // Copies the newest frame into bitmap as 24-bit RGB (QImage::Format_RGB888), reallocating
-    // it to the frame's size. Returns false, leaving bitmap untouched, when no frame is held.
+    // it to the frame's size (or sharing a picture made ahead, which is never written to
+    // again). Returns false, leaving bitmap untouched, when no frame is held.
     bool GetSample(QImage &bitmap, bool = true);
     // Samples of the held frame on a grid of width columns (h rows in proportion, at least 1),
     // not turned, as three planes stacked in a QImage::Format_Grayscale8 of 3 h rows: brightness
