@@ -156,6 +156,7 @@ private:
     int height_ = 0;
     int rotation_ = 0;
     int64_t skipNonRefBefore_ = INT64_MIN;
+    bool skipEarlyFrames_ = true; // a seek skips what frames it can well before its target
     bool draining_ = false;
     bool drained_ = false;
     int seekAttempts_ = 0;
@@ -163,6 +164,7 @@ private:
     AVPacket *pkt_ = nullptr;
     bool sawTimedB_ = false;
     bool sawUntimedRef_ = false;
+    bool timingSettled_ = false; // the two above are decided (by the first pictures)
     using FramePtr = std::unique_ptr<AVFrame, AVFrameDeleter>;
     std::deque<FramePtr> held_;  // decoded, waiting for a frame with a time
     std::deque<FramePtr> ready_; // timed, not handed out yet
