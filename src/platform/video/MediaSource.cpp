@@ -18,6 +18,8 @@ constexpr int64_t kHairRel = 10'000;
 // How far the end-of-file scan reads before giving up (a wildly wrong duration estimate).
 constexpr int64_t kEndScanMaxBytes = 64 << 20;
 constexpr int64_t kFirstFrameMaxBytes = 32 << 20;
+// How many video packets a seek reads ahead for a keyframe before it decodes them all the same.
+constexpr int kLookAheadPackets = 300;
 
 int64_t bytePos(const AVFormatContext *fmt)
 {
@@ -270,7 +272,7 @@ bool MediaSource::nextFrame(AVFrame *out, const AudioPacketFn &onAudio)
             drained_ = true;
             return takeReady(out, true);
         }
-        const int rr = av_read_frame(fmt_, pkt_);
+        const int rr = readPacket();
         if (rr == AVERROR(EAGAIN))
             continue;
         if (rr < 0) {
@@ -297,6 +299,37 @@ bool MediaSource::nextFrame(AVFrame *out, const AudioPacketFn &onAudio)
         }
         av_packet_unref(pkt_);
     }
+}
+
+int MediaSource::readPacket()
+{
+    if (lookedAhead_.empty())
+        return av_read_frame(fmt_, pkt_);
+    av_packet_move_ref(pkt_, lookedAhead_.front().get());
+    lookedAhead_.pop_front();
+    return 0;
+}
+
+bool MediaSource::keyPacketAfter(int64_t tgt)
+{
+    // Reading on to the first keyframe costs a fraction of decoding there. The packets read are
+    // kept for decoding, in order. Only the keyframe's own presentation time is believed.
+    int videoPackets = 0;
+    int64_t bytes = 0;
+    while (!stopped() && videoPackets < kLookAheadPackets && bytes <= kFirstFrameMaxBytes) {
+        std::unique_ptr<AVPacket, AVPacketDeleter> p(av_packet_alloc());
+        if (!p || av_read_frame(fmt_, p.get()) < 0)
+            return false;
+        const bool video = p->stream_index == videoIndex_;
+        const bool key = video && (p->flags & AV_PKT_FLAG_KEY);
+        const int64_t pts = p->pts;
+        bytes += p->size;
+        videoPackets += video ? 1 : 0;
+        lookedAhead_.push_back(std::move(p));
+        if (key)
+            return pts != AV_NOPTS_VALUE && pts > tgt;
+    }
+    return false;
 }
 
 bool MediaSource::probeStart()
@@ -540,6 +573,7 @@ bool MediaSource::positionAt(int64_t ts, int level)
     }
     if (vdec_)
         avcodec_flush_buffers(vdec_);
+    lookedAhead_.clear();
     dropHeld();
     nextGuessTs_ = level > 0 ? originTs_ : AV_NOPTS_VALUE;
     return r >= 0 && fmt_;
@@ -561,6 +595,13 @@ int MediaSource::seekTry(int64_t tgt, bool fromStart, bool acceptAny, AVFrame *a
     int discarded = 0;
     av_frame_unref(answer);
     av_frame_unref(next);
+    // A seek that lands after the target (demuxers without an index search by the times they
+    // read) is told by the first keyframe's packet, before anything is decoded. Not where
+    // reference pictures carry made-up times.
+    if (!fromStart && !acceptAny && !countFromB() && keyPacketAfter(tgt)) {
+        skipNonRefBefore_ = INT64_MIN;
+        return 0;
+    }
     AVFrame *cur = next;
     int result = -1;
     while (nextFrame(cur, nullptr)) {
