@@ -128,6 +128,9 @@ private:
     {
         const AVRational tb = fmt_->streams[stream_]->time_base;
         const int64_t skipBefore = target - av_rescale_q(1, AVRational{1, 2}, tb);
+        // The frame showing at the target is the one whose start plus a frame's length passes
+        // it: exact on these constant-rate clips and one frame quicker than reading the next
+        // frame's start, which ours does as variable rates need.
         const AVRational rate = av_guess_frame_rate(fmt_, fmt_->streams[stream_], nullptr);
         const int64_t frameTicks = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate.num > 0 ? rate : AVRational{25, 1}), tb));
         avcodec_flush_buffers(dec_);
