@@ -83,21 +83,30 @@ public:
     bool seek(double targetMs, bool skipNonReference, QImage &picture)
     {
         const AVRational tb = fmt_->streams[stream_]->time_base;
-        const int64_t target = origin_ + av_rescale_q(int64_t(targetMs * 1000), AVRational{1, 1'000'000}, tb);
+        // Rounded down, as the frame showing at a time starts at or before it: where a tick is a
+        // whole frame (AVI's time base is the frame rate), a target in the second half of a
+        // frame would otherwise be taken for the next frame's start.
+        const int64_t target =
+            origin_ + av_rescale_q_rnd(int64_t(targetMs * 1000), AVRational{1, 1'000'000}, tb, AV_ROUND_DOWN);
         const int64_t second = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, 1}, tb));
         for (int64_t back = 0;; back = back ? back * 2 : second) {
-            const bool fromStart = target - back <= origin_;
-            const int r = fromStart ? avformat_seek_file(fmt_, stream_, INT64_MIN, origin_, origin_, 0)
-                                    : av_seek_frame(fmt_, stream_, target - back, AVSEEK_FLAG_BACKWARD);
-            if (r >= 0) {
-                const int landed = decodeTo(target, skipNonReference, fromStart);
-                if (landed < 0)
-                    return false;
+            const bool nearStart = target - back <= origin_;
+            if (av_seek_frame(fmt_, stream_, nearStart ? origin_ : target - back, AVSEEK_FLAG_BACKWARD) >= 0) {
+                const int landed = decodeTo(target, skipNonReference, false);
                 if (landed == 1)
                     break;
+                if (landed < 0)
+                    return false;
             }
-            if (fromStart)
-                return false;
+            if (nearStart) {
+                // A seek by time to the very start can still land at a later keyframe (MPEG
+                // transport streams have no index and search by the times they read), so the
+                // file is read from its first byte where the demuxer allows it.
+                if ((fmt_->iformat->flags & AVFMT_NO_BYTE_SEEK) || av_seek_frame(fmt_, -1, 0, AVSEEK_FLAG_BYTE) < 0
+                    || decodeTo(target, skipNonReference, true) != 1)
+                    return false;
+                break;
+            }
         }
         sws_ = sws_getCachedContext(sws_, frame_->width, frame_->height, AVPixelFormat(frame_->format), frame_->width,
                                     frame_->height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -112,11 +121,16 @@ public:
 
 private:
     // Decodes from where the demuxer was put to the frame showing at target, into frame_: 1 when
-    // it is there, 0 when the first keyframe came after the target, -1 at the end of the stream.
+    // it is there, 0 when the first keyframe came after the target or none came before the end
+    // (an MPEG program stream's seek near its end can land at the very end), -1 when the
+    // stream ended after the start.
     int decodeTo(int64_t target, bool skipNonReference, bool fromStart)
     {
         const AVRational tb = fmt_->streams[stream_]->time_base;
         const int64_t skipBefore = target - av_rescale_q(1, AVRational{1, 2}, tb);
+        // The frame showing at the target is the one whose start plus a frame's length passes
+        // it: exact on these constant-rate clips and one frame quicker than reading the next
+        // frame's start, which ours does as variable rates need.
         const AVRational rate = av_guess_frame_rate(fmt_, fmt_->streams[stream_], nullptr);
         const int64_t frameTicks = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate.num > 0 ? rate : AVRational{25, 1}), tb));
         avcodec_flush_buffers(dec_);
@@ -147,7 +161,7 @@ private:
                 continue;
             }
             if (r == AVERROR_EOF)
-                return -1;
+                return started ? -1 : 0;
             if (av_read_frame(fmt_, pkt_) < 0) {
                 avcodec_send_packet(dec_, nullptr);
                 continue;

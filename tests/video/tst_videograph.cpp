@@ -78,6 +78,7 @@ private slots:
     void initTestCase();
     void seeksLandOnTheFrame_data();
     void seeksLandOnTheFrame();
+    void untimedReferencePictures_data();
     void untimedReferencePictures();
     void steppingByATenthMovesOn_data();
     void steppingByATenthMovesOn();
@@ -119,6 +120,7 @@ void TestVideoGraph::seeksLandOnTheFrame_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("frames");
     QTest::newRow("avi mpeg4 b-frames") << "clip.avi" << 200;
+    QTest::newRow("avi mpeg4 b-frames, long gop") << "longgop.avi" << 200;
     QTest::newRow("avi mjpeg") << "mjpeg.avi" << 200;
     QTest::newRow("mpg mpeg1") << "clip.mpg" << 200;
     QTest::newRow("vob mpeg2") << "clip.vob" << 200;
@@ -182,11 +184,20 @@ void TestVideoGraph::seeksLandOnTheFrame()
     QCOMPARE(graph->State(), VideoGraph::gsStopped);
 }
 
+void TestVideoGraph::untimedReferencePictures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("keyframe every 12 frames") << "untimed.mxf";
+    // Seeks skip the B pictures far before their target, which the frames' times are counted from.
+    QTest::newRow("a single keyframe") << "untimed-longgop.mxf";
+}
+
 void TestVideoGraph::untimedReferencePictures()
 {
     // Long-GOP MPEG-2 in MXF whose I and P packets carry no presentation time, as camera files
     // read (see tests/fixtures): the length and the frames found by seeks.
-    auto graph = openGraph("untimed.mxf");
+    QFETCH(QString, file);
+    auto graph = openGraph(file);
     QVERIFY(graph->GraphCreated());
     QCOMPARE(graph->GetDuration(), 200 * kFrame);
     // Past the first groups libavformat makes up times for the I and P packets (out of display

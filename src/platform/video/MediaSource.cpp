@@ -18,6 +18,8 @@ constexpr int64_t kHairRel = 10'000;
 // How far the end-of-file scan reads before giving up (a wildly wrong duration estimate).
 constexpr int64_t kEndScanMaxBytes = 64 << 20;
 constexpr int64_t kFirstFrameMaxBytes = 32 << 20;
+// How many video packets a seek reads ahead for a keyframe before it decodes them all the same.
+constexpr int kLookAheadPackets = 300;
 
 int64_t bytePos(const AVFormatContext *fmt)
 {
@@ -185,9 +187,11 @@ bool MediaSource::placeFrame(AVFrame *out)
 {
     const int64_t own = out->pts; // the presentation time its packet carried
     const bool bPicture = out->pict_type == AV_PICTURE_TYPE_B;
-    if (bPicture && own != AV_NOPTS_VALUE)
+    // Decided by the first pictures: a stray reference picture without a time later on (MPEG
+    // program streams have a few) must not change how frames are timed halfway through.
+    if (!timingSettled_ && bPicture && own != AV_NOPTS_VALUE)
         sawTimedB_ = true;
-    else if (!bPicture && own == AV_NOPTS_VALUE)
+    else if (!timingSettled_ && !bPicture && own == AV_NOPTS_VALUE)
         sawUntimedRef_ = true;
     if (!countFromB()) {
         out->pts = frameTs(out);
@@ -268,7 +272,7 @@ bool MediaSource::nextFrame(AVFrame *out, const AudioPacketFn &onAudio)
             drained_ = true;
             return takeReady(out, true);
         }
-        const int rr = av_read_frame(fmt_, pkt_);
+        const int rr = readPacket();
         if (rr == AVERROR(EAGAIN))
             continue;
         if (rr < 0) {
@@ -283,8 +287,11 @@ bool MediaSource::nextFrame(AVFrame *out, const AudioPacketFn &onAudio)
                 firstPacketTs_ = t;
                 sentSinceSeek_ = true;
             }
-            // Counting on from the B pictures needs every one of them.
-            const bool skip = t != AV_NOPTS_VALUE && t < skipNonRefBefore_ && !countFromB();
+            const bool skip = t != AV_NOPTS_VALUE && t < skipNonRefBefore_;
+            // A B picture may be left out here, so counting on is broken: the frames after it wait
+            // for the next B picture decoded to tell their times.
+            if (skip && countFromB())
+                nextGuessTs_ = AV_NOPTS_VALUE;
             vdec_->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             avcodec_send_packet(vdec_, pkt_); // a damaged packet is skipped
         } else if (pkt_->stream_index == audioIndex_ && onAudio) {
@@ -292,6 +299,37 @@ bool MediaSource::nextFrame(AVFrame *out, const AudioPacketFn &onAudio)
         }
         av_packet_unref(pkt_);
     }
+}
+
+int MediaSource::readPacket()
+{
+    if (lookedAhead_.empty())
+        return av_read_frame(fmt_, pkt_);
+    av_packet_move_ref(pkt_, lookedAhead_.front().get());
+    lookedAhead_.pop_front();
+    return 0;
+}
+
+bool MediaSource::keyPacketAfter(int64_t tgt)
+{
+    // Reading on to the first keyframe costs a fraction of decoding there. The packets read are
+    // kept for decoding, in order. Only the keyframe's own presentation time is believed.
+    int videoPackets = 0;
+    int64_t bytes = 0;
+    while (!stopped() && videoPackets < kLookAheadPackets && bytes <= kFirstFrameMaxBytes) {
+        std::unique_ptr<AVPacket, AVPacketDeleter> p(av_packet_alloc());
+        if (!p || av_read_frame(fmt_, p.get()) < 0)
+            return false;
+        const bool video = p->stream_index == videoIndex_;
+        const bool key = video && (p->flags & AV_PKT_FLAG_KEY);
+        const int64_t pts = p->pts;
+        bytes += p->size;
+        videoPackets += video ? 1 : 0;
+        lookedAhead_.push_back(std::move(p));
+        if (key)
+            return pts != AV_NOPTS_VALUE && pts > tgt;
+    }
+    return false;
 }
 
 bool MediaSource::probeStart()
@@ -336,6 +374,7 @@ bool MediaSource::probeStart()
         for (int i = 0; i < 16 && !sawTimedB_ && nextFrame(more.get(), {}); ++i)
             av_frame_unref(more.get());
     }
+    timingSettled_ = true;
     int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
     if (ts == AV_NOPTS_VALUE) {
         const AVStream *st = fmt_->streams[videoIndex_];
@@ -459,7 +498,12 @@ void MediaSource::probeEnd()
         std::unique_ptr<AVFrame, AVFrameDeleter> next(av_frame_alloc());
         const int64_t estimateRel = durationRel_;
         durationRel_ = INT64_MAX / 4;
-        if (seek(estimateRel + kUnitsPerSecond, answer.get(), next.get())) {
+        // Counting on from the B pictures needs one decoded after those skipped, which a target
+        // past the end may not have.
+        skipEarlyFrames_ = !countFromB();
+        const bool found = seek(estimateRel + kUnitsPerSecond, answer.get(), next.get());
+        skipEarlyFrames_ = true;
+        if (found) {
             lastFrameRel_ = std::max<int64_t>(0, tsToRel(answer->pts));
             durationRel_ = lastFrameRel_ + frameDurationRel(answer.get());
         } else {
@@ -529,6 +573,7 @@ bool MediaSource::positionAt(int64_t ts, int level)
     }
     if (vdec_)
         avcodec_flush_buffers(vdec_);
+    lookedAhead_.clear();
     dropHeld();
     nextGuessTs_ = level > 0 ? originTs_ : AV_NOPTS_VALUE;
     return r >= 0 && fmt_;
@@ -537,8 +582,12 @@ bool MediaSource::positionAt(int64_t ts, int level)
 int MediaSource::seekTry(int64_t tgt, bool fromStart, bool acceptAny, AVFrame *answer, AVFrame *next)
 {
     ++seekAttempts_;
-    // Frames well before the target only have to be decoded when others refer to them.
-    skipNonRefBefore_ = tgt - std::max(av_rescale_q(1, AVRational{1, 2}, timeBase_), 8 * frameDurationTs_);
+    // Frames well before the target only have to be decoded when others refer to them. Where
+    // frames are timed by counting on from the B pictures, skipping leaves uncertain only the
+    // times of frames shown before the last B picture skipped, all of them well before the target.
+    skipNonRefBefore_ = skipEarlyFrames_
+                            ? tgt - std::max(av_rescale_q(1, AVRational{1, 2}, timeBase_), 8 * frameDurationTs_)
+                            : INT64_MIN;
     const bool intraOnly = vdec_->codec_descriptor && (vdec_->codec_descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
     bool haveStart = false;
     bool haveAnswer = false;
@@ -546,6 +595,13 @@ int MediaSource::seekTry(int64_t tgt, bool fromStart, bool acceptAny, AVFrame *a
     int discarded = 0;
     av_frame_unref(answer);
     av_frame_unref(next);
+    // A seek that lands after the target (demuxers without an index search by the times they
+    // read) is told by the first keyframe's packet, before anything is decoded. Not where
+    // reference pictures carry made-up times.
+    if (!fromStart && !acceptAny && !countFromB() && keyPacketAfter(tgt)) {
+        skipNonRefBefore_ = INT64_MIN;
+        return 0;
+    }
     AVFrame *cur = next;
     int result = -1;
     while (nextFrame(cur, nullptr)) {
@@ -707,7 +763,9 @@ bool MediaSource::keyframeFrom(int64_t from, int64_t tgt, AVFrame *out)
     // point up to the first keyframe that comes out.
     if (!position())
         return false;
-    skipNonRefBefore_ = INT64_MAX; // only pictures others refer to are needed on the way
+    // Only pictures others refer to are needed on the way, unless the B pictures are what tells
+    // the keyframe's time.
+    skipNonRefBefore_ = countFromB() ? INT64_MIN : INT64_MAX;
     const int64_t startAgain = bytePos(fmt_);
     bool found = false;
     while (!found && bytePos(fmt_) - startAgain <= kFirstFrameMaxBytes && nextFrame(out, {})) {

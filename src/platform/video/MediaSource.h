@@ -115,6 +115,10 @@ private:
     void probeEnd();
     void readRotation();
     bool positionAt(int64_t ts, int level);
+    // The next packet into pkt_: one read ahead, else from the demuxer (av_read_frame's result).
+    int readPacket();
+    // Reads ahead (keeping the packets) to the first video keyframe; true when it shows after tgt.
+    bool keyPacketAfter(int64_t tgt);
     // keyframeNear from one seek point (AV_NOPTS_VALUE: the very start); tgt in stream time.
     bool keyframeFrom(int64_t from, int64_t tgt, AVFrame *out);
     int seekTry(int64_t tgt, bool fromStart, bool acceptAny, AVFrame *answer, AVFrame *next);
@@ -156,6 +160,7 @@ private:
     int height_ = 0;
     int rotation_ = 0;
     int64_t skipNonRefBefore_ = INT64_MIN;
+    bool skipEarlyFrames_ = true; // a seek skips what frames it can well before its target
     bool draining_ = false;
     bool drained_ = false;
     int seekAttempts_ = 0;
@@ -163,7 +168,9 @@ private:
     AVPacket *pkt_ = nullptr;
     bool sawTimedB_ = false;
     bool sawUntimedRef_ = false;
+    bool timingSettled_ = false; // the two above are decided (by the first pictures)
     using FramePtr = std::unique_ptr<AVFrame, AVFrameDeleter>;
     std::deque<FramePtr> held_;  // decoded, waiting for a frame with a time
     std::deque<FramePtr> ready_; // timed, not handed out yet
+    std::deque<std::unique_ptr<AVPacket, AVPacketDeleter>> lookedAhead_; // read, not decoded yet
 };
