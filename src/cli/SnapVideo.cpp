@@ -341,6 +341,9 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
     graph.EnableSampleGrabber(false);
     graph.RenderAudio(false);
     graph.SetPictureOptions(CurrentPictureOptions());
+    // Scene frames step through every frame, so decoding ahead keeps both cores busy; the other
+    // requests jump between frames, and whatever the decoder ran ahead to would be thrown away.
+    graph.SetReadAhead(bool(options.scenes));
     graph.Connect();
     if (!graph.GraphCreated() || graph.GetDuration() <= 0)
         return refuse({kExitFailed, QStringLiteral("cannot be opened as a video"), std::nullopt});

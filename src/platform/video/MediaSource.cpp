@@ -284,7 +284,19 @@ bool MediaSource::nextFrame(AVFrame *out, const AudioPacketFn &onAudio)
                 sentSinceSeek_ = true;
             }
             // Counting on from the B pictures needs every one of them.
-            const bool skip = t != AV_NOPTS_VALUE && t < skipNonRefBefore_ && !countFromB();
+            bool skip = t != AV_NOPTS_VALUE && t < skipNonRefBefore_ && !countFromB();
+            if (seekTargetTs_ != AV_NOPTS_VALUE && pkt_->pts != AV_NOPTS_VALUE && !countFromB()) {
+                // A picture shown before another one read already that is still at or before the
+                // target can be neither the frame sought nor one it is made from, unless others
+                // refer to it: pictures come in decoding order, so a B picture follows the later
+                // reference picture it leans on. Decoding times only (pts == dts in decoding
+                // order) never come out of order and skip nothing here.
+                const int64_t shown = pkt_->pts + packetToFrameOffset_;
+                if (shown <= seekTargetTs_) {
+                    skip = skip || (latestUpToTarget_ != AV_NOPTS_VALUE && shown < latestUpToTarget_);
+                    latestUpToTarget_ = latestUpToTarget_ == AV_NOPTS_VALUE ? shown : std::max(latestUpToTarget_, shown);
+                }
+            }
             vdec_->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             avcodec_send_packet(vdec_, pkt_); // a damaged packet is skipped
         } else if (pkt_->stream_index == audioIndex_ && onAudio) {
@@ -539,6 +551,8 @@ int MediaSource::seekTry(int64_t tgt, bool fromStart, bool acceptAny, AVFrame *a
     ++seekAttempts_;
     // Frames well before the target only have to be decoded when others refer to them.
     skipNonRefBefore_ = tgt - std::max(av_rescale_q(1, AVRational{1, 2}, timeBase_), 8 * frameDurationTs_);
+    seekTargetTs_ = tgt;
+    latestUpToTarget_ = AV_NOPTS_VALUE;
     const bool intraOnly = vdec_->codec_descriptor && (vdec_->codec_descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
     bool haveStart = false;
     bool haveAnswer = false;
@@ -579,6 +593,7 @@ int MediaSource::seekTry(int64_t tgt, bool fromStart, bool acceptAny, AVFrame *a
         break;
     }
     skipNonRefBefore_ = INT64_MIN;
+    seekTargetTs_ = AV_NOPTS_VALUE;
     vdec_->skip_frame = AVDISCARD_DEFAULT;
     if (result < 0 && haveAnswer)
         result = 1; // the end of the stream: the answer is the last frame, nothing follows

@@ -99,6 +99,7 @@ public:
     qint64 seekTarget = 0;
     bool seekPresents = true;
     bool seekExact = false; // no allowance before a frame's start
+    bool readAhead = true;  // decode up to kQueueFrames beyond what was asked for
     SeekKind seekKind = SeekKind::AtTarget;
     std::deque<QueuedFrame> queue;
     std::vector<AVFrame *> spare;
@@ -411,7 +412,8 @@ void VideoGraphPrivate::runDecoder()
     std::unique_lock lock(m);
     for (;;) {
         cvWorker.wait(lock, [&] {
-            return quit || seekRequested != seekStarted || (!endOfStream && queue.size() < kQueueFrames);
+            return quit || seekRequested != seekStarted
+                   || ((readAhead || state == VideoGraph::gsRunning) && !endOfStream && queue.size() < kQueueFrames);
         });
         if (quit)
             break;
@@ -562,6 +564,13 @@ void VideoGraph::SetPictureOptions(const PictureOptions &options)
     d->preparer.setOptions(options);
 }
 
+void VideoGraph::SetReadAhead(bool on)
+{
+    std::lock_guard lock(d->m);
+    d->readAhead = on;
+    d->cvWorker.notify_all();
+}
+
 void VideoGraph::Connect()
 {
     d->teardown();
@@ -653,6 +662,7 @@ void VideoGraph::Run()
         d->state = gsRunning;
         d->clock.start(SteadyClock::now());
         d->cvPresenter.notify_all();
+        d->cvWorker.notify_all(); // playing needs the frames ahead, read ahead or not
     }
     if (d->audio)
         d->audio->resume();

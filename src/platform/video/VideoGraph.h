@@ -31,6 +31,11 @@ public:
     // How frames are prepared (deinterlacing, tone mapping); takes effect for frames converted
     // from now on, also while a graph is open.
     void SetPictureOptions(const PictureOptions &options);
+    // Whether the decoder runs ahead of the frame shown while nothing asks for frames (on by
+    // default: a paused window steps and plays on at once). Off, it decodes only what a seek or
+    // step needs: for a caller that jumps from one distant frame to the next, the frames after
+    // each are wasted work. Takes effect at once, also while a graph is open.
+    void SetReadAhead(bool on);
 
     // Builds the graph for FileInput in the stopped state, showing nothing yet. A file that
     // cannot be opened or has no video stream leaves no graph (GraphCreated false,
