@@ -9,7 +9,37 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace SceneFrames {
+
+namespace {
+
+// The sum of |a[i] - b[i]| over n bytes; sixteen at a time (SAD) where SSE2 is there. Every frame
+// of a video goes through here.
+quint64 sumOfDifferences(const uchar *a, const uchar *b, int n)
+{
+    quint64 sum = 0;
+    int x = 0;
+#if defined(__SSE2__)
+    __m128i acc = _mm_setzero_si128();
+    for (; x + 16 <= n; x += 16) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + x));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + x));
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(va, vb));
+    }
+    alignas(16) quint64 lanes[2];
+    _mm_store_si128(reinterpret_cast<__m128i *>(lanes), acc);
+    sum = lanes[0] + lanes[1];
+#endif
+    for (; x < n; ++x)
+        sum += quint64(std::abs(int(a[x]) - int(b[x])));
+    return sum;
+}
+
+} // namespace
 
 std::optional<double> ParseThreshold(const QString &text)
 {
@@ -37,13 +67,10 @@ double ChangeScore::next(const QImage &reduced)
     }
     // Weighed as in 4:2:0 video, where every colour sample stands for four brightness samples.
     const int h = reduced.height() / 3;
+    const int width = reduced.width();
     quint64 sum = 0;
     for (int y = 0; y < reduced.height(); ++y) {
-        const uchar *a = reduced.constScanLine(y);
-        const uchar *b = previous_.constScanLine(y);
-        quint64 line = 0;
-        for (int x = 0; x < reduced.width(); ++x)
-            line += quint64(std::abs(int(a[x]) - int(b[x])));
+        const quint64 line = sumOfDifferences(reduced.constScanLine(y), previous_.constScanLine(y), width);
         sum += y < h ? 4 * line : line;
     }
     // The mean difference in levels of 0 to 255, a hundred levels counting as 1: the scale of

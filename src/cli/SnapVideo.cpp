@@ -340,7 +340,9 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
     graph.FileInput(info.absoluteFilePath());
     graph.EnableSampleGrabber(false);
     graph.RenderAudio(false);
-    graph.DecodeAhead(false); // every frame is sought: nothing to decode while one is written
+    // Scene frames step through every frame, so decoding ahead keeps both cores busy; the other
+    // requests jump between frames, and whatever the decoder ran ahead to would be thrown away.
+    graph.DecodeAhead(bool(options.scenes));
     graph.SetPictureOptions(CurrentPictureOptions());
     graph.Connect();
     if (!graph.GraphCreated() || graph.GetDuration() <= 0)

@@ -227,11 +227,11 @@ void TestSheetScenes::sheetTimesAreReadableOnAnyPicture()
 
 void TestSheetScenes::changeScore_data()
 {
-    // Pictures as the graph reduces frames: Y, Cb, Cr planes of 8 x 4 stacked.
-    auto picture = [](int y, int c) {
-        QImage image(8, 12, QImage::Format_Grayscale8);
+    // Pictures as the graph reduces frames: Y, Cb, Cr planes of 8 (or width) x 4 stacked.
+    auto picture = [](int y, int c, int width = 8) {
+        QImage image(width, 12, QImage::Format_Grayscale8);
         for (int row = 0; row < 12; ++row)
-            std::memset(image.scanLine(row), row < 4 ? y : c, 8);
+            std::memset(image.scanLine(row), row < 4 ? y : c, size_t(width));
         return image;
     };
     QTest::addColumn<QList<QImage>>("frames");
@@ -240,6 +240,10 @@ void TestSheetScenes::changeScore_data()
     // A change of 100 levels in brightness alone weighs 4 of 6: 0.667.
     QTest::newRow("cut in brightness") << QList<QImage>{picture(50, 128), picture(150, 128)} << QList<double>{0, 4.0 / 6};
     QTest::newRow("cut in colour") << QList<QImage>{picture(50, 128), picture(50, 188)} << QList<double>{0, 0.6 * 2 / 6};
+    // Rows long enough to be compared sixteen samples at a time, with a remainder; differences
+    // of either sign: (4 x 100 + 2 x 60) / 6 / 100.
+    QTest::newRow("37 columns, darker and more colourful") << QList<QImage>{picture(150, 128, 37), picture(50, 188, 37)}
+                                                           << QList<double>{0, 5.2 / 6};
     QTest::newRow("black to white is capped at 1") << QList<QImage>{picture(16, 128), picture(235, 128)}
                                                    << QList<double>{0, 1};
     // Brightness rising 30 levels a frame: the first change stands out, the steady rest does not.

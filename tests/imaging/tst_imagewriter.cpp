@@ -4,9 +4,12 @@
 #include "support/TestEnv.h"
 #include "platform/imaging/ImageWriter.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
+#include <QtEndian>
 #include <QProcess>
 #include <QPainter>
 #include <QRegularExpression>
@@ -103,6 +106,26 @@ QImage fromNetpbm(const QByteArray &bytes)
 }
 
 // The first PNG picture embedded in an SVG file, as libwmf and libemf2svg put a bitmap there.
+// The filter type that opens each row of an 8-bit RGB PNG's image data.
+QByteArray rowFilters(const QByteArray &png, const QSize &size)
+{
+    QByteArray stream;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const qsizetype length = qFromBigEndian<quint32>(png.constData() + at);
+        if (png.mid(at + 4, 4) == "IDAT")
+            stream += png.mid(at + 8, length);
+        at += 12 + length;
+    }
+    const qsizetype rowBytes = qsizetype(size.width()) * 3 + 1;
+    QByteArray expected(4, 0); // qUncompress takes the size first
+    qToBigEndian(quint32(rowBytes * size.height()), expected.data());
+    const QByteArray rows = qUncompress(expected + stream);
+    QByteArray filters;
+    for (qsizetype at = 0; at < rows.size(); at += rowBytes)
+        filters += rows.at(at);
+    return filters;
+}
+
 std::optional<QImage> embeddedPng(const QString &svgFile, QString &error)
 {
     QFile file(svgFile);
@@ -479,6 +502,18 @@ void TstImageWriter::pngOfAnyTextureReadsBackExactly()
     QCOMPARE(ffmpeg.output.size(), qsizetype(picture.width()) * picture.height() * 3);
     difference = firstDifference(picture, raw.copy());
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    // Each row takes the filter libpng (Qt's writer) would take for it: the one with the
+    // smallest sum of magnitudes, the first of equals. A slip in summing still reads back
+    // exactly, so only this shows it. (On rows of one pixel libpng once took up over an average
+    // with a smaller sum; those are left out.)
+    if (picture.width() == 1)
+        return;
+    QByteArray libpng;
+    QBuffer buffer(&libpng);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(QImageWriter(&buffer, "png").write(picture));
+    QCOMPARE(rowFilters(readAll(file), picture.size()), rowFilters(libpng, picture.size()));
 }
 
 void TstImageWriter::netpbmFilesAreIdenticalRawPixmaps()

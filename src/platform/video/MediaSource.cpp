@@ -287,7 +287,19 @@ bool MediaSource::nextFrame(AVFrame *out, const AudioPacketFn &onAudio)
                 firstPacketTs_ = t;
                 sentSinceSeek_ = true;
             }
-            const bool skip = t != AV_NOPTS_VALUE && t < skipNonRefBefore_;
+            bool skip = t != AV_NOPTS_VALUE && t < skipNonRefBefore_;
+            if (seekTargetTs_ != AV_NOPTS_VALUE && pkt_->pts != AV_NOPTS_VALUE && !countFromB()) {
+                // A picture shown before another one read already that is still at or before the
+                // target can be neither the frame sought nor one it is made from, unless others
+                // refer to it: pictures come in decoding order, so a B picture follows the later
+                // reference picture it leans on. Decoding times only (pts == dts in decoding
+                // order) never come out of order and skip nothing here.
+                const int64_t shown = pkt_->pts + packetToFrameOffset_;
+                if (shown <= seekTargetTs_) {
+                    skip = skip || (latestUpToTarget_ != AV_NOPTS_VALUE && shown < latestUpToTarget_);
+                    latestUpToTarget_ = latestUpToTarget_ == AV_NOPTS_VALUE ? shown : std::max(latestUpToTarget_, shown);
+                }
+            }
             // A B picture may be left out here, so counting on is broken: the frames after it wait
             // for the next B picture decoded to tell their times.
             if (skip && countFromB())
@@ -588,6 +600,8 @@ int MediaSource::seekTry(int64_t tgt, bool fromStart, bool acceptAny, AVFrame *a
     skipNonRefBefore_ = skipEarlyFrames_
                             ? tgt - std::max(av_rescale_q(1, AVRational{1, 2}, timeBase_), 8 * frameDurationTs_)
                             : INT64_MIN;
+    seekTargetTs_ = tgt;
+    latestUpToTarget_ = AV_NOPTS_VALUE;
     const bool intraOnly = vdec_->codec_descriptor && (vdec_->codec_descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
     bool haveStart = false;
     bool haveAnswer = false;
@@ -635,6 +649,7 @@ int MediaSource::seekTry(int64_t tgt, bool fromStart, bool acceptAny, AVFrame *a
         break;
     }
     skipNonRefBefore_ = INT64_MIN;
+    seekTargetTs_ = AV_NOPTS_VALUE;
     vdec_->skip_frame = AVDISCARD_DEFAULT;
     if (result < 0 && haveAnswer)
         result = 1; // the end of the stream: the answer is the last frame, nothing follows

@@ -161,6 +161,10 @@ private:
     int rotation_ = 0;
     int64_t skipNonRefBefore_ = INT64_MIN;
     bool skipEarlyFrames_ = true; // a seek skips what frames it can well before its target
+    // While a seek decodes towards its target (stream time; AV_NOPTS_VALUE otherwise): the latest
+    // presentation time up to the target among the packets read since the seek point.
+    int64_t seekTargetTs_ = AV_NOPTS_VALUE;
+    int64_t latestUpToTarget_ = AV_NOPTS_VALUE;
     bool draining_ = false;
     bool drained_ = false;
     int seekAttempts_ = 0;
