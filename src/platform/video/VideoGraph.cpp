@@ -636,14 +636,10 @@ void VideoGraphPrivate::runPicturer()
         pictureInMaking = 0;
         pictureCost = pictureCost == SteadyClock::duration{} ? took : (3 * pictureCost + took) / 4;
         // The frame may have been shown, dropped or sought away from meanwhile.
-        ReadyPicture *slot = nullptr;
-        for (QueuedFrame &qf : queue) {
-            if (qf.id == id)
-                slot = &qf.ready;
-        }
-        if (slot && options == optionsSerial) {
-            recyclePicture(*slot);
-            *slot = std::move(made);
+        const auto slot = std::find_if(queue.begin(), queue.end(), [id](const QueuedFrame &qf) { return qf.id == id; });
+        if (slot != queue.end() && options == optionsSerial) {
+            recyclePicture(slot->ready);
+            slot->ready = std::move(made);
             cvPresenter.notify_all();
         } else {
             recyclePicture(made);

@@ -32,7 +32,8 @@ public:
     void RenderAudio(bool on);
     // Whether frames are decoded ahead of the one shown while the graph is not playing (default
     // on, so that playing and stepping start at once). Off for a graph that only seeks: no
-    // decoding then competes with converting and writing the frames taken.
+    // decoding then competes with converting and writing the frames taken. For the next Connect,
+    // like the two above.
     void DecodeAhead(bool on);
     // How frames are prepared (deinterlacing, tone mapping); takes effect for the next
     // GetSample, also while a graph is open (pictures made ahead are made again).
