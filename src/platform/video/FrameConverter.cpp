@@ -17,7 +17,7 @@ extern "C" {
 
 FrameConverter::~FrameConverter()
 {
-    sws_freeContext(sws_);
+    sws_freeContext(rgb_.sws);
     sws_freeContext(planarSws_);
     sws_freeContext(reduceSws_);
 }
@@ -128,10 +128,12 @@ constexpr int kPlaneAlign = 64;
 
 // Row length in bytes that libswscale's RGB24 output needs: its SIMD paths write whole blocks of 8
 // pixels and, given rows too short for the last block, leave the width's last (w mod 8) pixels
-// unwritten (black columns on an 854-pixel video).
+// unwritten (black columns on an 854-pixel video). They also work in pairs of blocks: at a width
+// of an odd number of blocks each row is followed by 24 bytes of a block past its end, written
+// over by the next row, and past the end of the picture by the last.
 qsizetype swsRowBytes(int w)
 {
-    return (qsizetype(w + 7) & ~qsizetype(7)) * 3;
+    return (qsizetype(w + 15) & ~qsizetype(15)) * 3;
 }
 // Its stores of a block also reach a little past the block's 24 bytes: room after the last row.
 constexpr size_t kSwsSlack = 64;
@@ -355,19 +357,8 @@ bool FrameConverter::convert(const AVFrame *frame, int quarterTurns, QImage &ima
     }
     const int fullRange = isFullRange(frame) ? 1 : 0;
     const int colorspace = swsColorspace(frame);
-    SwsContext *ctx = sws_getCachedContext(sws_, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_RGB24,
-                                           SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!ctx)
+    if (!prepareRgb(rgb_, frame, colorspace, fullRange))
         return false;
-    if (ctx != sws_ || lastFormat_ != frame->format || lastColorspace_ != colorspace || lastFullRange_ != fullRange) {
-        sws_ = ctx;
-        const int *coefficients = sws_getCoefficients(colorspace);
-        sws_setColorspaceDetails(sws_, coefficients, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
-                                 1 << 16);
-        lastFormat_ = frame->format;
-        lastColorspace_ = colorspace;
-        lastFullRange_ = fullRange;
-    }
 
     const QSize size = quarterTurns % 2 ? QSize(h, w) : QSize(w, h);
     if (image.size() != size || image.format() != QImage::Format_RGB888 || image.isDetached() == false)
@@ -375,23 +366,53 @@ bool FrameConverter::convert(const AVFrame *frame, int quarterTurns, QImage &ima
     if (image.isNull())
         return false;
 
+    // Straight into the image when its rows are long enough for libswscale, else into rows that
+    // are, then copied (or turned) into the image.
     const qsizetype rowBytes = swsRowBytes(w);
-    if (quarterTurns == 0 && image.bytesPerLine() >= rowBytes) {
-        uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-        int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-        return sws_scale(sws_, frame->data, frame->linesize, 0, h, dst, dstStride) == h;
-    }
-    // Converted into rows long enough for libswscale, then copied (or turned) into the image.
-    upright_.resize(size_t(rowBytes) * h + kSwsSlack);
-    uint8_t *dst[4] = {upright_.data(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {int(rowBytes), 0, 0, 0};
-    if (sws_scale(sws_, frame->data, frame->linesize, 0, h, dst, dstStride) != h)
+    const bool direct = quarterTurns == 0 && image.bytesPerLine() >= rowBytes;
+    if (!direct)
+        upright_.resize(size_t(rowBytes) * h + kSwsSlack);
+    uint8_t *const out = direct ? image.bits() : upright_.data();
+    const int outStride = direct ? int(image.bytesPerLine()) : int(rowBytes);
+    uint8_t *dst[4] = {out, nullptr, nullptr, nullptr};
+    const int dstStride[4] = {outStride, 0, 0, 0};
+    if (sws_scale(rgb_.sws, frame->data, frame->linesize, 0, h, dst, dstStride) != h)
         return false;
+    if (direct)
+        return true;
     if (quarterTurns == 0) {
         for (int y = 0; y < h; ++y)
             memcpy(image.scanLine(y), upright_.data() + y * rowBytes, size_t(w) * 3);
     } else {
         turn(upright_.data(), rowBytes, w, h, quarterTurns, image);
+    }
+    return true;
+}
+
+bool FrameConverter::prepareRgb(RgbContext &context, const AVFrame *frame, int colorspace, int fullRange)
+{
+    // Not sws_getCachedContext: it makes a new context for every full-range (yuvj) frame, which
+    // malloc may place where the old one was, so that a new context could not be told from the
+    // old and kept libswscale's default matrix.
+    const int w = frame->width;
+    const int h = frame->height;
+    if (!context.sws || context.width != w || context.height != h || context.format != frame->format) {
+        sws_freeContext(context.sws);
+        context = RgbContext();
+        context.sws = sws_getContext(w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr,
+                                     nullptr, nullptr);
+        if (!context.sws)
+            return false;
+        context.width = w;
+        context.height = h;
+        context.format = frame->format;
+    }
+    if (context.colorspace != colorspace || context.fullRange != fullRange) {
+        const int *coefficients = sws_getCoefficients(colorspace);
+        sws_setColorspaceDetails(context.sws, coefficients, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+                                 1 << 16, 1 << 16);
+        context.colorspace = colorspace;
+        context.fullRange = fullRange;
     }
     return true;
 }

@@ -69,10 +69,18 @@ private:
     std::vector<uint8_t> turnBuffer_;
 
 
-    SwsContext *sws_ = nullptr;
+    // To 24-bit RGB.
+    struct RgbContext {
+        SwsContext *sws = nullptr;
+        int width = 0;
+        int height = 0;
+        int format = -1;
+        int colorspace = -1;
+        int fullRange = -1;
+    };
+    // context set up for frame's size and format, matrix and range.
+    static bool prepareRgb(RgbContext &context, const AVFrame *frame, int colorspace, int fullRange);
+    RgbContext rgb_;
     SwsContext *reduceSws_ = nullptr;
-    int lastFormat_ = -1;
-    int lastColorspace_ = -1;
-    int lastFullRange_ = -1;
     std::vector<uint8_t> upright_; // the unturned picture when it has to be turned
 };

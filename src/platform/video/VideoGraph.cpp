@@ -138,6 +138,10 @@ public:
     qint64 currentEnd = 0;
     bool completeSent = false;
     PlaybackClock clock;
+    // Playback started (or sought while playing) and the clock waits for the picture of the
+    // first frame to come: making the first pictures costs more (buffers, tables), and a clock
+    // running meanwhile would drop the frames it passed.
+    bool prerolling = false;
     std::deque<int> events;
     quint64 framesPresented = 0;
     quint64 framesDropped = 0;
@@ -224,6 +228,15 @@ public:
             furthest = int(i);
         }
         return furthest;
+    }
+    // The first pictures to show are made. Caller holds m.
+    bool prerolled() const
+    {
+        const size_t wanted = std::min(kPicturesAhead, queue.size());
+        for (size_t i = 0; i < wanted; ++i)
+            if (!pictureMade(queue[i].ready))
+                return false;
+        return true;
     }
     // The frame's picture is made, or being made. Caller holds m.
     bool pictureHeld(const QueuedFrame &qf) const { return pictureMade(qf.ready) || qf.id == pictureInMaking; }
@@ -313,6 +326,10 @@ void VideoGraphPrivate::halt(VideoGraph::GraphState newState, bool rewind)
 void VideoGraphPrivate::finishSeek(quint64 serial)
 {
     clock.reset(position);
+    if (announceFrames && state == VideoGraph::gsRunning && !audio) {
+        clock.stop(SteadyClock::now());
+        prerolling = true;
+    }
     completeSent = false;
     seekDone = serial;
     cvUi.notify_all();
@@ -534,6 +551,22 @@ void VideoGraphPrivate::runPresenter()
         if (state != VideoGraph::gsRunning || seekDone != seekRequested) {
             cvPresenter.wait(lock);
             continue;
+        }
+        if (prerolling) {
+            // Until the decoder has filled the queue and the first pictures are made: both run
+            // slowest at the start, and would fall behind a running clock together.
+            if (!endOfStream && queue.size() < kQueueFrames) {
+                cvPresenter.wait(lock);
+                continue;
+            }
+            if (makesPicturesAhead() && !prerolled()) {
+                cvPresenter.wait(lock);
+                continue;
+            }
+            prerolling = false;
+            clock.start(SteadyClock::now());
+            if (audio)
+                audio->resume();
         }
         const auto now = SteadyClock::now();
         if (audio)
@@ -831,10 +864,15 @@ void VideoGraph::Run()
         if (d->state == gsRunning)
             return;
         d->state = gsRunning;
-        d->clock.start(SteadyClock::now());
+        // The presenter starts the clock (and the sound) once the first picture is made.
+        d->prerolling = d->announceFrames;
+        if (!d->prerolling)
+            d->clock.start(SteadyClock::now());
         d->cvPresenter.notify_all();
         d->cvWorker.notify_all(); // it may have been waiting for playback to decode ahead
         d->cvPicturer.notify_all();
+        if (d->prerolling)
+            return;
     }
     if (d->audio)
         d->audio->resume();
