@@ -1,6 +1,9 @@
-// Conversion to 24-bit RGB, picture after picture with the same converter as playback does: each must
-// be the very picture a fresh libswscale context makes of the frame, whatever the width.
+// Conversion to 24-bit RGB, picture after picture with the same converter as playback does: within
+// two levels of the picture a fresh libswscale context makes of the frame (what ffmpeg gives),
+// whatever the layout and the width; and the vector path of our own conversion the same as its
+// plain path.
 #include "platform/video/FrameConverter.h"
+#include "platform/video/RgbRows.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -39,22 +42,26 @@ AVFrame *noiseFrame(AVPixelFormat format, int width, int height, AVColorRange ra
     return frame;
 }
 
-// libswscale's own conversion of the whole frame, BT.709.
-QImage onePiece(const AVFrame *frame, bool fullRange)
+// The frame through the BT.709 matrix in floating point, each chroma sample standing for the
+// pixels it covers, rounded to levels.
+QImage exactPicture(const AVFrame *frame, bool fullRange)
 {
-    SwsContext *sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                                     frame->height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_ITU709), fullRange ? 1 : 0,
-                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    const int rowBytes = (frame->width + 15) / 16 * 16 * 3;
-    std::vector<uint8_t> rows(size_t(rowBytes) * frame->height + 64);
-    uint8_t *dst[4] = {rows.data(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {rowBytes, 0, 0, 0};
-    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
-    sws_freeContext(sws);
+    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    const double black = fullRange ? 0 : 16, luma = fullRange ? 1 : 255.0 / 219, chroma = fullRange ? 1 : 255.0 / 224;
     QImage image(frame->width, frame->height, QImage::Format_RGB888);
-    for (int y = 0; y < frame->height; ++y)
-        memcpy(image.scanLine(y), rows.data() + size_t(y) * rowBytes, size_t(frame->width) * 3);
+    const auto level = [](double v) { return uchar(std::clamp(std::lround(v), 0L, 255L)); };
+    for (int y = 0; y < frame->height; ++y) {
+        uchar *out = image.scanLine(y);
+        for (int x = 0; x < frame->width; ++x, out += 3) {
+            const int cx = x >> desc->log2_chroma_w, cy = y >> desc->log2_chroma_h;
+            const double l = (frame->data[0][y * frame->linesize[0] + x] - black) * luma;
+            const double cb = (frame->data[1][cy * frame->linesize[1] + cx] - 128) * chroma;
+            const double cr = (frame->data[2][cy * frame->linesize[2] + cx] - 128) * chroma;
+            out[0] = level(l + 1.5748 * cr);
+            out[1] = level(l - 0.18733 * cb - 0.46813 * cr);
+            out[2] = level(l + 1.8556 * cb);
+        }
+    }
     return image;
 }
 
@@ -66,6 +73,7 @@ private slots:
     void initTestCase() { av_log_set_level(AV_LOG_ERROR); } // yuvj formats are announced as deprecated
     void picturesComeOutAsLibswscaleMakesThem_data();
     void picturesComeOutAsLibswscaleMakesThem();
+    void vectorAndPlainPathsAgree();
 };
 
 void TestFrameConverter::picturesComeOutAsLibswscaleMakesThem_data()
@@ -75,16 +83,20 @@ void TestFrameConverter::picturesComeOutAsLibswscaleMakesThem_data()
     QTest::addColumn<int>("height");
     QTest::addColumn<bool>("fullRange");
     QTest::addColumn<int>("quarterTurns");
-    QTest::newRow("4:2:0, 1080p") << int(AV_PIX_FMT_YUV420P) << 1920 << 1080 << false << 0;
-    QTest::newRow("4:2:0 full range") << int(AV_PIX_FMT_YUVJ420P) << 1920 << 1080 << true << 0;
-    QTest::newRow("4:2:2") << int(AV_PIX_FMT_YUV422P) << 1920 << 1080 << false << 0;
-    QTest::newRow("4:2:0, turned") << int(AV_PIX_FMT_YUV420P) << 1920 << 1080 << false << 1;
+    QTest::addColumn<int>("tolerance");
+    QTest::newRow("4:2:0, 1080p") << int(AV_PIX_FMT_YUV420P) << 1920 << 1080 << false << 0 << 1;
+    QTest::newRow("4:2:0 full range") << int(AV_PIX_FMT_YUVJ420P) << 1920 << 1080 << true << 0 << 1;
+    QTest::newRow("4:2:2") << int(AV_PIX_FMT_YUV422P) << 1920 << 1080 << false << 0 << 1;
+    // Layouts left to libswscale.
+    QTest::newRow("4:4:4 full range") << int(AV_PIX_FMT_YUVJ444P) << 1920 << 1080 << true << 0 << 3;
+    QTest::newRow("4:2:0 and alpha, 1928 columns") << int(AV_PIX_FMT_YUVA420P) << 1928 << 1080 << false << 0 << 3;
+    QTest::newRow("4:2:0, turned") << int(AV_PIX_FMT_YUV420P) << 1920 << 1080 << false << 1 << 1;
     // An odd number of rows takes libswscale's general path. Its vector code writes 8 pixels past
     // the end of rows of an odd number of 8-pixel blocks, and leaves the last pixels of a width
     // that is no multiple of 8.
-    QTest::newRow("4:2:0, 1081 rows") << int(AV_PIX_FMT_YUV420P) << 1920 << 1081 << false << 0;
-    QTest::newRow("4:2:0, 1928 columns") << int(AV_PIX_FMT_YUV420P) << 1928 << 1080 << false << 0;
-    QTest::newRow("4:2:0, 1926 columns") << int(AV_PIX_FMT_YUV420P) << 1926 << 1080 << false << 0;
+    QTest::newRow("4:2:0, 1081 rows") << int(AV_PIX_FMT_YUV420P) << 1920 << 1081 << false << 0 << 1;
+    QTest::newRow("4:2:0, 1928 columns") << int(AV_PIX_FMT_YUV420P) << 1928 << 1080 << false << 0 << 1;
+    QTest::newRow("4:2:0, 1926 columns") << int(AV_PIX_FMT_YUV420P) << 1926 << 1080 << false << 0 << 1;
 }
 
 void TestFrameConverter::picturesComeOutAsLibswscaleMakesThem()
@@ -94,9 +106,10 @@ void TestFrameConverter::picturesComeOutAsLibswscaleMakesThem()
     QFETCH(int, height);
     QFETCH(bool, fullRange);
     QFETCH(int, quarterTurns);
+    QFETCH(int, tolerance);
     AVFrame *frame = noiseFrame(AVPixelFormat(format), width, height, fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG);
     QVERIFY(frame->data[0]);
-    const QImage expected = onePiece(frame, fullRange).transformed(QTransform().rotate(90 * quarterTurns));
+    const QImage expected = exactPicture(frame, fullRange).transformed(QTransform().rotate(90 * quarterTurns));
     FrameConverter converter;
     QImage image;
     // Twice: the second time with the context of the first and into its picture.
@@ -104,11 +117,46 @@ void TestFrameConverter::picturesComeOutAsLibswscaleMakesThem()
         QVERIFY(converter.convert(frame, quarterTurns, image));
         QCOMPARE(image.size(), expected.size());
         for (int y = 0; y < image.height(); ++y) {
-            if (memcmp(image.constScanLine(y), expected.constScanLine(y), size_t(image.width()) * 3) != 0)
-                QFAIL(qPrintable(QStringLiteral("conversion %1, row %2 differs").arg(round + 1).arg(y)));
+            const uchar *ours = image.constScanLine(y), *theirs = expected.constScanLine(y);
+            for (int i = 0; i < image.width() * 3; ++i) {
+                if (std::abs(ours[i] - theirs[i]) > tolerance)
+                    QFAIL(qPrintable(QStringLiteral("conversion %1: %2 against %3 at %4,%5")
+                                         .arg(round + 1).arg(ours[i]).arg(theirs[i]).arg(i / 3).arg(y)));
+            }
         }
     }
     av_frame_free(&frame);
+}
+
+void TestFrameConverter::vectorAndPlainPathsAgree()
+{
+    // The first 15 columns of a frame 15 pixels wide take the plain path; of one 47 pixels wide,
+    // the vector path (16 at a time). Same samples, every value of Y against many of Cb and Cr.
+    for (const bool fullRange : {false, true}) {
+        AVFrame *wide = noiseFrame(AV_PIX_FMT_YUV420P, 47, 8192, fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG);
+        AVFrame *narrow = av_frame_clone(wide);
+        QVERIFY(wide->data[0] && narrow);
+        narrow->width = 15;
+        YuvMatrix matrix; // BT.709
+        const double lumaRange = fullRange ? 255 << 8 : 219 << 8, chromaRange = fullRange ? 255 << 8 : 224 << 8;
+        const double kr = 0.2126, kb = 0.0722, kg = 1 - kr - kb;
+        matrix.black = fullRange ? 0 : 16 << 8;
+        matrix.luma = float(1 / lumaRange);
+        matrix.crToR = float(2 * (1 - kr) / chromaRange);
+        matrix.cbToB = float(2 * (1 - kb) / chromaRange);
+        matrix.crToG = float(-2 * (1 - kr) * kr / kg / chromaRange);
+        matrix.cbToG = float(-2 * (1 - kb) * kb / kg / chromaRange);
+        const RgbRows vector(wide, matrix), plain(narrow, matrix);
+        std::vector<uint8_t> a(47 * 3), b(15 * 3);
+        for (int y = 0; y < wide->height; ++y) {
+            vector.convert(y, a.data());
+            plain.convert(y, b.data());
+            if (memcmp(a.data(), b.data(), b.size()) != 0)
+                QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(y)));
+        }
+        av_frame_free(&narrow);
+        av_frame_free(&wide);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFrameConverter)

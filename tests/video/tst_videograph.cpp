@@ -307,7 +307,10 @@ void TestVideoGraph::oddWidthsMatchFfmpeg()
     }
     const uchar *o = ours.constScanLine(worstAt.y()) + worstAt.x() * 3;
     const uchar *t = reinterpret_cast<const uchar *>(theirs.constData()) + (qsizetype(worstAt.y()) * shown.width() + worstAt.x()) * 3;
-    QVERIFY2(worst <= 2, qPrintable(QString("differs by %1 at %2,%3: %4 %5 %6, ffmpeg %7 %8 %9").arg(worst).arg(worstAt.x()).arg(worstAt.y()).arg(o[0]).arg(o[1]).arg(o[2]).arg(t[0]).arg(t[1]).arg(t[2])));
+    // ffmpeg's own conversion (libswscale's unscaled one) is up to 3 levels off the exact matrix
+    // in saturated colours (see tst_frameconverter); a column left black or a turn the wrong way
+    // is far more.
+    QVERIFY2(worst <= 3, qPrintable(QString("differs by %1 at %2,%3: %4 %5 %6, ffmpeg %7 %8 %9").arg(worst).arg(worstAt.x()).arg(worstAt.y()).arg(o[0]).arg(o[1]).arg(o[2]).arg(t[0]).arg(t[1]).arg(t[2])));
 }
 
 void TestVideoGraph::tenBitConvertsColoursRight()

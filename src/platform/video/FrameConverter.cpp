@@ -1,5 +1,6 @@
 #include "platform/video/FrameConverter.h"
 
+#include "platform/video/RgbRows.h"
 #include "platform/video/YuvRows.h"
 
 #include <algorithm>
@@ -354,6 +355,15 @@ bool FrameConverter::convert(const AVFrame *frame, int quarterTurns, QImage &ima
     if (toneMap_ == ToneMapMode::Auto && ToneMapper::setupFor(frame, setup)) {
         mapper_.configure(setup);
         return toneMapped(frame, quarterTurns, QImage::Format_RGB888, image);
+    }
+    if (RgbRows::supports(frame)) {
+        // The usual case (decoders give planar 8-bit Y'CbCr): converted here, not by libswscale.
+        const RgbRows rows(frame, matrixFor(frame));
+        return fillImage(w, h, quarterTurns, QImage::Format_RGB888, image,
+                         [&](int first, int end, uint8_t *out, qsizetype outStride) {
+                             for (int y = first; y < end; ++y)
+                                 rows.convert(y, out + y * outStride);
+                         });
     }
     const int fullRange = isFullRange(frame) ? 1 : 0;
     const int colorspace = swsColorspace(frame);

@@ -28,13 +28,19 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// Decoded frames waiting to be shown. Small: a frame of 1080p is 3 MB.
-constexpr size_t kQueueFrames = 6;
+// Decoded frames waiting to be shown (a frame of 1080p is 3 MB, of 2160p 12 MB): enough to ride
+// out the decoder's uneven pace (frame threads, a slow picture now and then) at 60 frames a second
+// on two cores, where six were not.
+constexpr size_t kQueueFrames = 10;
 // While playing, this many frames next in line are made into pictures before they are due (a
 // picture of 2160p is 25 MB), so the UI thread only takes them, however long the making takes.
 constexpr size_t kPicturesAhead = 2;
 // Pictures kept for reuse: a new one of 2160p costs more in page faults than its conversion.
 constexpr size_t kSparePictures = 3;
+// Pictures allocated before playback starts: those in the making, shown, held by the window and
+// spare, beyond the two made first.
+constexpr size_t kWarmPictures = 5;
+constexpr qsizetype kWarmBytes = qsizetype(256) << 20; // at most, so 8K video does not take 500 MB at once
 constexpr auto kSeekTimeout = std::chrono::seconds(10);
 // How far ahead of the frames decoded a seek decodes on instead of going back to a keyframe.
 constexpr qint64 kForwardReach = 10'000'000;
@@ -142,6 +148,9 @@ public:
     // first frame to come: making the first pictures costs more (buffers, tables), and a clock
     // running meanwhile would drop the frames it passed.
     bool prerolling = false;
+    // The pictures playback will cycle through are allocated (and their pages touched) while
+    // the first one prerolls: new ones made later cost more than a frame's time at 2160p.
+    bool picturesWarmed = false;
     std::deque<int> events;
     quint64 framesPresented = 0;
     quint64 framesDropped = 0;
@@ -265,6 +274,8 @@ public:
     void runDecoder();
     void runPresenter();
     void runPicturer();
+    // Picture maker: adds spare pictures like the first made. Called with lock held, released meanwhile.
+    void warmPictures(std::unique_lock<std::mutex> &lock);
     void seekFully(std::unique_lock<std::mutex> &lock, quint64 serial, qint64 target, bool presents, AVFrame *answer,
                    SeekKind kind = SeekKind::AtTarget);
     bool seekForward(std::unique_lock<std::mutex> &lock, quint64 serial, qint64 target);
@@ -559,7 +570,7 @@ void VideoGraphPrivate::runPresenter()
                 cvPresenter.wait(lock);
                 continue;
             }
-            if (makesPicturesAhead() && !prerolled()) {
+            if (makesPicturesAhead() && (!prerolled() || !picturesWarmed)) {
                 cvPresenter.wait(lock);
                 continue;
             }
@@ -637,6 +648,10 @@ void VideoGraphPrivate::runPicturer()
             optionsSet = optionsSerial;
         }
         const int index = nextPictureToMake();
+        if (index < 0 && prerolling && !picturesWarmed && makesPicturesAhead() && prerolled()) {
+            warmPictures(lock);
+            continue;
+        }
         if (index < 0) {
             cvPicturer.wait(lock);
             continue;
@@ -682,6 +697,30 @@ void VideoGraphPrivate::runPicturer()
     av_frame_free(&next);
 }
 
+void VideoGraphPrivate::warmPictures(std::unique_lock<std::mutex> &lock)
+{
+    picturesWarmed = true;
+    if (queue.empty() || queue.front().ready.image.isNull())
+        return;
+    const QSize size = queue.front().ready.image.size();
+    const QImage::Format format = queue.front().ready.image.format();
+    const qsizetype bytes = queue.front().ready.image.sizeInBytes();
+    const size_t count = std::min<size_t>(kWarmPictures, size_t(kWarmBytes / std::max<qsizetype>(bytes, 1)));
+    std::vector<QImage> warm;
+    lock.unlock();
+    for (size_t i = 0; i < count; ++i) {
+        QImage picture(size, format);
+        if (picture.isNull())
+            break;
+        picture.fill(0);
+        warm.push_back(std::move(picture));
+    }
+    lock.lock();
+    for (QImage &picture : warm)
+        sparePictures.push_back(std::move(picture));
+    cvPresenter.notify_all();
+}
+
 void VideoGraphPrivate::teardown()
 {
     if (!created)
@@ -712,6 +751,7 @@ void VideoGraphPrivate::teardown()
     current = nullptr;
     recyclePicture(currentReady);
     sparePictures.clear();
+    picturesWarmed = false;
     contiguous = false;
     for (AVFrame *f : spare)
         av_frame_free(&f);
