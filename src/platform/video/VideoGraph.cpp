@@ -2,6 +2,7 @@
 #include "platform/files/FileNames.h"
 
 #include "platform/video/AudioOutput.h"
+#include "platform/video/Deinterlacer.h"
 #include "platform/video/FrameConverter.h"
 #include "platform/video/FramePreparer.h"
 #include "platform/video/MediaSource.h"
@@ -133,6 +134,9 @@ public:
     // What pictures are made with; the serial changes with every change of the options.
     PictureOptions sharedOptions;
     quint64 optionsSerial = 1;
+    // Tells, under the options shared, which frames are deinterlaced and so made with the
+    // frame after them.
+    Deinterlacer interlaceJudge;
     std::vector<QImage> sparePictures;
     SteadyClock::duration pictureCost{}; // what making a picture took lately, wall time
     quint64 pictureInMaking = 0;          // id of the frame whose picture is being made
@@ -230,7 +234,7 @@ public:
             }
             // A frame to deinterlace waits for the frame after it, unless there is none.
             const bool last = i + 1 == queue.size();
-            if (last && !endOfStream && picturePreparer.usesNext(queue[i].frame))
+            if (last && !endOfStream && interlaceJudge.wants(queue[i].frame))
                 break;
             if (last || queue[i + 1].start > madeBy)
                 return int(i);
@@ -471,9 +475,10 @@ bool VideoGraphPrivate::decodeOneMore(std::unique_lock<std::mutex> &lock, quint6
 
 bool VideoGraphPrivate::decodeSuccessor(std::unique_lock<std::mutex> &lock, quint64 serial)
 {
-    // The picture of a frame is made with the frame after it (deinterlacing tells motion from
-    // it), so a frame stepped to must look as it does when played or sought to.
-    if (contiguous && queue.empty() && !endOfStream)
+    // The picture of an interlaced frame is made with the frame after it (deinterlacing tells
+    // motion from it), so a frame stepped to must look as it does when played or sought to.
+    // Other frames do without: a seek then stops at its frame.
+    if (contiguous && queue.empty() && !endOfStream && current && interlaceJudge.wants(current))
         return decodeOneMore(lock, serial);
     return true;
 }
@@ -807,6 +812,7 @@ void VideoGraph::SetPictureOptions(const PictureOptions &options)
         return;
     // Pictures made with the old options are made again; the one shown is made afresh when asked for.
     d->sharedOptions = options;
+    d->interlaceJudge.setMode(options.deinterlace);
     ++d->optionsSerial;
     d->cvPicturer.notify_all();
 }
@@ -830,6 +836,7 @@ void VideoGraph::Connect()
     // Read now: the decoder thread may open the file anew to seek.
     d->preparer.setStream(d->source->videoStream());
     d->picturePreparer.setStream(d->source->videoStream());
+    d->interlaceJudge.setStream(d->source->videoStream() ? d->source->videoStream()->codecpar : nullptr);
     d->announceFrames = d->grabber;
     d->duration = d->source->durationRel();
     d->turns = d->source->rotation();
