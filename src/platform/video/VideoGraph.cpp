@@ -723,6 +723,9 @@ void VideoGraphPrivate::warmPictures(std::unique_lock<std::mutex> &lock)
     lock.lock();
     for (QImage &picture : warm)
         sparePictures.push_back(std::move(picture));
+    // The first pictures were slow (new buffers, the decoder filling its queue): the cost of the
+    // next ones, into warm pictures, is measured afresh, or frames would be passed over as late.
+    pictureCost = {};
     cvPresenter.notify_all();
 }
 
