@@ -581,8 +581,6 @@ void VideoGraphPrivate::runPresenter()
             }
             prerolling = false;
             clock.start(SteadyClock::now());
-            if (audio)
-                audio->resume();
         }
         const auto now = SteadyClock::now();
         if (audio)
@@ -914,15 +912,14 @@ void VideoGraph::Run()
         if (d->state == gsRunning)
             return;
         d->state = gsRunning;
-        // The presenter starts the clock (and the sound) once the first picture is made.
-        d->prerolling = d->announceFrames;
+        // The presenter starts the clock once the first pictures are made. Not with sound: the
+        // sound's clock leads, and its buffer, full while suspended, would hold up the decoder.
+        d->prerolling = d->announceFrames && !d->audio;
         if (!d->prerolling)
             d->clock.start(SteadyClock::now());
         d->cvPresenter.notify_all();
         d->cvWorker.notify_all(); // it may have been waiting for playback to decode ahead
         d->cvPicturer.notify_all();
-        if (d->prerolling)
-            return;
     }
     if (d->audio)
         d->audio->resume();
