@@ -4,6 +4,7 @@
 // plain path.
 #include "platform/video/FrameConverter.h"
 #include "platform/video/RgbRows.h"
+#include "YuvMatrices.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -137,15 +138,7 @@ void TestFrameConverter::vectorAndPlainPathsAgree()
         AVFrame *narrow = av_frame_clone(wide);
         QVERIFY(wide->data[0] && narrow);
         narrow->width = 15;
-        YuvMatrix matrix; // BT.709
-        const double lumaRange = fullRange ? 255 << 8 : 219 << 8, chromaRange = fullRange ? 255 << 8 : 224 << 8;
-        const double kr = 0.2126, kb = 0.0722, kg = 1 - kr - kb;
-        matrix.black = fullRange ? 0 : 16 << 8;
-        matrix.luma = float(1 / lumaRange);
-        matrix.crToR = float(2 * (1 - kr) / chromaRange);
-        matrix.cbToB = float(2 * (1 - kb) / chromaRange);
-        matrix.crToG = float(-2 * (1 - kr) * kr / kg / chromaRange);
-        matrix.cbToG = float(-2 * (1 - kb) * kb / kg / chromaRange);
+        const YuvMatrix matrix = standardMatrix(0.2126, 0.0722, fullRange); // BT.709
         const RgbRows vector(wide, matrix), plain(narrow, matrix);
         std::vector<uint8_t> a(47 * 3), b(15 * 3);
         for (int y = 0; y < wide->height; ++y) {

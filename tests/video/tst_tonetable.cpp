@@ -2,6 +2,7 @@
 // for, and the rows of planar Y'CbCr it reads, with their chroma upsampled.
 #include "platform/video/ToneTable.h"
 #include "platform/video/YuvRows.h"
+#include "YuvMatrices.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -20,16 +21,7 @@ namespace {
 // BT.2020 non-constant luminance, studio range, on samples shifted up to 16 bits.
 YuvMatrix bt2020Studio()
 {
-    constexpr float kr = 0.2627f, kb = 0.0593f, kg = 1 - kr - kb;
-    constexpr float luma = 219 << 8, chroma = 224 << 8;
-    YuvMatrix m;
-    m.black = 16 << 8;
-    m.luma = 1 / luma;
-    m.crToR = 2 * (1 - kr) / chroma;
-    m.cbToB = 2 * (1 - kb) / chroma;
-    m.crToG = -2 * (1 - kr) * kr / kg / chroma;
-    m.cbToG = -2 * (1 - kb) * kb / kg / chroma;
-    return m;
+    return standardMatrix(0.2627, 0.0593, false);
 }
 
 struct Row {

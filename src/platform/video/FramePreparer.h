@@ -39,8 +39,6 @@ public:
     // The frame to convert: frame itself when nothing applies, else a picture of the preparer's
     // own, valid until the next call. next is the frame after it in the video, or null.
     const AVFrame *prepare(const AVFrame *frame, const AVFrame *next);
-    // Whether prepare's picture of frame depends on the frame after it.
-    bool usesNext(const AVFrame *frame) const { return deinterlacer_.wants(frame); }
 
 private:
     bool widen(const AVFrame *frame, AVFrame *out);

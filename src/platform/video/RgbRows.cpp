@@ -1,5 +1,7 @@
 #include "platform/video/RgbRows.h"
 
+#include "platform/video/Avx2.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -9,10 +11,6 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define RGB_ROWS_AVX2 1
-#endif
 
 // The arithmetic, the same in both paths: a sample less its offset, moved up 7 bits, times a
 // coefficient with 13 bits of fraction, rounded to 5 bits of fraction as x86's "multiply high
@@ -46,13 +44,7 @@ void convertPlain(const RgbRows::Coefficients &k, const uint8_t *y, const uint8_
     }
 }
 
-#if defined(RGB_ROWS_AVX2)
-
-bool hasAvx2()
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
+#if defined(TESSARINE_AVX2)
 
 // Per 128-bit lane: 16 bytes each of R, G and B to 48 bytes of R, G, B triples, in three blocks
 // each taking bytes of all three (a shuffle's other bytes zero).
@@ -192,7 +184,7 @@ void RgbRows::convert(int y, uint8_t *out) const
     const uint8_t *cb = f->data[1] + chromaRow * f->linesize[1];
     const uint8_t *cr = f->data[2] + chromaRow * f->linesize[2];
     int done = 0;
-#if defined(RGB_ROWS_AVX2)
+#if defined(TESSARINE_AVX2)
     if (hasAvx2())
         done = convertAvx2(k_, luma, cb, cr, out, f->width);
 #endif

@@ -184,15 +184,6 @@ template <typename Store> void ToneMapper::mapPixels(Planes in, int width, Store
     }
 }
 
-void ToneMapper::mapPixel(float r, float g, float b, uint16_t out[3]) const
-{
-    mapPixels({&r, &g, &b}, 1, [out](int, uint16_t rr, uint16_t gg, uint16_t bb) {
-        out[0] = rr;
-        out[1] = gg;
-        out[2] = bb;
-    });
-}
-
 void ToneMapper::mapRow(Planes in, uint8_t *out, int width) const
 {
     mapPixels(in, width, [out](int x, uint16_t r, uint16_t g, uint16_t b) {

@@ -45,10 +45,6 @@ public:
     void mapRow(Planes in, uint8_t *out, int width) const;
     void mapRow(Planes in, uint16_t *out, int width) const;
 
-    // One pixel of R'G'B' (as in Planes) to 16-bit BT.709 R'G'B': what mapRow does, for building
-    // tables of whole conversions. configure must have been called.
-    void mapPixel(float r, float g, float b, uint16_t out[3]) const;
-
     const Setup &setup() const { return setup_; }
 
 private:

@@ -1,5 +1,7 @@
 #include "platform/video/ToneTable.h"
 
+#include "platform/video/Avx2.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,10 +10,6 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define TONE_TABLE_AVX2 1
 #endif
 
 namespace {
@@ -117,13 +115,7 @@ constexpr int kEightBitFraction = 7;
 constexpr int kPackedFraction = 2;
 constexpr int kPackedBits = 10;
 
-#if defined(TONE_TABLE_AVX2)
-
-bool hasAvx2()
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
+#if defined(TESSARINE_AVX2)
 
 // One channel of two corners in the 16-bit halves of each lane (the second corner's moved up
 // already), ready for one multiply-add to weigh both.
@@ -305,7 +297,7 @@ void ToneTable::mapRow(const uint16_t *y, const uint16_t *cb, const uint16_t *cr
     const LumaAxis axis{luma_[0], luma_[1], luma_[2]};
     constexpr int kShift = kFracBits + kEightBitFraction;
     int first = 0;
-#if defined(TONE_TABLE_AVX2)
+#if defined(TESSARINE_AVX2)
     if (hasAvx2())
         first = mapEightBitAvx2(packed_.data(), axis, y, cb, cr, out, width);
 #endif

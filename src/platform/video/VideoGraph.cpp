@@ -242,6 +242,10 @@ public:
         }
         return furthest;
     }
+    // Whether playing (or a seek while playing) waits for its first pictures before the clock
+    // runs. Not with sound: the sound's clock leads, and its buffer, full while suspended, would
+    // hold up the decoder the wait waits for.
+    bool prerolls() const { return announceFrames && !audio; }
     // The first pictures to show are made. Caller holds m.
     bool prerolled() const
     {
@@ -341,7 +345,7 @@ void VideoGraphPrivate::halt(VideoGraph::GraphState newState, bool rewind)
 void VideoGraphPrivate::finishSeek(quint64 serial)
 {
     clock.reset(position);
-    if (announceFrames && state == VideoGraph::gsRunning && !audio) {
+    if (state == VideoGraph::gsRunning && prerolls()) {
         clock.stop(SteadyClock::now());
         prerolling = true;
     }
@@ -571,11 +575,8 @@ void VideoGraphPrivate::runPresenter()
         if (prerolling) {
             // Until the decoder has filled the queue and the first pictures are made: both run
             // slowest at the start, and would fall behind a running clock together.
-            if (!endOfStream && queue.size() < kQueueFrames) {
-                cvPresenter.wait(lock);
-                continue;
-            }
-            if (makesPicturesAhead() && (!prerolled() || !picturesWarmed)) {
+            const bool queueFull = endOfStream || queue.size() >= kQueueFrames;
+            if (!queueFull || (makesPicturesAhead() && (!prerolled() || !picturesWarmed))) {
                 cvPresenter.wait(lock);
                 continue;
             }
@@ -705,9 +706,10 @@ void VideoGraphPrivate::warmPictures(std::unique_lock<std::mutex> &lock)
     picturesWarmed = true;
     if (queue.empty() || queue.front().ready.image.isNull())
         return;
-    const QSize size = queue.front().ready.image.size();
-    const QImage::Format format = queue.front().ready.image.format();
-    const qsizetype bytes = queue.front().ready.image.sizeInBytes();
+    const QImage &first = queue.front().ready.image; // read before the lock is let go
+    const QSize size = first.size();
+    const QImage::Format format = first.format();
+    const qsizetype bytes = first.sizeInBytes();
     const size_t count = std::min<size_t>(kWarmPictures, size_t(kWarmBytes / std::max<qsizetype>(bytes, 1)));
     std::vector<QImage> warm;
     lock.unlock();
@@ -912,9 +914,8 @@ void VideoGraph::Run()
         if (d->state == gsRunning)
             return;
         d->state = gsRunning;
-        // The presenter starts the clock once the first pictures are made. Not with sound: the
-        // sound's clock leads, and its buffer, full while suspended, would hold up the decoder.
-        d->prerolling = d->announceFrames && !d->audio;
+        // The presenter starts the clock once the first pictures are made.
+        d->prerolling = d->prerolls();
         if (!d->prerolling)
             d->clock.start(SteadyClock::now());
         d->cvPresenter.notify_all();
