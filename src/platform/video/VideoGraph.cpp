@@ -703,9 +703,10 @@ void VideoGraphPrivate::runPicturer()
 
 void VideoGraphPrivate::warmPictures(std::unique_lock<std::mutex> &lock)
 {
-    picturesWarmed = true;
-    if (queue.empty() || queue.front().ready.image.isNull())
+    if (queue.empty() || queue.front().ready.image.isNull()) {
+        picturesWarmed = true;
         return;
+    }
     const QImage &first = queue.front().ready.image; // read before the lock is let go
     const QSize size = first.size();
     const QImage::Format format = first.format();
@@ -726,6 +727,9 @@ void VideoGraphPrivate::warmPictures(std::unique_lock<std::mutex> &lock)
     // The first pictures were slow (new buffers, the decoder filling its queue): the cost of the
     // next ones, into warm pictures, is measured afresh, or frames would be passed over as late.
     pictureCost = {};
+    // Only now: the clock waits for this, and allocating a quarter of a gigabyte takes longer
+    // than several frames at 2160p.
+    picturesWarmed = true;
     cvPresenter.notify_all();
 }
 
