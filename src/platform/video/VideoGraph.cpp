@@ -296,6 +296,9 @@ public:
     // A seek that shows its frame, waited for (at most kSeekTimeout). exact: no allowance before a
     // frame's start (a target that never went through single precision). UI thread.
     void seekAndWait(qint64 target, SeekKind kind, bool exact = false);
+    // A step forward to a frame queued already, on the caller's thread; false when the decoder
+    // thread has to do it. Caller does not hold m.
+    bool stepFromQueue();
     // Pause (rewind false) or Stop (rewind true). UI thread.
     void halt(VideoGraph::GraphState newState, bool rewind);
     void teardown();
@@ -474,6 +477,28 @@ bool VideoGraphPrivate::decodeOneMore(std::unique_lock<std::mutex> &lock, quint6
         recycle(f);
         endOfStream = true;
     }
+    return true;
+}
+
+bool VideoGraphPrivate::stepFromQueue()
+{
+    // The next frame is decoded already: shown from here, without a round trip to the decoder
+    // thread, which may be busy decoding further ahead. What the decoder thread's step would
+    // do besides is not needed: nothing to preroll (paused), no sound to flush.
+    std::lock_guard lock(m);
+    if (audio || state == VideoGraph::gsRunning || seekDone != seekRequested || !current || !contiguous
+        || gapAfterCurrent || queue.empty())
+        return false;
+    // An interlaced frame wants its successor decoded too (see decodeSuccessor).
+    if (queue.size() == 1 && !endOfStream && interlaceJudge.wants(queue.front().frame))
+        return false;
+    QueuedFrame next = std::move(queue.front());
+    queue.pop_front();
+    show(next.frame, next.start, next.end, std::move(next.ready));
+    position = currentStart;
+    clock.reset(position);
+    completeSent = false;
+    cvWorker.notify_one();
     return true;
 }
 
@@ -905,8 +930,11 @@ void VideoGraph::SetPositionExact(qint64 position)
 
 void VideoGraph::StepFrame(bool forward)
 {
-    if (d->created)
-        d->seekAndWait(0, forward ? SeekKind::NextFrame : SeekKind::PreviousFrame);
+    if (!d->created)
+        return;
+    if (forward && d->stepFromQueue())
+        return;
+    d->seekAndWait(0, forward ? SeekKind::NextFrame : SeekKind::PreviousFrame);
 }
 
 void VideoGraph::Run()
