@@ -74,7 +74,7 @@ void scenes(const QString &work)
 {
     const QString threshold = QStringLiteral("0.4");
     const QList<int> cuts{150, 240, 360, 460, 540, 670, 740};
-    const QString clip = Bench::clip("scenes720p30.mp4");
+    const QString clip = Bench::clip("shots720p30.mp4");
     const QString ours = work + "/scenes-ours";
     const QString peer = work + "/scenes-peer";
     QDir().mkpath(ours);

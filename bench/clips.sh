@@ -60,14 +60,16 @@ make interlaced576i.vob 720 576 50 8 10 -vf interlace=scan=tff:lowpass=off,setsa
 make interlaced1080i.ts 1920 1080 50 8 10 -vf interlace=scan=tff:lowpass=off \
   -c:v mpeg2video -b:v 25M -g 12 -bf 2 -flags +ilme+ildct -top 1 -f mpegts
 # Scene frames against ffmpeg's scene score: 30 s of 720p in eight shots of other sources (most of
-# them moving), cut at frames 150 240 360 460 540 670 740.
-scenes="$cache/scenes720p30.mp4"
+# them moving), cut at frames 150 240 360 460 540 670 740. Every random source has its seed (and
+# the gradients their colours), so every machine makes the same clip: with random soups, ffmpeg
+# saw a cut at 361 on some of them. Named anew when that changed, so old caches make it again.
+scenes="$cache/shots720p30.mp4"
 if [ ! -s "$scenes" ]; then
-  echo "bench: making scenes720p30.mp4" >&2
+  echo "bench: making shots720p30.mp4" >&2
   s=1280x720
-  shots=("testsrc2=s=$s:r=30" "smptehdbars=s=$s:r=30" "gradients=s=$s:r=30:speed=0.05"
-         "life=s=$s:r=30:mold=10:ratio=0.4:death_color=#203040:life_color=#e0d080" "color=c=0xc08040:s=$s:r=30"
-         "testsrc2=s=$s:r=30,negate" "rgbtestsrc=s=$s:r=30" "cellauto=s=$s:r=30:rule=110")
+  shots=("testsrc2=s=$s:r=30" "smptehdbars=s=$s:r=30" "gradients=s=$s:r=30:speed=0.05:c0=0x3050a0:c1=0xe0a040:x0=0:y0=0:x1=1279:y1=719:nb_colors=2"
+         "life=s=$s:r=30:mold=10:ratio=0.4:seed=1:death_color=#203040:life_color=#e0d080" "color=c=0xc08040:s=$s:r=30"
+         "testsrc2=s=$s:r=30,negate" "rgbtestsrc=s=$s:r=30" "cellauto=s=$s:r=30:rule=110:seed=1")
   frames=(150 90 120 100 80 130 70 160)
   inputs=() graph=""
   for i in "${!shots[@]}"; do
@@ -75,7 +77,7 @@ if [ ! -s "$scenes" ]; then
     graph+="[$i:v]trim=end_frame=${frames[$i]},setpts=PTS-STARTPTS,format=yuv420p[s$i];"
   done
   for i in "${!shots[@]}"; do graph+="[s$i]"; done
-  graph+="concat=n=${#shots[@]}:v=1:a=0,noise=alls=8:allf=t+u,$(index_filter 1280 720)"
+  graph+="concat=n=${#shots[@]}:v=1:a=0,noise=alls=8:allf=t+u:all_seed=1,$(index_filter 1280 720)"
   "${ff[@]}" "${inputs[@]}" -filter_complex "$graph" -c:v libx264 -preset veryfast -crf 20 -g 60 -pix_fmt yuv420p \
     "$scenes.part.mp4"
   mv "$scenes.part.mp4" "$scenes"
