@@ -16,6 +16,7 @@
 namespace {
 
 const QString kSnap = QStringLiteral(TESSARINE_BIN_DIR "/tessarine-snap");
+constexpr int kScenesRuns = 3;
 
 void sheet(const QString &work)
 {
@@ -77,13 +78,25 @@ void scenes(const QString &work)
     const QString clip = Bench::clip("shots720p30.mp4");
     const QString ours = work + "/scenes-ours";
     const QString peer = work + "/scenes-peer";
-    QDir().mkpath(ours);
-    QDir().mkpath(peer);
+    // Both sides take about three seconds, decoding bound, and level with each other: one run of
+    // each on a shared machine says more about the neighbours than about either, so each runs
+    // three times, in turns, and the medians are compared.
     QByteArray printed;
-    const double oursMs = Bench::runTimed(kSnap, {clip, "--scenes", threshold, "--folder", ours}, &printed);
-    const double peerMs = Bench::runTimed("ffmpeg", {"-v", "error", "-nostdin", "-i", clip, "-vf",
-                                                     QStringLiteral("select='gt(scene,%1)'").arg(threshold), "-fps_mode",
-                                                     "vfr", peer + "/cut%03d.png"});
+    std::vector<double> oursRuns;
+    std::vector<double> peerRuns;
+    for (int run = 0; run < kScenesRuns; ++run) {
+        QDir(ours).removeRecursively();
+        QDir(peer).removeRecursively();
+        QDir().mkpath(ours);
+        QDir().mkpath(peer);
+        printed.clear();
+        oursRuns.push_back(Bench::runTimed(kSnap, {clip, "--scenes", threshold, "--folder", ours}, &printed));
+        peerRuns.push_back(Bench::runTimed("ffmpeg", {"-v", "error", "-nostdin", "-i", clip, "-vf",
+                                                      QStringLiteral("select='gt(scene,%1)'").arg(threshold), "-fps_mode",
+                                                      "vfr", peer + "/cut%03d.png"}));
+    }
+    const double oursMs = Bench::median(oursRuns);
+    const double peerMs = Bench::median(peerRuns);
     // Ours starts with the first shot's first frame, which ffmpeg's select never takes.
     QList<int> oursCuts = indexesIn(QString::fromUtf8(printed).split('\n', Qt::SkipEmptyParts));
     const bool firstFrame = !oursCuts.isEmpty() && oursCuts.takeFirst() == 0;
@@ -93,8 +106,11 @@ void scenes(const QString &work)
     const QList<int> peerCuts = indexesIn(peerFiles);
     const double ratio = oursMs > 0 && peerMs > 0 ? peerMs / oursMs : 0;
     Bench::row(QStringLiteral("tessarine-snap --scenes %1, 30 s 720p, 7 cuts (s)").arg(threshold),
-               QStringLiteral("%1 s, cuts %2%3").arg(oursMs / 1000, 0, 'f', 2).arg(listed(oursCuts), firstFrame ? "" : ", no first frame"),
-               QStringLiteral("ffmpeg gt(scene,%1): %2 s, cuts %3").arg(threshold).arg(peerMs / 1000, 0, 'f', 2).arg(listed(peerCuts)),
+               QStringLiteral("%1 s (median of %2), cuts %3%4")
+                   .arg(oursMs / 1000, 0, 'f', 2)
+                   .arg(kScenesRuns)
+                   .arg(listed(oursCuts), firstFrame ? "" : ", no first frame"),
+               QStringLiteral("ffmpeg gt(scene,%1): %2 s (median), cuts %3").arg(threshold).arg(peerMs / 1000, 0, 'f', 2).arg(listed(peerCuts)),
                ratio, ">= 1.0, same cuts", ratio >= 1.0 && firstFrame && oursCuts == cuts && peerCuts == cuts);
 }
 
