@@ -278,6 +278,13 @@ public:
         ++framesPresented;
         notifyNewFrame();
     }
+    // Shows the first queued frame, taking it from the queue. Caller holds m; the queue is not empty.
+    void showFront()
+    {
+        QueuedFrame front = std::move(queue.front());
+        queue.pop_front();
+        show(front.frame, front.start, front.end, std::move(front.ready));
+    }
 
     void runDecoder();
     void runPresenter();
@@ -492,9 +499,7 @@ bool VideoGraphPrivate::stepFromQueue()
     // An interlaced frame wants its successor decoded too (see decodeSuccessor).
     if (queue.size() == 1 && !endOfStream && interlaceJudge.wants(queue.front().frame))
         return false;
-    QueuedFrame next = std::move(queue.front());
-    queue.pop_front();
-    show(next.frame, next.start, next.end, std::move(next.ready));
+    showFront();
     position = currentStart;
     clock.reset(position);
     completeSent = false;
@@ -531,11 +536,8 @@ void VideoGraphPrivate::stepFrame(std::unique_lock<std::mutex> &lock, quint64 se
     }
     if (queue.empty() && !endOfStream && !decodeOneMore(lock, serial))
         return; // superseded
-    if (!queue.empty()) {
-        QueuedFrame next = std::move(queue.front());
-        queue.pop_front();
-        show(next.frame, next.start, next.end, std::move(next.ready));
-    } // else the last frame is shown already and stays
+    if (!queue.empty())
+        showFront(); // else the last frame is shown already and stays
     if (!decodeSuccessor(lock, serial))
         return; // superseded
     position = currentStart;
@@ -653,9 +655,7 @@ void VideoGraphPrivate::runPresenter()
                 cvPresenter.wait(lock);
             continue;
         }
-        QueuedFrame shown = std::move(head);
-        queue.pop_front();
-        show(shown.frame, shown.start, shown.end, std::move(shown.ready));
+        showFront();
         // What is queued follows on from the frame just shown, as decoded.
         contiguous = true;
         cvWorker.notify_one();
