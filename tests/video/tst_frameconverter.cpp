@@ -75,6 +75,8 @@ private slots:
     void picturesComeOutAsLibswscaleMakesThem_data();
     void picturesComeOutAsLibswscaleMakesThem();
     void vectorAndPlainPathsAgree();
+    void reducedSamplesAreTheNearestPixels_data();
+    void reducedSamplesAreTheNearestPixels();
 };
 
 void TestFrameConverter::picturesComeOutAsLibswscaleMakesThem_data()
@@ -150,6 +152,51 @@ void TestFrameConverter::vectorAndPlainPathsAgree()
         av_frame_free(&narrow);
         av_frame_free(&wide);
     }
+}
+
+void TestFrameConverter::reducedSamplesAreTheNearestPixels_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("720p: every 4th column, chroma every 2nd") << int(AV_PIX_FMT_YUV420P) << 1280 << 720;
+    QTest::newRow("1080p: every 6th") << int(AV_PIX_FMT_YUV420P) << 1920 << 1080;
+    QTest::newRow("640 columns: every 2nd") << int(AV_PIX_FMT_YUV420P) << 640 << 360;
+    QTest::newRow("854 columns: uneven") << int(AV_PIX_FMT_YUV420P) << 854 << 480;
+    QTest::newRow("as wide as the grid") << int(AV_PIX_FMT_YUV420P) << 320 << 240;
+    QTest::newRow("4:2:2, 1282 columns") << int(AV_PIX_FMT_YUV422P) << 1282 << 720;
+    QTest::newRow("4:4:4, 1280 columns") << int(AV_PIX_FMT_YUV444P) << 1280 << 720;
+}
+
+void TestFrameConverter::reducedSamplesAreTheNearestPixels()
+{
+    QFETCH(int, format);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    AVFrame *frame = noiseFrame(AVPixelFormat(format), width, height, AVCOL_RANGE_MPEG);
+    QVERIFY(frame->data[0]);
+    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(AVPixelFormat(format));
+    const int columns = 320, rows = height * columns / width;
+    FrameConverter converter;
+    QImage planes;
+    QVERIFY(converter.reduce(frame, columns, planes));
+    QCOMPARE(planes.size(), QSize(columns, 3 * rows));
+    for (int plane = 0; plane < 3; ++plane) {
+        const int xShift = plane ? desc->log2_chroma_w : 0, yShift = plane ? desc->log2_chroma_h : 0;
+        for (int y = 0; y < rows; ++y) {
+            // The pixel under the middle of the grid cell, in that plane's own resolution.
+            const int sy = int((y + 0.5) * height / rows) >> yShift;
+            for (int x = 0; x < columns; ++x) {
+                const int sx = int((x + 0.5) * width / columns) >> xShift;
+                const int expected = frame->data[plane][sy * frame->linesize[plane] + sx];
+                const int got = planes.constScanLine(plane * rows + y)[x];
+                if (got != expected)
+                    QFAIL(qPrintable(QStringLiteral("plane %1, sample %2,%3: %4, the pixel there is %5")
+                                         .arg(plane).arg(x).arg(y).arg(got).arg(expected)));
+            }
+        }
+    }
+    av_frame_free(&frame);
 }
 
 QTEST_GUILESS_MAIN(TestFrameConverter)

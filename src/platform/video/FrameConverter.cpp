@@ -13,6 +13,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <vector>
 
@@ -429,6 +433,41 @@ bool FrameConverter::prepareRgb(RgbContext &context, const AVFrame *frame, int c
 
 namespace {
 
+// Picks every step-th byte of a row, from the first: out[x] = in[first + step * x] for x < count,
+// reading no byte at or past in[width]. Scene scans sample every frame of a video this way, and
+// frames usually reduce by a whole factor (1280 and 640 columns to 320), so the strides of 2 and
+// 4 go sixteen samples at a time.
+void sampleRow(const uint8_t *in, int width, int first, int step, uchar *out, int count)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const uint8_t *from = in + first;
+    const int blockBytes = 16 * step;
+    if (step == 2) {
+        const __m128i low = _mm_set1_epi16(0x00ff);
+        for (; first + (x + 16) * step <= width; x += 16, from += blockBytes) {
+            const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from)), low);
+            const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16)), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_packus_epi16(a, b));
+        }
+    } else if (step == 4) {
+        const __m128i low = _mm_set1_epi32(0xff);
+        for (; first + (x + 16) * step <= width; x += 16, from += blockBytes) {
+            __m128i v[4];
+            for (int i = 0; i < 4; ++i)
+                v[i] = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16 * i)), low);
+            const __m128i words = _mm_packs_epi32(v[0], v[1]);
+            const __m128i moreWords = _mm_packs_epi32(v[2], v[3]);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_packus_epi16(words, moreWords));
+        }
+    }
+#else
+    Q_UNUSED(width);
+#endif
+    for (; x < count; ++x)
+        out[x] = in[first + step * x];
+}
+
 // Picks the samples of 8-bit planar YUV straight from the planes; false for any other layout.
 bool sampleYuvPlanes(const AVFrame *frame, int outW, int outH, QImage &planes)
 {
@@ -443,17 +482,27 @@ bool sampleYuvPlanes(const AVFrame *frame, int outW, int outH, QImage &planes)
     const int w = frame->width;
     const int h = frame->height;
     std::vector<int> columns(static_cast<size_t>(outW));
-    for (int x = 0; x < outW; ++x)
-        columns[size_t(x)] = int((qint64(2 * x + 1) * w) / (2 * outW));
     for (int c = 0; c < 3; ++c) {
         const int xShift = c ? desc->log2_chroma_w : 0;
         const int yShift = c ? desc->log2_chroma_h : 0;
+        for (int x = 0; x < outW; ++x)
+            columns[size_t(x)] = int((qint64(2 * x + 1) * w) / (2 * outW)) >> xShift;
+        // Evenly spaced when the width is a whole multiple of the reduced one.
+        const int step = outW > 1 ? columns[1] - columns[0] : 1;
+        bool even = step > 0;
+        for (int x = 1; even && x < outW; ++x)
+            even = columns[size_t(x)] == columns[0] + step * x;
+        const int planeWidth = AV_CEIL_RSHIFT(w, xShift);
         for (int y = 0; y < outH; ++y) {
             const int sy = int((qint64(2 * y + 1) * h) / (2 * outH)) >> yShift;
             const uint8_t *in = frame->data[c] + qint64(sy) * frame->linesize[c];
             uchar *out = planes.scanLine(c * outH + y);
-            for (int x = 0; x < outW; ++x)
-                out[x] = in[columns[size_t(x)] >> xShift];
+            if (even) {
+                sampleRow(in, planeWidth, columns[0], step, out, outW);
+            } else {
+                for (int x = 0; x < outW; ++x)
+                    out[x] = in[columns[size_t(x)]];
+            }
         }
     }
     return true;

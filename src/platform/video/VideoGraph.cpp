@@ -215,6 +215,17 @@ public:
     // graph (stepping, seeking, tessarine-snap) makes the one picture asked for. Caller holds m.
     bool makesPicturesAhead() const { return announceFrames && state == VideoGraph::gsRunning && seekDone == seekRequested; }
     bool pictureMade(const ReadyPicture &ready) const { return ready.options == optionsSerial; }
+    // Tells the presenter and the picture maker of new frames and of seeks begun or done. Only
+    // while playing: paused, neither does anything with them, and a scene scan, stepping through
+    // hundreds of frames a second, would wake both for nothing at every frame. Run wakes them.
+    // Caller holds m.
+    void wakePlayback()
+    {
+        if (state != VideoGraph::gsRunning)
+            return;
+        cvPresenter.notify_all();
+        cvPicturer.notify_all();
+    }
     // The queued frame whose picture is to be made next, or -1. Caller holds m.
     int nextPictureToMake() const
     {
@@ -321,8 +332,7 @@ void VideoGraphPrivate::requestSeek(qint64 target, bool presents, SeekKind kind,
     if (audio)
         audio->interrupt();
     cvWorker.notify_all();
-    cvPresenter.notify_all();
-    cvPicturer.notify_all();
+    wakePlayback();
 }
 
 void VideoGraphPrivate::seekAndWait(qint64 target, SeekKind kind, bool exact)
@@ -362,8 +372,7 @@ void VideoGraphPrivate::finishSeek(quint64 serial)
     completeSent = false;
     seekDone = serial;
     cvUi.notify_all();
-    cvPresenter.notify_all();
-    cvPicturer.notify_all();
+    wakePlayback();
 }
 
 qint64 VideoGraphPrivate::reportedPosition(qint64 target, qint64 frameStart) const
@@ -585,8 +594,7 @@ void VideoGraphPrivate::runDecoder()
         } else {
             queue.push_back(describe(f));
         }
-        cvPresenter.notify_all();
-        cvPicturer.notify_all();
+        wakePlayback();
     }
     av_frame_free(&answer);
 }
