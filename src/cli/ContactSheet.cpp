@@ -1,7 +1,7 @@
 #include "cli/ContactSheet.h"
 
 #include "cli/SnapTime.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/playback/VideoGraph.h"
 #include "snapshot/FrameTransform.h"
 
 #include <QRegularExpression>
