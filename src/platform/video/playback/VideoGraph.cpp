@@ -1,326 +1,14 @@
 #include "platform/video/playback/VideoGraph.h"
 #include "platform/files/FileNames.h"
 
-#include "platform/video/playback/AudioOutput.h"
-#include "platform/video/picture/Deinterlacer.h"
-#include "platform/video/picture/FrameConverter.h"
-#include "platform/video/picture/FramePreparer.h"
-#include "platform/video/source/MediaSource.h"
-#include "platform/video/playback/PlaybackClock.h"
+#include "platform/video/playback/VideoGraphPrivate.h"
 #include "platform/video/source/VideoFile.h"
 
 extern "C" {
 #include <libavutil/log.h>
 }
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QFile>
-
-#include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
-#include <vector>
-
-namespace {
-
-using SteadyClock = std::chrono::steady_clock;
-
-// Decoded frames waiting to be shown (a frame of 1080p is 3 MB, of 2160p 12 MB): enough to ride
-// out the decoder's uneven pace (frame threads, a slow picture now and then) at 60 frames a second
-// on two cores, where six were not.
-constexpr size_t kQueueFrames = 10;
-// While playing, this many frames next in line are made into pictures before they are due (a
-// picture of 2160p is 25 MB), so the UI thread only takes them, however long the making takes.
-constexpr size_t kPicturesAhead = 2;
-// Pictures kept for reuse: a new one of 2160p costs more in page faults than its conversion.
-constexpr size_t kSparePictures = 3;
-// Pictures allocated before playback starts: those in the making, shown, held by the window and
-// spare, beyond the two made first.
-constexpr size_t kWarmPictures = 5;
-constexpr qsizetype kWarmBytes = qsizetype(256) << 20; // at most, so 8K video does not take 500 MB at once
-constexpr auto kSeekTimeout = std::chrono::seconds(10);
-// How far ahead of the frames decoded a seek decodes on instead of going back to a keyframe.
-constexpr qint64 kForwardReach = 10'000'000;
-
-const QEvent::Type kNewFrameEvent = QEvent::Type(QEvent::registerEventType());
-const QEvent::Type kGraphEvent = QEvent::Type(QEvent::registerEventType());
-
-// Carries the graph's generation so that notifications of a graph already torn down are dropped.
-class GraphNotification : public QEvent {
-public:
-    GraphNotification(QEvent::Type type, quint64 generation) : QEvent(type), generation(generation) {}
-    const quint64 generation;
-};
-
-// What a seek is after: the frame at its target, or the neighbour of the frame shown.
-enum class SeekKind { AtTarget, NextFrame, PreviousFrame };
-
-// A frame made into its 24-bit picture ahead of being shown. Made with the frame after it as
-// decoded (what is queued is always one run of the decoder), as a seek to the frame makes it.
-struct ReadyPicture {
-    QImage image;          // null when the conversion failed
-    quint64 options = 0;   // serial of the picture options it was made with; 0: not made
-};
-
-struct QueuedFrame {
-    AVFrame *frame = nullptr;
-    int64_t start = 0; // relative units
-    int64_t end = 0;
-    quint64 id = 0; // unique within a graph: a picture made finds its frame again by it
-    ReadyPicture ready;
-};
-
-} // namespace
-
-class VideoGraphPrivate {
-public:
-    explicit VideoGraphPrivate(VideoGraph *q) : q(q), sampleRef(av_frame_alloc()), successorRef(av_frame_alloc()) {}
-    ~VideoGraphPrivate()
-    {
-        av_frame_free(&sampleRef);
-        av_frame_free(&successorRef);
-    }
-
-    VideoGraph *const q;
-
-    // Settings for the next Connect (UI thread).
-    QString path;
-    bool grabber = true;
-    bool renderAudio = true;
-    bool decodeAhead = true;
-    PictureOptions pictureOptions;
-
-    // The graph; created and torn down on the UI thread while no worker runs.
-    std::atomic<bool> abort{false};
-    bool announceFrames = true; // EnableSampleGrabber as it was at Connect
-    std::unique_ptr<MediaSource> source;
-    std::unique_ptr<AudioOutput> audio;
-    bool created = false;
-    qint64 duration = 0;
-    QSize size;
-    int turns = 0;
-    std::thread worker;
-    std::thread presenter;
-    std::thread picturer;
-    std::atomic<quint64> generation{0};
-    std::atomic<bool> newFramePending{false};
-
-    // Shared with the workers, guarded by m.
-    std::mutex m;
-    std::condition_variable cvWorker;    // the decoder thread: room in the queue, a seek, quit
-    std::condition_variable cvPresenter; // the presenter: frames, state, time
-    std::condition_variable cvUi;        // SetPosition: its seek is done
-    std::condition_variable cvPicturer;  // the picture maker: frames to make, options, state, quit
-    bool quit = false;
-    VideoGraph::GraphState state = VideoGraph::gsStopped;
-    quint64 seekRequested = 0;
-    quint64 seekStarted = 0;
-    quint64 seekDone = 0;
-    qint64 seekTarget = 0;
-    bool seekPresents = true;
-    bool seekExact = false; // no allowance before a frame's start
-    SeekKind seekKind = SeekKind::AtTarget;
-    std::deque<QueuedFrame> queue;
-    std::vector<AVFrame *> spare;
-    bool endOfStream = false; // every frame up to the end is queued or shown
-    AVFrame *current = nullptr;
-    qint64 currentStart = 0;
-    ReadyPicture currentReady; // the picture made of current ahead of time, if any
-    quint64 lastFrameId = 0;
-    // What pictures are made with; the serial changes with every change of the options.
-    PictureOptions sharedOptions;
-    quint64 optionsSerial = 1;
-    // Tells, under the options shared, which frames are deinterlaced and so made with the
-    // frame after them.
-    Deinterlacer interlaceJudge;
-    std::vector<QImage> sparePictures;
-    SteadyClock::duration pictureCost{}; // what making a picture took lately, wall time
-    quint64 pictureInMaking = 0;          // id of the frame whose picture is being made
-    // The frames queued follow on from the one shown, as decoded, except that frames dropped
-    // as late may lie between (gapAfterCurrent).
-    bool contiguous = false;
-    bool gapAfterCurrent = false;
-    qint64 position = 0;
-    qint64 currentEnd = 0;
-    bool completeSent = false;
-    PlaybackClock clock;
-    // Playback started (or sought while playing) and the clock waits for the picture of the
-    // first frame to come: making the first pictures costs more (buffers, tables), and a clock
-    // running meanwhile would drop the frames it passed.
-    bool prerolling = false;
-    // The pictures playback will cycle through are allocated (and their pages touched) while
-    // the first one prerolls: new ones made later cost more than a frame's time at 2160p.
-    bool picturesWarmed = false;
-    std::deque<int> events;
-    quint64 framesPresented = 0;
-    quint64 framesDropped = 0;
-
-    // UI thread only.
-    AVFrame *sampleRef = nullptr;
-    AVFrame *successorRef = nullptr; // the frame after the one shown, when it is decoded
-    FramePreparer preparer;
-    FrameConverter converter;
-    // The picture maker's own: the UI thread may make the picture asked for at the same time.
-    // Set up while no worker runs.
-    FramePreparer picturePreparer;
-    FrameConverter pictureConverter;
-
-    // The frame shown, prepared and converted to 24-bit RGB (or, deep, 16 bits per channel; only
-    // for frames of more than 8 bits). UI thread.
-    bool convertSample(bool deep, QImage &bitmap);
-
-    AVFrame *takeSpare()
-    {
-        if (spare.empty())
-            return av_frame_alloc();
-        AVFrame *f = spare.back();
-        spare.pop_back();
-        return f;
-    }
-    void recycle(AVFrame *f)
-    {
-        if (!f)
-            return;
-        av_frame_unref(f);
-        spare.push_back(f);
-    }
-    void recyclePicture(ReadyPicture &ready)
-    {
-        if (!ready.image.isNull() && sparePictures.size() < kSparePictures)
-            sparePictures.push_back(std::move(ready.image));
-        ready = ReadyPicture();
-    }
-    void recycle(QueuedFrame &qf)
-    {
-        recycle(qf.frame);
-        qf.frame = nullptr;
-        recyclePicture(qf.ready);
-    }
-    void clearQueue()
-    {
-        for (QueuedFrame &qf : queue)
-            recycle(qf);
-        queue.clear();
-    }
-    QueuedFrame describe(AVFrame *f)
-    {
-        const int64_t start = source->frameRel(f);
-        return {f, start, start + source->frameDurationRel(f), ++lastFrameId, {}};
-    }
-    // Pictures are made ahead only while the video plays and frames are announced: a paused
-    // graph (stepping, seeking, tessarine-snap) makes the one picture asked for. Caller holds m.
-    bool makesPicturesAhead() const { return announceFrames && state == VideoGraph::gsRunning && seekDone == seekRequested; }
-    bool pictureMade(const ReadyPicture &ready) const { return ready.options == optionsSerial; }
-    // Tells the presenter and the picture maker of new frames and of seeks begun or done. Only
-    // while playing: paused, neither does anything with them, and a scene scan, stepping through
-    // hundreds of frames a second, would wake both for nothing at every frame. Run wakes them.
-    // Caller holds m.
-    void wakePlayback()
-    {
-        if (state != VideoGraph::gsRunning)
-            return;
-        cvPresenter.notify_all();
-        cvPicturer.notify_all();
-    }
-    // The queued frame whose picture is to be made next, or -1. Caller holds m.
-    int nextPictureToMake() const
-    {
-        if (!makesPicturesAhead())
-            return -1;
-        // When the machine cannot keep up, a frame whose successor falls due before its picture
-        // could be made is passed over: it would be dropped anyway. Failing any such frame, the
-        // furthest one is made; a frame whose picture is (being) made is never dropped, so
-        // some are always shown.
-        const qint64 madeBy = clock.at(SteadyClock::now() + pictureCost);
-        size_t made = 0;
-        int furthest = -1;
-        for (size_t i = 0; i < queue.size() && made < kPicturesAhead; ++i) {
-            if (pictureMade(queue[i].ready)) {
-                ++made;
-                continue;
-            }
-            // A frame to deinterlace waits for the frame after it, unless there is none.
-            const bool last = i + 1 == queue.size();
-            if (last && !endOfStream && interlaceJudge.wants(queue[i].frame))
-                break;
-            if (last || queue[i + 1].start > madeBy)
-                return int(i);
-            furthest = int(i);
-        }
-        return furthest;
-    }
-    // Whether playing (or a seek while playing) waits for its first pictures before the clock
-    // runs. Not with sound: the sound's clock leads, and its buffer, full while suspended, would
-    // hold up the decoder the wait waits for.
-    bool prerolls() const { return announceFrames && !audio; }
-    // The first pictures to show are made. Caller holds m.
-    bool prerolled() const
-    {
-        const size_t wanted = std::min(kPicturesAhead, queue.size());
-        for (size_t i = 0; i < wanted; ++i)
-            if (!pictureMade(queue[i].ready))
-                return false;
-        return true;
-    }
-    // The frame's picture is made, or being made. Caller holds m.
-    bool pictureHeld(const QueuedFrame &qf) const { return pictureMade(qf.ready) || qf.id == pictureInMaking; }
-
-    void post(QEvent::Type type) { QCoreApplication::postEvent(q, new GraphNotification(type, generation.load())); }
-    void notifyNewFrame()
-    {
-        if (announceFrames && !newFramePending.exchange(true))
-            post(kNewFrameEvent);
-    }
-    // Caller holds m.
-    void show(AVFrame *f, qint64 start, qint64 end, ReadyPicture ready = {})
-    {
-        recycle(current);
-        recyclePicture(currentReady);
-        currentReady = std::move(ready);
-        current = f;
-        currentStart = start;
-        gapAfterCurrent = false;
-        position = start;
-        currentEnd = end;
-        ++framesPresented;
-        notifyNewFrame();
-    }
-    // Shows the first queued frame, taking it from the queue. Caller holds m; the queue is not empty.
-    void showFront()
-    {
-        QueuedFrame front = std::move(queue.front());
-        queue.pop_front();
-        show(front.frame, front.start, front.end, std::move(front.ready));
-    }
-
-    void runDecoder();
-    void runPresenter();
-    void runPicturer();
-    // Picture maker: adds spare pictures like the first made. Called with lock held, released meanwhile.
-    void warmPictures(std::unique_lock<std::mutex> &lock);
-    void seekFully(std::unique_lock<std::mutex> &lock, quint64 serial, qint64 target, bool presents, AVFrame *answer,
-                   SeekKind kind = SeekKind::AtTarget);
-    bool seekForward(std::unique_lock<std::mutex> &lock, quint64 serial, qint64 target);
-    void stepFrame(std::unique_lock<std::mutex> &lock, quint64 serial, SeekKind kind, AVFrame *answer);
-    bool decodeOneMore(std::unique_lock<std::mutex> &lock, quint64 serial);
-    bool decodeSuccessor(std::unique_lock<std::mutex> &lock, quint64 serial);
-    void finishSeek(quint64 serial);
-    qint64 reportedPosition(qint64 target, qint64 frameStart) const;
-    void requestSeek(qint64 target, bool presents, SeekKind kind = SeekKind::AtTarget, bool exact = false);
-    // A seek that shows its frame, waited for (at most kSeekTimeout). exact: no allowance before a
-    // frame's start (a target that never went through single precision). UI thread.
-    void seekAndWait(qint64 target, SeekKind kind, bool exact = false);
-    // A step forward to a frame queued already, on the caller's thread; false when the decoder
-    // thread has to do it. Caller does not hold m.
-    bool stepFromQueue();
-    // Pause (rewind false) or Stop (rewind true). UI thread.
-    void halt(VideoGraph::GraphState newState, bool rewind);
-    void teardown();
-};
 
 void VideoGraphPrivate::requestSeek(qint64 target, bool presents, SeekKind kind, bool exact)
 {
@@ -599,173 +287,6 @@ void VideoGraphPrivate::runDecoder()
     av_frame_free(&answer);
 }
 
-void VideoGraphPrivate::runPresenter()
-{
-    std::unique_lock lock(m);
-    while (!quit) {
-        if (state != VideoGraph::gsRunning || seekDone != seekRequested) {
-            cvPresenter.wait(lock);
-            continue;
-        }
-        if (prerolling) {
-            // Until the decoder has filled the queue and the first pictures are made: both run
-            // slowest at the start, and would fall behind a running clock together.
-            const bool queueFull = endOfStream || queue.size() >= kQueueFrames;
-            if (!queueFull || (makesPicturesAhead() && (!prerolled() || !picturesWarmed))) {
-                cvPresenter.wait(lock);
-                continue;
-            }
-            prerolling = false;
-            clock.start(SteadyClock::now());
-        }
-        const auto now = SteadyClock::now();
-        if (audio)
-            clock.follow(audio->clockAt(now), now);
-        const qint64 media = clock.at(now);
-        if (queue.empty()) {
-            if (endOfStream && !completeSent) {
-                if (media >= currentEnd) {
-                    completeSent = true;
-                    events.push_back(VideoGraph::EC_COMPLETE);
-                    post(kGraphEvent);
-                } else {
-                    cvPresenter.wait_until(lock, clock.wallAt(currentEnd));
-                }
-                continue;
-            }
-            cvPresenter.wait(lock);
-            continue;
-        }
-        QueuedFrame &head = queue.front();
-        const bool ahead = makesPicturesAhead();
-        // Late: its successor is due already. While pictures are made ahead, a frame whose
-        // picture is (being) made is shown all the same: the making passes over frames that
-        // would be late, so the pictures catch up, and none is made in vain.
-        if (queue.size() > 1 && media >= queue[1].start && !(ahead && pictureHeld(head))) {
-            recycle(head);
-            queue.pop_front();
-            gapAfterCurrent = true;
-            ++framesDropped;
-            cvWorker.notify_one();
-            cvPicturer.notify_one();
-            continue;
-        }
-        if (media < head.start) {
-            cvPresenter.wait_until(lock, clock.wallAt(head.start));
-            continue;
-        }
-        if (ahead && !pictureMade(head.ready)) {
-            // Shown with its picture, or the UI thread would have to make it: a little late
-            // rather than in the way of the next frames.
-            if (queue.size() > 1 && head.id != pictureInMaking)
-                cvPresenter.wait_until(lock, clock.wallAt(queue[1].start));
-            else
-                cvPresenter.wait(lock);
-            continue;
-        }
-        showFront();
-        // What is queued follows on from the frame just shown, as decoded.
-        contiguous = true;
-        cvWorker.notify_one();
-        cvPicturer.notify_one();
-    }
-}
-
-void VideoGraphPrivate::runPicturer()
-{
-    AVFrame *frame = av_frame_alloc();
-    AVFrame *next = av_frame_alloc();
-    std::unique_lock lock(m);
-    quint64 optionsSet = 0;
-    while (frame && next && !quit) {
-        if (optionsSet != optionsSerial) {
-            // Before choosing: whether a frame is deinterlaced depends on them.
-            picturePreparer.setOptions(sharedOptions);
-            pictureConverter.setToneMap(sharedOptions.toneMap);
-            optionsSet = optionsSerial;
-        }
-        const int index = nextPictureToMake();
-        if (index < 0 && prerolling && !picturesWarmed && makesPicturesAhead() && prerolled()) {
-            warmPictures(lock);
-            continue;
-        }
-        if (index < 0) {
-            cvPicturer.wait(lock);
-            continue;
-        }
-        const QueuedFrame &queued = queue[size_t(index)];
-        const quint64 id = queued.id;
-        pictureInMaking = id;
-        const quint64 options = optionsSerial;
-        // Failing, the picture is made empty: GetSample then converts the frame itself.
-        const bool held = av_frame_ref(frame, queued.frame) >= 0
-                          && (size_t(index) + 1 == queue.size() || av_frame_ref(next, queue[size_t(index) + 1].frame) >= 0);
-        ReadyPicture made;
-        made.options = options;
-        // A spare picture no one looks at any more is written over in place.
-        for (auto it = sparePictures.begin(); it != sparePictures.end(); ++it) {
-            if (it->isDetached()) {
-                made.image = std::move(*it);
-                sparePictures.erase(it);
-                break;
-            }
-        }
-        lock.unlock();
-        const auto started = SteadyClock::now();
-        if (!held || !pictureConverter.convert(picturePreparer.prepare(frame, next->buf[0] ? next : nullptr), turns, made.image))
-            made.image = QImage();
-        av_frame_unref(frame);
-        av_frame_unref(next);
-        const auto took = SteadyClock::now() - started;
-        lock.lock();
-        pictureInMaking = 0;
-        pictureCost = pictureCost == SteadyClock::duration{} ? took : (3 * pictureCost + took) / 4;
-        // The frame may have been shown, dropped or sought away from meanwhile.
-        const auto slot = std::find_if(queue.begin(), queue.end(), [id](const QueuedFrame &qf) { return qf.id == id; });
-        if (slot != queue.end() && options == optionsSerial) {
-            recyclePicture(slot->ready);
-            slot->ready = std::move(made);
-            cvPresenter.notify_all();
-        } else {
-            recyclePicture(made);
-        }
-    }
-    av_frame_free(&frame);
-    av_frame_free(&next);
-}
-
-void VideoGraphPrivate::warmPictures(std::unique_lock<std::mutex> &lock)
-{
-    if (queue.empty() || queue.front().ready.image.isNull()) {
-        picturesWarmed = true;
-        return;
-    }
-    const QImage &first = queue.front().ready.image; // read before the lock is let go
-    const QSize size = first.size();
-    const QImage::Format format = first.format();
-    const qsizetype bytes = first.sizeInBytes();
-    const size_t count = std::min<size_t>(kWarmPictures, size_t(kWarmBytes / std::max<qsizetype>(bytes, 1)));
-    std::vector<QImage> warm;
-    lock.unlock();
-    for (size_t i = 0; i < count; ++i) {
-        QImage picture(size, format);
-        if (picture.isNull())
-            break;
-        picture.fill(0);
-        warm.push_back(std::move(picture));
-    }
-    lock.lock();
-    for (QImage &picture : warm)
-        sparePictures.push_back(std::move(picture));
-    // The first pictures were slow (new buffers, the decoder filling its queue): the cost of the
-    // next ones, into warm pictures, is measured afresh, or frames would be passed over as late.
-    pictureCost = {};
-    // Only now: the clock waits for this, and allocating a quarter of a gigabyte takes longer
-    // than several frames at 2160p.
-    picturesWarmed = true;
-    cvPresenter.notify_all();
-}
-
 void VideoGraphPrivate::teardown()
 {
     if (!created)
@@ -927,13 +448,13 @@ qint64 VideoGraph::GetPosition() const
 void VideoGraph::SetPosition(qint64 position)
 {
     if (d->created)
-        d->seekAndWait(position, SeekKind::AtTarget);
+        d->seekAndWait(position, VideoGraphPrivate::SeekKind::AtTarget);
 }
 
 void VideoGraph::SetPositionExact(qint64 position)
 {
     if (d->created)
-        d->seekAndWait(position, SeekKind::AtTarget, true);
+        d->seekAndWait(position, VideoGraphPrivate::SeekKind::AtTarget, true);
 }
 
 void VideoGraph::StepFrame(bool forward)
@@ -942,7 +463,7 @@ void VideoGraph::StepFrame(bool forward)
         return;
     if (forward && d->stepFromQueue())
         return;
-    d->seekAndWait(0, forward ? SeekKind::NextFrame : SeekKind::PreviousFrame);
+    d->seekAndWait(0, forward ? VideoGraphPrivate::SeekKind::NextFrame : VideoGraphPrivate::SeekKind::PreviousFrame);
 }
 
 void VideoGraph::Run()
@@ -957,7 +478,7 @@ void VideoGraph::Run()
         // The presenter starts the clock once the first pictures are made.
         d->prerolling = d->prerolls();
         if (!d->prerolling)
-            d->clock.start(SteadyClock::now());
+            d->clock.start(std::chrono::steady_clock::now());
         d->cvPresenter.notify_all();
         d->cvWorker.notify_all(); // it may have been waiting for playback to decode ahead
         d->cvPicturer.notify_all();
@@ -992,7 +513,7 @@ void VideoGraph::SetRate(double rate)
         return;
     {
         std::lock_guard lock(d->m);
-        d->clock.setRate(rate, SteadyClock::now());
+        d->clock.setRate(rate, std::chrono::steady_clock::now());
         d->cvPresenter.notify_all();
         d->cvPicturer.notify_all();
     }
@@ -1101,11 +622,11 @@ VideoGraph::FrameCounts VideoGraph::FrameStatistics() const
 
 void VideoGraph::customEvent(QEvent *event)
 {
-    if (event->type() != kNewFrameEvent && event->type() != kGraphEvent)
+    if (event->type() != VideoGraphPrivate::kNewFrameEvent && event->type() != VideoGraphPrivate::kGraphEvent)
         return QObject::customEvent(event);
-    if (static_cast<GraphNotification *>(event)->generation != d->generation.load())
+    if (static_cast<VideoGraphPrivate::GraphNotification *>(event)->generation != d->generation.load())
         return; // from a graph torn down since
-    if (event->type() == kGraphEvent) {
+    if (event->type() == VideoGraphPrivate::kGraphEvent) {
         emit GraphEvent();
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Demuxing and video decoding of one file, with frame-accurate seeking. Used by one thread at a
 // time (the UI thread while probing in open(), the graph's decoder thread afterwards).
+// How decoded frames are timed lives in FrameTiming.cpp.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
