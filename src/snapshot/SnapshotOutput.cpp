@@ -7,6 +7,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 namespace SnapshotOutput {
 namespace {
@@ -77,6 +79,31 @@ QString WriteAutomatic(const QImage &picture, const QString &folder, const QStri
     if (number)
         *number = tried;
     return result.fileName;
+}
+
+QString WriteNextAutomatic(const QImage &picture, const QString &folder, const QString &saveName,
+                           const QString &extension, QString &error,
+                           const std::function<QString(const QString &)> &translate,
+                           const ImageWriter::WriteOptions &options)
+{
+    static std::mutex m;
+    static std::map<QString, quint64> lastTaken; // by folder, base name and extension
+    const QString key = folder + QChar(0) + saveName + QChar(0) + extension;
+    quint64 first = 1;
+    {
+        const std::lock_guard lock(m);
+        const auto it = lastTaken.find(key);
+        if (it != lastTaken.end())
+            first = it->second + 1;
+    }
+    quint64 taken = 0;
+    const QString name = WriteAutomatic(picture, folder, saveName, extension, error, translate, first, &taken, options);
+    if (!name.isEmpty()) {
+        const std::lock_guard lock(m);
+        quint64 &last = lastTaken[key];
+        last = std::max(last, taken);
+    }
+    return name;
 }
 
 QString NextAutomaticName(const QString &folder, const QString &saveName, const QString &extension)
