@@ -2,7 +2,7 @@
 
 #include "cli/BestFrame.h"
 #include "cli/SnapTime.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/playback/VideoGraph.h"
 #include "snapshot/FrameTransform.h"
 
 #include <QRegularExpression>
