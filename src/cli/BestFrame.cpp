@@ -1,6 +1,6 @@
 #include "cli/BestFrame.h"
 
-#include "platform/video/VideoGraph.h"
+#include "platform/video/playback/VideoGraph.h"
 
 #include <algorithm>
 #include <array>
