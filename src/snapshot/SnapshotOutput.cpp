@@ -1,5 +1,6 @@
 #include "snapshot/SnapshotOutput.h"
 
+#include "platform/files/FolderReader.h"
 #include "platform/imaging/ImageWriter.h"
 
 #include <QDir>
@@ -150,7 +151,7 @@ QString FolderOf(const QString &fileName)
 
 bool FolderExists(const QString &path)
 {
-    return !path.isEmpty() && QFileInfo(path).isDir();
+    return !path.isEmpty() && KindOf(path) == EntryKind::Folder;
 }
 
 bool Write(const QImage &picture, const QString &fileName, QString &error,

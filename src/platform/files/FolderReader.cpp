@@ -134,6 +134,19 @@ std::optional<QByteArray> ReadRegularFile(const QString &path, qint64 maxBytes)
     return bytes;
 }
 
+bool MakeFolders(const QString &path)
+{
+    const QByteArray name = EncodeFileName(path);
+    for (qsizetype end = name.indexOf('/', 1); ; end = name.indexOf('/', end + 1)) {
+        const QByteArray part = end < 0 ? name : name.left(end);
+        if (!part.isEmpty() && mkdir(part.constData(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (end < 0)
+            break;
+    }
+    return KindOf(path) == EntryKind::Folder;
+}
+
 bool ListsBefore(const QString &a, const QString &b)
 {
     const int byUpper = a.toUpper().compare(b.toUpper());

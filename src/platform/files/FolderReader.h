@@ -42,6 +42,10 @@ std::optional<QByteArray> ReadFileHead(const QString &path, qsizetype count);
 // may never end), larger than maxBytes or unreadable. Never waits for a writer.
 std::optional<QByteArray> ReadRegularFile(const QString &path, qint64 maxBytes);
 
+// Makes the folder at path with every missing folder above it, by the names' bytes (so names
+// that are not UTF-8 are made as given). True when path is a folder afterwards.
+bool MakeFolders(const QString &path);
+
 // Whether a comes before b in a folder listing: names compared by their upper-case form, as the
 // file system the program was designed for lists a folder ("_old" after the letters).
 bool ListsBefore(const QString &a, const QString &b);
