@@ -3,10 +3,10 @@
 // and once as the real executable with no display at all.
 #include "support/Combing.h"
 #include "support/FrameIndex.h"
+#include "support/SnapRun.h"
 #include "support/TestEnv.h"
 #include "cli/SnapCommand.h"
 #include "cli/SnapNames.h"
-#include "cli/SnapReports.h"
 #include "cli/SnapTime.h"
 #include "settings/Settings.h"
 
@@ -21,33 +21,12 @@
 #include <QTextStream>
 #include <QtTest>
 
-#include <fcntl.h>
 #include <sys/fsuid.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr qint64 kMs = 10'000;
-
-struct SnapRun {
-    int status = -1;
-    QStringList written; // the paths printed, one a line
-    QString errors;
-};
-
-SnapRun snap(const QStringList &args, QIODevice *pictureOut = nullptr)
-{
-    QString out;
-    QString err;
-    QTextStream outStream(&out);
-    QTextStream errStream(&err);
-    SnapRun run;
-    run.status = RunSnap(args, outStream, errStream, false, pictureOut);
-    outStream.flush();
-    run.written = out.split('\n', Qt::SkipEmptyParts);
-    run.errors = err;
-    return run;
-}
 
 QList<int> indexesOf(const QStringList &files)
 {
@@ -76,8 +55,6 @@ private slots:
     void runningNamesContinueAfterExistingFiles();
     void twoProcessesIntoOneFolderLoseNothing();
     void severalVideosWithJson();
-    void reportsComeInTheVideosOrder_data();
-    void reportsComeInTheVideosOrder();
     void nameTemplates();
     void scalingAveragesAndJpegQuality();
     void pictureToStandardOutput();
@@ -89,11 +66,6 @@ private slots:
     void errorsWriteNothing();
     void unwritableFolder();
     void realExecutableNeedsNoDisplay();
-    void jsonReadsBackWithAnotherParser();
-    void namesThatAreNotUtf8_data();
-    void namesThatAreNotUtf8();
-    void lostOutputIsAFailure_data();
-    void lostOutputIsAFailure();
 
 private:
     QStringList filesIn(const QString &folder) const
@@ -351,40 +323,6 @@ void TestSnapCommand::severalVideosWithJson()
     const QJsonObject failure = QJsonDocument::fromJson(past.written.value(0).toUtf8()).object();
     QCOMPARE(failure.value("time").toDouble(), 9.0);
     QVERIFY(failure.value("error").toString().contains("past the end"));
-}
-
-void TestSnapCommand::reportsComeInTheVideosOrder_data()
-{
-    QTest::addColumn<QList<int>>("finishing"); // the order the videos end in
-    QList<int> order{0, 1, 2};
-    do {
-        QTest::newRow(qPrintable(QStringLiteral("finished %1 %2 %3").arg(order[0]).arg(order[1]).arg(order[2])))
-            << order;
-    } while (std::next_permutation(order.begin(), order.end()));
-}
-
-// Whichever video of a -j run ends first, each video's lines come out together and in the
-// videos' order: the order they end in is set here, not left to the threads' timing.
-void TestSnapCommand::reportsComeInTheVideosOrder()
-{
-    QFETCH(QList<int>, finishing);
-    QString out, err;
-    QTextStream outStream(&out), errStream(&err);
-    OrderedReports reports(3, outStream, errStream, false);
-    std::vector<std::unique_ptr<OrderedReports::ForVideo>> videos;
-    for (size_t v = 0; v < 3; ++v)
-        videos.push_back(std::make_unique<OrderedReports::ForVideo>(reports, v));
-    for (int v : {2, 1, 0}) // every one has begun before any ends
-        videos[size_t(v)]->printed(QStringLiteral("%1 first").arg(v));
-    for (int v : finishing) {
-        videos[size_t(v)]->failed(QStringLiteral("%1 failed").arg(v));
-        videos[size_t(v)]->printed(QStringLiteral("%1 last").arg(v));
-        reports.finished(size_t(v));
-    }
-    reports.close();
-    QCOMPARE(out, QString("0 first\n0 last\n1 first\n1 last\n2 first\n2 last\n"));
-    QCOMPARE(err, QString("tessarine-snap: 0 failed\ntessarine-snap: 1 failed\ntessarine-snap: 2 failed\n"));
-    QCOMPARE(reports.outputError(), QString());
 }
 
 void TestSnapCommand::nameTemplates()
@@ -662,124 +600,6 @@ void TestSnapCommand::realExecutableNeedsNoDisplay()
     QVERIFY(piped.waitForFinished(60000));
     QCOMPARE(piped.exitCode(), 0);
     QCOMPARE(readFrameIndex(QImage::fromData(piped.readAllStandardOutput(), "PNG")), 30);
-}
-
-namespace {
-
-// Runs a shell line with the real executable as $0 and the test's folder as $1, without a
-// display; standard output as bytes, or to a file when given.
-struct ShellRun {
-    int status = -1;
-    QByteArray out;
-    QString errors;
-};
-
-ShellRun shell(const QString &line, const QString &folder, const QString &outputFile = {})
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    process.setProcessEnvironment(environment);
-    if (!outputFile.isEmpty())
-        process.setStandardOutputFile(outputFile);
-    process.start("sh", {"-c", line, QStringLiteral(TESSARINE_BIN_DIR "/tessarine-snap"), folder});
-    ShellRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.errors = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-// python3's json module on the lines: each one's path as bytes in hex (the surrogate escapes
-// of bytes that are not UTF-8 turned back into those bytes), or the parser's error.
-QStringList pathsByPython(const QByteArray &lines)
-{
-    QProcess python;
-    python.start("python3", {"-c", "import json, os, sys\n"
-                                   "for line in sys.stdin.buffer.read().splitlines():\n"
-                                   "    print(os.fsencode(json.loads(line)['path']).hex())"});
-    python.write(lines);
-    python.closeWriteChannel();
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
-        return {"python3: " + QString::fromUtf8(python.readAllStandardError())};
-    return QString::fromLatin1(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
-
-} // namespace
-
-// Quotes, backslashes, controls and non-ASCII in names make valid JSON that gives the names back.
-void TestSnapCommand::jsonReadsBackWithAnotherParser()
-{
-    const QString folder = out_ + "/a \"quoted\" \\ back\tslash, été 😀";
-    const SnapRun run = snap({fixturePath("clip.mp4"), "--at", "1", "--at", "2", "--json", "--folder", folder});
-    QVERIFY2(run.status == 0, qPrintable(run.errors));
-    QStringList expected;
-    for (const char *name : {"snapshot_1.png", "snapshot_2.png"})
-        expected << QString::fromLatin1((folder + "/" + name).toUtf8().toHex());
-    QCOMPARE(pathsByPython(run.written.join('\n').toUtf8()), expected);
-}
-
-void TestSnapCommand::namesThatAreNotUtf8_data()
-{
-    // Shell lines: $0 the program, $1 the test's folder; printf makes the bytes.
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<QByteArray>("written"); // the picture's name below the folder, as bytes
-    const QString video = "v=$(printf '%s/caf\\351.mp4' \"$1\"); cp '" + fixturePath("clip.mp4") + "' \"$v\"; ";
-    QTest::newRow("video and --folder") << video + "exec \"$0\" \"$v\" --at 1 --json --folder \"$(printf '%s/sh\\366ts' \"$1\")\""
-                                        << QByteArray("sh\xf6ts/snapshot_1.png");
-    QTest::newRow("--name-template with {video}")
-        << video + "exec \"$0\" \"$v\" --at 1 --json --folder \"$1\" --name-template \"{video}_$(printf '\\377')\""
-        << QByteArray("caf\xe9_\xff.png");
-    QTest::newRow("-o") << video + "exec \"$0\" \"$v\" --at 1 --json -o \"$(printf '%s/\\344.png' \"$1\")\""
-                        << QByteArray("\xe4.png");
-}
-
-// Names reach the program as bytes and every file is made under those very bytes; the JSON
-// gives them back (as "\udcXX" escapes), and so do the printed paths.
-void TestSnapCommand::namesThatAreNotUtf8()
-{
-    QFETCH(QString, line);
-    QFETCH(QByteArray, written);
-    const QByteArray folder = out_.toUtf8();
-    // Qt cannot name these files to remove them with the test's folder.
-    const auto remove = qScopeGuard([&] { QProcess::execute("rm", {"-rf", out_}); });
-    const ShellRun json = shell(line, out_);
-    QVERIFY2(json.status == 0, qPrintable(json.errors));
-    QCOMPARE(pathsByPython(json.out), QStringList{QString::fromLatin1((folder + "/" + written).toHex())});
-    QFile picture;
-    const int fd = ::open((folder + "/" + written).constData(), O_RDONLY);
-    QVERIFY(fd >= 0 && picture.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
-    QCOMPARE(readFrameIndex(QImage::fromData(picture.readAll())), 25);
-    // Without --json the path line is the bytes themselves.
-    const ShellRun plain = shell(QString(line).replace(" --json", "").replace("--at 1", "--at 2"), out_);
-    QVERIFY2(plain.status == 0, qPrintable(plain.errors));
-    QVERIFY2(plain.out.startsWith(folder + "/") && ::access(plain.out.trimmed().constData(), F_OK) == 0, plain.out);
-}
-
-void TestSnapCommand::lostOutputIsAFailure_data()
-{
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("reason");
-    const QString clip = "\"" + fixturePath("clip.mp4") + "\"";
-    QTest::newRow("paths, disk full") << "exec \"$0\" " + clip + " --at 1 --folder \"$1\" >/dev/full" << "No space left on device";
-    QTest::newRow("json, closed") << "exec \"$0\" " + clip + " --at 1 --json --folder \"$1\" >&-" << "Bad file descriptor";
-    QTest::newRow("picture with -o -, disk full") << "exec \"$0\" " + clip + " --at 1 -o - >/dev/full" << "could not be written";
-    QTest::newRow("--version, closed") << "exec \"$0\" --version >&-" << "Bad file descriptor";
-}
-
-// Standard output that is full or closed loses what was printed: exit 1 with the reason on
-// standard error, and nothing lands in a file opened meanwhile.
-void TestSnapCommand::lostOutputIsAFailure()
-{
-    QFETCH(QString, line);
-    QFETCH(QString, reason);
-    const ShellRun run = shell(line, out_);
-    QCOMPARE(run.status, 1);
-    QVERIFY2(run.errors.contains(reason), qPrintable(run.errors));
-    for (const QString &file : filesIn(out_))
-        QCOMPARE(readFrameIndex(QImage(out_ + "/" + file)), 25);
 }
 
 QTEST_GUILESS_MAIN(TestSnapCommand)
