@@ -83,12 +83,14 @@ Area PictureArea(const std::vector<QImage> &frames)
     return area;
 }
 
-Area Find(VideoGraph &graph)
+Area Find(VideoGraph &graph, const std::atomic<bool> *stop)
 {
     const qint64 duration = graph.GetDuration();
     std::vector<QImage> frames;
     QImage frame;
     for (int i = 0; i < kFrames && duration > 0; ++i) {
+        if (stop && stop->load())
+            return {};
         // The middles of equal parts: clear of the black an opening and an ending often have.
         graph.SetPositionExact(duration * (2 * i + 1) / (2 * kFrames));
         if (graph.GetSample(frame))

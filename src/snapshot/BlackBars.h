@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <atomic>
 #include <vector>
 
 class VideoGraph;
@@ -37,7 +38,8 @@ QRect PictureIn(const QImage &frame);
 Area PictureArea(const std::vector<QImage> &frames);
 
 // Takes kFrames frames spread over an open graph (its position moves; it is left at the last of
-// them) and finds their area, in the pixels of GetSample. Blocks; the graph's thread.
-Area Find(VideoGraph &graph);
+// them) and finds their area, in the pixels of GetSample. Blocks; the graph's thread. Gives up
+// with an empty area once stop (when given) is set, checked between frames.
+Area Find(VideoGraph &graph, const std::atomic<bool> *stop = nullptr);
 
 } // namespace BlackBars
