@@ -13,6 +13,7 @@ SnapRun snap(const QStringList &args, QIODevice *pictureOut)
     SnapRun run;
     run.status = RunSnap(args, outStream, errStream, false, pictureOut);
     outStream.flush();
+    errStream.flush();
     run.written = out.split('\n', Qt::SkipEmptyParts);
     run.errors = err;
     return run;

@@ -4,10 +4,12 @@
 
 class QIODevice;
 
-// One tessarine-snap run in this process, through RunSnap.
+// One tessarine-snap command line run in-process through RunSnap (no progress bar).
 struct SnapRun {
     int status = -1;
-    QStringList written; // the lines printed on standard output
-    QString errors;
+    QStringList written; // what it printed on standard output, one entry a line
+    QString errors;      // what it printed on standard error
 };
+
+// pictureOut: standard output for -o -.
 SnapRun snap(const QStringList &args, QIODevice *pictureOut = nullptr);
