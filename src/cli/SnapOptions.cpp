@@ -1,9 +1,12 @@
 #include "cli/SnapOptions.h"
 
+#include "cli/BestFrame.h"
 #include "cli/SceneFrames.h"
 #include "cli/SnapTime.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -118,6 +121,17 @@ const std::vector<OptionRule> &optionRules()
                  error = QStringLiteral("%1: \"%2\" is not a threshold from 0 to 1").arg(option, value);
              return o.scenes.has_value();
          }},
+        {{"--best"}, Takes::OptionalNumber,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             o.best = value.isEmpty() ? std::optional<qint64>(BestFrame::kDefaultSpan) : parseTime(option, value, error);
+             if (o.best && (*o.best <= 0 || *o.best > BestFrame::kMaxSpan)) {
+                 error = QStringLiteral("%1: the stretch must be longer than 0 and at most %2 seconds")
+                             .arg(option)
+                             .arg(BestFrame::kMaxSpan / 10'000'000);
+                 o.best.reset();
+             }
+             return o.best.has_value();
+         }},
         {{"--frame"}, Takes::Value,
          [](SnapOptions &o, const QString &, const QString &value, QString &error) {
              bool ok = false;
@@ -182,6 +196,14 @@ const std::vector<OptionRule> &optionRules()
                  o.displayAspect = display;
              return true;
          }},
+        {{"--crop"}, Takes::Value,
+         [](SnapOptions &o, const QString &, const QString &value, QString &error) {
+             o.cropAuto = value.trimmed().toLower() == QLatin1String("auto");
+             o.crop = o.cropAuto ? std::nullopt : ParseCrop(value);
+             if (!o.cropAuto && !o.crop)
+                 error = QStringLiteral("--crop: \"%1\" is not auto or W:H:X:Y (for example 1920:800:0:140)").arg(value);
+             return o.cropAuto || o.crop.has_value();
+         }},
         {{"--depth"}, Takes::Value,
          [](SnapOptions &o, const QString &, const QString &value, QString &error) {
              if (value != QLatin1String("8") && value != QLatin1String("16")) {
@@ -214,6 +236,13 @@ QString combinationError(const SnapOptions &o)
     if (int(o.asksForFrames()) + int(o.sheet.has_value()) + int(o.scenes.has_value()) > 1)
         return QStringLiteral("--sheet and --scenes choose their own frames: give one of --sheet, --scenes or "
                               "--at/--every/--count/--frame");
+    if (o.best) {
+        const bool framesByIndex = std::any_of(o.picks.begin(), o.picks.end(),
+                                               [](const SnapPick &p) { return p.kind == SnapPick::Kind::Frame; });
+        if (framesByIndex || o.scenes || (!o.asksForFrames() && !o.sheet))
+            return QStringLiteral("--best looks around the times of --at, --every, --count or --sheet; --frame and "
+                                  "--scenes name their frames themselves");
+    }
     if (o.every && o.count)
         return QStringLiteral("--every and --count both space the frames; give one");
     if ((o.from || o.to) && !o.every && !o.count && !o.sheet && !o.scenes)
@@ -281,6 +310,18 @@ bool ParseGeometry(const QString &text, int &geometry, int &geomX, int &geomY)
     geomX = x;
     geomY = y;
     return true;
+}
+
+std::optional<QRect> ParseCrop(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,5}):(\\d{1,5}):(\\d{1,5}):(\\d{1,5})$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QRect area(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+    if (area.isEmpty())
+        return std::nullopt;
+    return area;
 }
 
 std::optional<SnapOptions> ParseSnapOptions(const QStringList &arguments, QString &error)
@@ -365,6 +406,12 @@ WHAT (may be combined and repeated, except --sheet and --scenes):
                         0 to 1 (default 0.25; lower finds more): the mean
                         change of brightness and colour, 1 for 100 of the 255
                         levels, where it stands out from the change before it
+  --best [SECONDS]      with --at, --every, --count or --sheet: instead of the
+                        frame at each time, the sharpest frame within SECONDS
+                        around it (half before, half after; default 1) that is
+                        not black, a single colour or dimmed by a fade; the
+                        frame at the time when there is none. --json gives the
+                        frame taken ("frame", "frame_time")
   TIME is seconds (12.5), milliseconds (1500ms), h:mm:ss.fff (1:02:03.250;
   m:ss.fff also works), a share of the length (50%) or a time before the end
   (-5 is five seconds before it). Times are exact: --at 32.099 is the frame
@@ -416,14 +463,21 @@ SHAPE:
                         only one is given), averaging the pixels when shrinking;
                         with --sheet, --width is the sheet's width and --height
                         is not taken
+  --crop auto           cut off black bars (letterbox and pillarbox), found once
+                        per video from frames spread over it: every frame of
+                        a video is cut to the same area, a dark scene never
+                        into; before --geometry and the flips
+  --crop W:H:X:Y        cut every frame to W x H pixels from X, Y (in the
+                        frame's pixels, after --geometry display)
   --depth 16            PNG and TIFF with 16 bits per channel when the video has
                         more than 8 bits per sample (default 8)
 
   --use-settings        take the folder, name, format, geometry, flips and
                         picture options (deinterlacing, display shape, tone
-                        mapping) from Tessarine's saved options; options given
-                        here win. Without it, interlaced frames are deinterlaced
-                        and the picture keeps its stored shape
+                        mapping, black bars) from Tessarine's saved options;
+                        options given here win. Without it, interlaced
+                        frames are deinterlaced and the picture keeps its
+                        stored shape
   -h, --help            this text
   --version             the version
 
@@ -445,5 +499,6 @@ Examples:
   tessarine-snap clip.mp4 --at 5 -o - --format jpg --quality 80 > shot.jpg
   tessarine-snap *.mp4 --sheet 4x4 --width 1280 --name-template '{video}_sheet'
   tessarine-snap *.mp4 --scenes 0.3 --folder shots --json
+  tessarine-snap film.mkv --count 12 --best 2 --width 480 --folder thumbs
 )");
 }
