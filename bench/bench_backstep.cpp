@@ -76,8 +76,7 @@ public:
     {
         socketPath_ = dir_.path() + "/mpv.sock";
         process_.start("mpv", {"--no-config", "--vo=null", "--no-audio", "--pause", "--hr-seek=yes", "--really-quiet",
-                               "--input-ipc-server=" + socketPath_,
-                               QString("--start=%1").arg(double(kFrom) / kFps + 0.001, 0, 'f', 3), path});
+                               "--input-ipc-server=" + socketPath_, path});
         if (!process_.waitForStarted(5000))
             return;
         for (int i = 0; i < 200 && socket_.state() != QLocalSocket::ConnectedState; ++i) {
@@ -85,7 +84,19 @@ public:
             socket_.connectToServer(socketPath_);
             socket_.waitForConnected(100);
         }
-        ok_ = socket_.state() == QLocalSocket::ConnectedState && waitForTime(double(kFrom) / kFps);
+        // An exact seek, waited for: stepping back while mpv still settles on its first frame
+        // lands elsewhere.
+        ok_ = socket_.state() == QLocalSocket::ConnectedState && waitForTime(0);
+        if (ok_) {
+            send({"seek", QString::number(double(kFrom) / kFps + 0.001, 'f', 3), "absolute+exact"});
+            ok_ = waitForTime(double(kFrom) / kFps);
+            QThread::msleep(300);
+            while (!read().empty()) {
+            }
+            // Where mpv stands, by its own clock (an HEVC stream's times may start a little late).
+            start_ = timePos();
+            ok_ = ok_ && start_ >= 0;
+        }
     }
     ~Mpv()
     {
@@ -96,6 +107,7 @@ public:
         process_.waitForFinished(1000);
     }
     bool ok() const { return ok_; }
+    double start() const { return start_; }
 
     // One step back, waited for until mpv shows the frame starting at seconds (an event left
     // over from opening the file does not count).
@@ -110,7 +122,10 @@ public:
             if (restarts_ == seen)
                 continue;
             seen = restarts_;
-            if (std::abs(timePos() - seconds) < 0.5 / kFps)
+            const double pos = timePos();
+            if (qEnvironmentVariableIsSet("BENCH_BACKSTEP_TRACE"))
+                std::fprintf(stderr, "mpv at %.3f s, want %.3f s\n", pos, seconds);
+            if (std::abs(pos - seconds) < 0.5 / kFps)
                 return true;
         }
         return false;
@@ -160,7 +175,7 @@ private:
         t.start();
         while (t.elapsed() < 20000) {
             const double pos = timePos();
-            if (pos >= 0 && std::abs(pos - seconds) < 0.5 / kFps)
+            if (pos >= 0 && std::abs(pos - seconds) < 1.5 / kFps)
                 return true;
             QThread::msleep(20);
         }
@@ -172,6 +187,7 @@ private:
     QProcess process_;
     QLocalSocket socket_;
     QByteArray buffer_;
+    double start_ = -1;
     int request_ = 0;
     int restarts_ = 0;
     bool ok_ = false;
@@ -185,9 +201,9 @@ Run mpv(const QString &path)
     const double start = Bench::nowMs();
     bool ok = true;
     for (int i = 0; i < kPeerSteps && ok; ++i)
-        ok = player.stepBack(double(kFrom - i - 1) / kFps);
+        ok = player.stepBack(player.start() - double(i + 1) / kFps);
     Run run{kPeerSteps / ((Bench::nowMs() - start) / 1000.0), ok};
-    run.exact = ok && std::abs(player.timePos() - double(kFrom - kPeerSteps) / kFps) < 0.5 / kFps;
+    run.exact = ok && std::abs(player.timePos() - (player.start() - double(kPeerSteps) / kFps)) < 0.5 / kFps;
     return run;
 }
 
@@ -208,6 +224,11 @@ int main(int argc, char **argv)
         const QString path = Bench::clip(clip.file);
         if (!QFile::exists(path)) {
             Bench::note(QString("steps back, %1").arg(clip.label), "clip missing");
+            continue;
+        }
+        if (argc > 1 && QByteArray(argv[1]) == "mpv") {
+            const Run c = mpv(path);
+            std::printf("%s: mpv %.1f steps/s%s\n", clip.file, c.stepsPerSecond, c.exact ? "" : " (landed elsewhere)");
             continue;
         }
         if (oursOnly) {
