@@ -215,8 +215,11 @@ private:
     void buildFrameKeys();
     void buildTimelinePreview();
     void PreviewReady(const QString &path, qint64 position, const QImage &frame);
-    // The status panel's report with its flash, as after a written snapshot.
-    void ShowStatusReport(const QString &text);
+    // The status panel's report with its flash, as after a written snapshot: the message looked
+    // up in the language file, then detail (a path) after a blank when there is one.
+    void ShowStatusReport(const char *message, const QString &detail = QString());
+    // Puts the report shown into the current language, without a flash.
+    void TranslateStatusReport();
 
     // The picture SnapShot writes: the view's, or in the fallback player's mode the frame it shows.
     QImage PictureToSave() const;
@@ -232,6 +235,9 @@ private:
     };
     DeliveredKey keyDelivered_;
     QPoint previewAnchor_; // global point above which the preview floats
+    // The status panel's report as ShowStatusReport was given it, kept for a language switch.
+    QString statusMessage_;
+    QString statusDetail_;
 };
 
 // The application's main window while it exists.

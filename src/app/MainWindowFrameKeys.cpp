@@ -49,5 +49,5 @@ void TForm_Tessarine::CopyPictureClick()
     if (picture.isNull())
         return;
     QApplication::clipboard()->setImage(picture);
-    ShowStatusReport(LangChanger1->TranslateMessage("Copied to the clipboard"));
+    ShowStatusReport("Copied to the clipboard");
 }

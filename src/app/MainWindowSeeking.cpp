@@ -46,7 +46,12 @@ void TForm_Tessarine::ButtonLeft2Click()
 
 void TForm_Tessarine::FormKeyDown(int key, Qt::KeyboardModifiers)
 {
-    const int step = std::min(ChooseTickInterval() / 5, 60);
+    // On clips short enough for one-second ticks the fifth of an interval is 0 s, and the arrows
+    // would not move at all: they move by a second there, still within the length. Before any
+    // video there is no length to move in.
+    int step = std::min(ChooseTickInterval() / 5, 60);
+    if (step == 0 && VideoOpened)
+        step = 1;
     switch (key) {
     case Qt::Key_Left:
         PositionSec = PositionSec - step;

@@ -271,7 +271,12 @@ void TestTimeline::arrowKeySteps_data()
     QTest::newRow("hour left clamps") << 3600 << 20.0f << int(Qt::Key_Left) << 0.0f;
     QTest::newRow("hour right clamps") << 3600 << 3590.0f << int(Qt::Key_Right) << 3600.0f;
     QTest::newRow("hour right") << 3600 << 100.0f << int(Qt::Key_Right) << 160.0f;
-    QTest::newRow("3 s steps by 0") << 3 << 1.5f << int(Qt::Key_Right) << 1.5f;
+    // One-second ticks (a fifth of them is 0 s): a second at a time, within the length.
+    QTest::newRow("3 s right") << 3 << 1.5f << int(Qt::Key_Right) << 2.5f;
+    QTest::newRow("3 s right clamps") << 3 << 2.5f << int(Qt::Key_Right) << 3.0f;
+    QTest::newRow("3 s left clamps") << 3 << 0.5f << int(Qt::Key_Left) << 0.0f;
+    QTest::newRow("20 s right") << 20 << 10.0f << int(Qt::Key_Right) << 11.0f;
+    QTest::newRow("20 s left") << 20 << 10.0f << int(Qt::Key_Left) << 9.0f;
     QTest::newRow("ten hours steps 60") << 36000 << 1000.0f << int(Qt::Key_Left) << 940.0f;
 }
 
