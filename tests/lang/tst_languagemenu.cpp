@@ -18,7 +18,7 @@
 #include "platform/controls/OpenDialog.h"
 #include "platform/props/Props.h"
 #include "platform/controls/StatusPanel.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/playback/VideoGraph.h"
 #include "settings/OptionsDialog.h"
 #include "settings/SetPositionDialog.h"
 #include "settings/Settings.h"
