@@ -187,7 +187,11 @@ void TForm_Tessarine::ButtonOptionsClick()
         // result needs no look.
         std::unique_ptr<TFormOptions> dialog(new TFormOptions(this));
         TranslateWindow(dialog.get());
-        dialog->exec();
+        if (dialog->exec() == QDialog::Accepted && !MediaPlayerMode && DShow->GraphCreated()) {
+            // The frame held is made again with the new options and shapes, so the view and the
+            // next SnapShot show them at once, not from the next frame on.
+            RefreshFrame();
+        }
     }
     ApplySkinSetting();
 }

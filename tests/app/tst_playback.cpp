@@ -1,5 +1,6 @@
 // Playing, pausing, stepping and seeking on the real main window with real videos: the view must
 // hold exactly the frame the position names (every test frame carries its own index).
+#include "Combing.h"
 #include "FrameIndex.h"
 #include "ModalHelper.h"
 #include "TestFiles.h"
@@ -10,9 +11,12 @@
 #include "platform/video/playback/VideoGraph.h"
 #include "settings/Settings.h"
 #include "settings/SetPositionDialog.h"
+#include "settings/OptionsDialog.h"
 #include "platform/controls/OpenDialog.h"
 #include "platform/controls/SpinEdit.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -52,6 +56,8 @@ private slots:
     void typedMillisecondsShowTheFrameThere();
     void pressOnTheBarSeeks();
     void seekAppliesGeometryAndFlips();
+    void optionChangesShowAtOnce_data();
+    void optionChangesShowAtOnce();
     void endOfStreamReturnsToPlay();
     void stopThenPlayStartsAgain();
     void doubleSpeed();
@@ -167,6 +173,57 @@ void TestPlayback::pressOnTheBarSeeks()
     w_->PaintBox1MouseUp();
     QVERIFY(qAbs(w_->PositionSec - 4.0f) < 0.05f);
     QCOMPARE(shownFrame(*w_), frameAt(w_->PositionSec));
+}
+
+void TestPlayback::optionChangesShowAtOnce_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("change");
+    QTest::newRow("display shape off") << "interlaced-tff.vob" << "BoxDisplayAspect";
+    QTest::newRow("deinterlace never") << "interlaced-tff.vob" << "ComboDeinterlace";
+    QTest::newRow("flip vertically") << "clip.mp4" << "BoxFlipVert";
+}
+
+void TestPlayback::optionChangesShowAtOnce()
+{
+    // OK in Options remakes the paused picture, in the view and in the next SnapShot, with no
+    // step or seek in between.
+    QFETCH(QString, file);
+    QFETCH(QString, change);
+    QTemporaryDir out;
+    Settings.SaveMode = false;
+    Settings.Path = out.path() + "/";
+    Settings.Extension = "png";
+    open(file);
+    pause();
+    w_->PositionSec = 0.4f;
+    w_->SeekToPosition();
+    const QImage before = w_->ImageEnView1->Bitmap();
+    onNextModal([&](QWidget *modal) {
+        auto *options = qobject_cast<TFormOptions *>(modal);
+        QVERIFY(options);
+        if (change == "BoxDisplayAspect")
+            options->BoxDisplayAspect->setChecked(false);
+        else if (change == "ComboDeinterlace")
+            options->ComboDeinterlace->setCurrentIndex(2); // Never
+        else
+            options->BoxFlipVert->setChecked(true);
+        options->BtnOk->click();
+    });
+    w_->ButtonOptionsClick();
+    const QImage after = w_->ImageEnView1->Bitmap();
+    if (change == "BoxDisplayAspect") {
+        QCOMPARE(before.size(), QSize(1024, 576));
+        QCOMPARE(after.size(), QSize(720, 576));
+    } else if (change == "ComboDeinterlace") {
+        QVERIFY2(combing(after) > 10 * combing(before), qPrintable(QString::number(combing(before)) + " "
+                                                                  + QString::number(combing(after))));
+    } else {
+        QCOMPARE(readFrameIndex(before), 10);
+        QCOMPARE(readFrameIndex(after.mirrored(false, true)), 10);
+    }
+    w_->ButtonSnapshotClick();
+    QCOMPARE(QImage(out.path() + "/snapshot_1.png").convertToFormat(after.format()), after);
 }
 
 void TestPlayback::seekAppliesGeometryAndFlips()
