@@ -138,6 +138,10 @@ public:
     void SetPosition1Click();
     // The bar's hit zone, and the time in seconds under x (clamped to the axis).
     bool InBarHitZone(int x, int y) const;
+    // True when the video graph is there to seek or step, building it again (paused) for the
+    // open video after Stop or the end tore it down. False in the fallback player's mode and
+    // when no video is open or the file no longer opens.
+    bool RebuildGraphPaused();
     float BarPositionAt(int x) const;
 
     // Keys beyond the designed ones ("." and "," step one frame, Ctrl+C and Ctrl+Insert copy the

@@ -32,8 +32,15 @@ void TForm_Tessarine::StepOneFrame(bool forward)
 {
     // Only the video graph knows its frames; the fallback player is not stepped rather than
     // moved to a frame it cannot promise.
-    if (KeysBelongToMenus(QApplication::focusWidget()) || MediaPlayerMode || !DShow->GraphCreated())
+    if (KeysBelongToMenus(QApplication::focusWidget()) || MediaPlayerMode)
         return;
+    if (!DShow->GraphCreated()) {
+        // After Stop or the end: the new graph first shows the frame at the position held,
+        // the step goes on from there.
+        if (!RebuildGraphPaused())
+            return;
+        DShow->SetPosition(qint64(PositionSec * 10000000.0L));
+    }
     if (Playing())
         ButtonPlayPauseClick();
     DShow->StepFrame(forward);

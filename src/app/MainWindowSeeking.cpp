@@ -13,11 +13,30 @@ void TForm_Tessarine::SeekToPosition()
         MediaPlayer1->SetPosition(qint64(PositionSec * 1000.0L));
         MediaPlayer1->Play();
         RefreshPosition();
-    } else if (DShow->GraphCreated()) {
+    } else if (RebuildGraphPaused()) {
         DShow->SetPosition(qint64(PositionSec * 10000000.0L));
         RefreshFrame();
         RefreshPosition();
     }
+}
+
+bool TForm_Tessarine::RebuildGraphPaused()
+{
+    if (DShow->GraphCreated())
+        return true;
+    // Stop and the end of the video tear the graph down; a seek or a step then builds it again,
+    // as Play does, and leaves it paused where it was asked to go.
+    if (!VideoOpened || MediaPlayerMode)
+        return false;
+    // Building reads the new graph's position back; the place asked for is the one held here.
+    const float asked = PositionSec;
+    ConnectGraph();
+    PositionSec = asked;
+    if (!DShow->GraphCreated())
+        return false;
+    DShow->Pause();
+    SetPlayingState(false);
+    return true;
 }
 
 void TForm_Tessarine::ButtonRight1Click()

@@ -13,8 +13,10 @@
 #include "settings/SetPositionDialog.h"
 #include "settings/OptionsDialog.h"
 #include "platform/controls/OpenDialog.h"
+#include "platform/controls/PaintBox.h"
 #include "platform/controls/SpinEdit.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -60,6 +62,8 @@ private slots:
     void optionChangesShowAtOnce();
     void endOfStreamReturnsToPlay();
     void stopThenPlayStartsAgain();
+    void seekOrStepAfterStopRebuildsPaused_data();
+    void seekOrStepAfterStopRebuildsPaused();
     void doubleSpeed();
     void closingStopsAndSaves();
     void commandLineFileOpensAndPlays();
@@ -274,6 +278,63 @@ void TestPlayback::stopThenPlayStartsAgain()
     QVERIFY(w_->Playing());
     QVERIFY(w_->DShow->GetPosition() < 5000000);
     QTRY_VERIFY_WITH_TIMEOUT(shownFrame(*w_) > 0, 5000);
+}
+
+void TestPlayback::seekOrStepAfterStopRebuildsPaused_data()
+{
+    QTest::addColumn<bool>("byEnd"); // torn down by the end of the video, else by Stop
+    QTest::addColumn<QString>("input");
+    for (const bool byEnd : {false, true}) {
+        for (const char *input : {"bar", ".", ",", "Left", "Right"})
+            QTest::addRow("%s, %s", byEnd ? "end" : "Stop", input) << byEnd << QString(input);
+    }
+}
+
+void TestPlayback::seekOrStepAfterStopRebuildsPaused()
+{
+    QFETCH(bool, byEnd);
+    QFETCH(QString, input);
+    open("clip.avi");
+    if (byEnd) {
+        w_->PositionSec = 7.5f;
+        w_->SeekToPosition();
+        QTRY_VERIFY_WITH_TIMEOUT(!w_->Playing(), 5000);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(w_->PositionSec > 0.5f, 5000);
+        w_->Stop1Click();
+    }
+    QVERIFY(!w_->DShow->GraphCreated());
+    QCOMPARE(w_->PositionSec, 0.0f);
+    const int before = shownFrame(*w_);
+
+    // From position 0 (where Stop rewinds to): the bar's middle is 4 s of the 8.
+    int expected = 0;
+    if (input == "bar") {
+        const int x = 35 + (w_->OuterWidth() - 70) / 2;
+        QTest::mousePress(w_->PaintBox1, Qt::LeftButton, {}, QPoint(x, 40));
+        QTest::mouseRelease(w_->PaintBox1, Qt::LeftButton, {}, QPoint(x, 40));
+        expected = frameAt(w_->BarPositionAt(x));
+        QVERIFY(expected >= 95 && expected <= 105);
+    } else if (input == ".") {
+        w_->NextFrame1->trigger();
+        expected = 1;
+    } else if (input == ",") {
+        w_->PreviousFrame1->trigger();
+    } else {
+        // One-second steps on an 8-second clip.
+        QTest::keyClick(w_, input == "Left" ? Qt::Key_Left : Qt::Key_Right);
+        expected = input == "Left" ? 0 : 25;
+    }
+    QVERIFY(w_->DShow->GraphCreated());
+    QCOMPARE(w_->DShow->State(), VideoGraph::gsPaused);
+    QVERIFY(!w_->Playing());
+    QCOMPARE(w_->ButtonPlayPause->text(), QString("Play"));
+    QVERIFY(before != expected);
+    QCOMPARE(shownFrame(*w_), expected);
+    QCOMPARE(frameAt(w_->PositionSec), expected);
+    // Play goes on from there.
+    w_->ButtonPlayPauseClick();
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(*w_) > expected + 2, 5000);
 }
 
 void TestPlayback::doubleSpeed()
