@@ -152,6 +152,9 @@ public:
     PreviewDecoder *PreviewDecoder1 = nullptr;
     PicturePopup *PreviewPopup1 = nullptr;
     void StepOneFrame(bool forward);
+    // "." or "," pressed (forward for "."), once or as a key repeat; released (not a repeat).
+    void FrameKeyPressed(bool forward);
+    void FrameKeyReleased();
     void CopyPictureClick();
     void PaintBox1MouseHover(int x, int y);
     void PaintBox1MouseLeave();
@@ -239,6 +242,11 @@ private:
     };
     DeliveredKey keyDelivered_;
     QPoint previewAnchor_; // global point above which the preview floats
+    // Held frame keys: whether the key now reaching the shortcuts is a repeat, and the one step
+    // its repeats ask for.
+    bool frameKeyRepeat_ = false;
+    bool repeatForward_ = true;
+    QTimer *repeatStep_ = nullptr;
     // The status panel's report as ShowStatusReport was given it, kept for a language switch.
     QString statusMessage_;
     QString statusDetail_;

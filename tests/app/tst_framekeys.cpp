@@ -69,6 +69,8 @@ private slots:
     void walksEveryFrameOfOddTimings_data();
     void walksEveryFrameOfOddTimings();
     void stepWhilePlayingPausesFirst();
+    void heldKeyNeverQueuesSteps_data();
+    void heldKeyNeverQueuesSteps();
     void snapshotTakesTheSteppedFrame();
     void keysWaitWhileAMenuHasThem();
     void copyPutsTheShapedPictureOnTheClipboard();
@@ -195,6 +197,53 @@ void TestFrameKeys::walksEveryFrameOfOddTimings()
         press(Qt::Key_Period), expectFrame(n, start);
     for (int n = 58; n >= 0; --n)
         press(Qt::Key_Comma), expectFrame(n, start);
+}
+
+void TestFrameKeys::heldKeyNeverQueuesSteps_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("direction");
+    QTest::newRow(".") << int(Qt::Key_Period) << 1;
+    QTest::newRow(",") << int(Qt::Key_Comma) << -1;
+}
+
+void TestFrameKeys::heldKeyNeverQueuesSteps()
+{
+    // A held key as it arrives while a step blocks the window: the press, then its repeats and
+    // the release all waiting at once. One step for the press; the repeats merge into at most
+    // one more, and the release read with them leaves none.
+    QFETCH(int, key);
+    QFETCH(int, direction);
+    const QString text = key == Qt::Key_Period ? "." : ",";
+    open("clip.mp4");
+    pause();
+    seekToFrame(100, steadyStart);
+    auto send = [this, key, text](bool pressed, bool repeat) {
+        QMetaObject::invokeMethod(
+            w_, [=] { QTest::simulateEvent(w_, pressed, key, Qt::NoModifier, text, repeat); }, Qt::QueuedConnection);
+    };
+    send(true, false);
+    for (int i = 0; i < 30; ++i) {
+        send(false, true);
+        send(true, true);
+    }
+    send(false, false);
+    QTRY_COMPARE(shownFrame(*w_), 100 + direction);
+    QTest::qWait(300);
+    QCOMPARE(shownFrame(*w_), 100 + direction);
+
+    // Held while the window keeps up, the repeats do step, and stepping ends with the release.
+    send(true, false);
+    QTRY_COMPARE(shownFrame(*w_), 100 + 2 * direction);
+    for (int i = 0; i < 4; ++i) {
+        const int before = shownFrame(*w_);
+        send(false, true);
+        send(true, true);
+        QTRY_COMPARE(shownFrame(*w_), before + direction);
+    }
+    send(false, false);
+    QTest::qWait(300);
+    QCOMPARE(shownFrame(*w_), 100 + 6 * direction);
 }
 
 void TestFrameKeys::stepWhilePlayingPausesFirst()
