@@ -221,7 +221,8 @@ private:
     void connectHandlers();
     void buildFrameKeys();
     void buildTimelinePreview();
-    void PreviewReady(const QString &path, qint64 position, const QImage &frame);
+    // A preview picture, frameStart its own time.
+    void PreviewReady(const QString &path, qint64 frameStart, const QImage &frame);
     // The status panel's report with its flash, as after a written snapshot: the message looked
     // up in the language file, then detail (a path) after a blank when there is one.
     void ShowStatusReport(const char *message, const QString &detail = QString());

@@ -372,24 +372,31 @@ void TestFrameKeys::previewShowsTheFrameNearThePointer()
     // The first pixel at or after the time.
     auto xAt = [&](double seconds) { return 35 + int(std::ceil((W - 70) * seconds / w_->DurationSec)); };
 
+    // Keyframes every 12 frames: at 4 s (frame 100) the keyframe is 96, at 3.84 s, and 6.5 s
+    // is frame 162, keyframe 156; the keyframe may show first, labelled with its own second.
+    QList<QPair<int, QString>> shownWithCaption;
+    connect(w_->PreviewDecoder1, &PreviewDecoder::Ready, this, [&] {
+        shownWithCaption.append({readFrameIndex(w_->PreviewPopup1->Picture()), w_->PreviewPopup1->Caption()});
+    });
     for (double seconds : {4.0, 6.5, 4.0}) {
         QTest::mouseMove(w_->PaintBox1, QPoint(xAt(seconds), w_->BarAxisY));
-        QTRY_VERIFY(w_->PreviewPopup1->isVisible()
-                    && w_->PreviewPopup1->Caption() == TForm_Tessarine::FormatTime(qint32(seconds)));
+        const int wanted = int(w_->BarPositionAt(xAt(seconds)) * 25);
+        QTRY_VERIFY(w_->PreviewPopup1->isVisible() && readFrameIndex(w_->PreviewPopup1->Picture()) == wanted);
+        QCOMPARE(w_->PreviewPopup1->Caption(), TForm_Tessarine::FormatTime(qint32(wanted / 25)));
         const QImage picture = w_->PreviewPopup1->Picture();
         QCOMPARE(picture.width(), 160);
-        // From the keyframe nearest the time: at most one keyframe interval (12 frames) before it.
-        const int wanted = int(seconds * 25);
-        const int shown = readFrameIndex(picture);
-        QVERIFY2(shown <= wanted && shown > wanted - 12, qPrintable(QString::number(shown)));
         // It floats above the pointer and the bar's band (y 10 to 70), centred on the pointer.
         const QRect popup = w_->PreviewPopup1->geometry();
         const QPoint pointer = w_->PaintBox1->mapToGlobal(QPoint(xAt(seconds), w_->BarAxisY));
         QVERIFY(popup.bottom() < pointer.y() - (w_->BarAxisY - 10));
         QVERIFY(qAbs(popup.center().x() - pointer.x()) <= 1);
     }
-    // Back and forth over the same places comes from the cache.
-    QVERIFY(w_->PreviewDecoder1->Decoded() <= 2);
+    // Back and forth over the same places comes from the cache: two keyframes, two frames.
+    QVERIFY(w_->PreviewDecoder1->Decoded() <= 4);
+    QVERIFY(shownWithCaption.size() >= 4);
+    for (const auto &[frame, caption] : shownWithCaption)
+        QCOMPARE(caption, TForm_Tessarine::FormatTime(frame / 25));
+    disconnect(w_->PreviewDecoder1, nullptr, this, nullptr);
 
     // Nothing was drawn on the bar, and the view still holds the frame it held.
     QCOMPARE(w_->PaintBox1->Canvas(), bar);
