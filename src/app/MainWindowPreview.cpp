@@ -61,6 +61,6 @@ void TForm_Tessarine::PreviewReady(const QString &path, qint64 frameStart, const
     // Shaped and flipped like the view, so the preview looks like what a click will show. The
     // time is the picture's own: a keyframe shown before the frame under the pointer says so.
     QImage picture;
-    FrameTransform::Apply(frame, picture);
+    FrameTransform::Apply(frame, picture, BarArea(frame.size()));
     PreviewPopup1->ShowAbove(previewAnchor_, picture, FormatTime(qint32(frameStart / 10000000)));
 }

@@ -142,6 +142,17 @@ void WarnUnreadable(const Store &store)
              qPrintable(store.FileName()));
 }
 
+// Saves the store, saying where a file with lines that could not be read was kept.
+bool SaveStore(Store &store, QString &error)
+{
+    QString keptAs;
+    const bool saved = store.Save(&error, &keptAs);
+    if (!keptAs.isEmpty())
+        qWarning("Tessarine: the settings file %s holds lines that could not be read (%d); it is kept as %s.",
+                 qPrintable(store.FileName()), store.LinesNotUnderstood(), qPrintable(keptAs));
+    return saved;
+}
+
 } // namespace
 
 void LoadSettings()
@@ -156,7 +167,7 @@ void LoadSettings()
     } else if (!user.KeyExists(UserKey)) {
         user.CreateKey(UserKey);
         QString error;
-        if (!user.Save(&error))
+        if (!SaveStore(user, error))
             qWarning("Tessarine: %s", qPrintable(error));
     }
 
@@ -188,6 +199,7 @@ void LoadSettings()
     Settings.DisplayAspect = options.ReadFlag(QStringLiteral("DisplayAspect"), true);
     Settings.ToneMap = options.ReadInteger(QStringLiteral("ToneMap"), 0);
     Settings.HighBitDepth = options.ReadFlag(QStringLiteral("HighBitDepth"), false);
+    Settings.CropBars = options.ReadInteger(QStringLiteral("CropBars"), 0);
 }
 
 void SaveSettings()
@@ -218,9 +230,10 @@ void SaveSettings()
     options.WriteFlag(QStringLiteral("DisplayAspect"), Settings.DisplayAspect);
     options.WriteInteger(QStringLiteral("ToneMap"), Settings.ToneMap);
     options.WriteFlag(QStringLiteral("HighBitDepth"), Settings.HighBitDepth);
+    options.WriteInteger(QStringLiteral("CropBars"), Settings.CropBars);
 
     // The stored settings stay as they were when this fails; closing goes on.
     QString error;
-    if (!user.Save(&error))
+    if (!SaveStore(user, error))
         qWarning("Tessarine: the settings could not be saved. %s", qPrintable(error));
 }
