@@ -8,6 +8,7 @@
 #include "lang/LangChanger.h"
 #include "lang/LanguageMenu.h"
 #include "platform/controls/OpenDialog.h"
+#include "settings/GoToFrameDialog.h"
 #include "settings/OptionsDialog.h"
 #include "settings/SetPositionDialog.h"
 #include "settings/Settings.h"
@@ -56,7 +57,8 @@ void TForm_Tessarine::ButtonLangClick()
     const TSaveKindsProperties strings = TSaveKindProperties::skStringProperties;
     bool ok = LangChanger1->SaveProperties(this, strings);
     // The other windows as designed, untranslated, in the template's order: DVD notice, Edit,
-    // Options, Recommendations, Set Position, Help (the About window is left out).
+    // Options, Recommendations, Set Position, Help, then the windows added since: Go to frame (the
+    // About window is left out).
     const std::function<QWidget *()> windows[] = {
         [this] { return new TFormDVD(this); },
         [this] { return new TFormEdit(this); },
@@ -64,6 +66,7 @@ void TForm_Tessarine::ButtonLangClick()
         [this] { return new TFormRecom(this); },
         [this] { return new TFormSetPosition(this); },
         [this] { return new TFormHelp(this); },
+        [this] { return new TFormGoToFrame(this); },
         // The Edit window's previews dialog comes after them, with the pages of both its commands,
         // so the texts of every page are listed.
         [this] {

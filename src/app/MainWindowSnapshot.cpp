@@ -71,6 +71,7 @@ void TForm_Tessarine::RefreshFrame()
     else
         std::swap(picture, frameBuffer_); // shown as it is; the old buffer takes the next frame
     ImageEnView1->Update();
+    RefreshFrameInfo();
 }
 
 QImage TForm_Tessarine::PictureToSave() const
