@@ -11,6 +11,8 @@ packages=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
   libopencv-imgproc-dev libgraphicsmagick++1-dev libopenjp2-7-dev libuemf-dev zlib1g-dev
+  # subtitles: libass draws text lines, uchardet guesses the encoding of legacy subtitle files
+  libass-dev libuchardet-dev
   # Qt's own dialogs in the language chosen (qtbase_<locale>.qm)
   qt6-translations-l10n
   # tests: fixture makers, independent decoders and a display for end-to-end checks
