@@ -15,8 +15,8 @@
 #include "platform/files/FileNames.h"
 #include "platform/editing/ImageView.h"
 #include "platform/skin/SkinData.h"
-#include "platform/video/FallbackPlayer.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/fallback/FallbackPlayer.h"
+#include "platform/video/playback/VideoGraph.h"
 #include "settings/Settings.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "lang/LangChanger.h"
 #include "platform/controls/OpenDialog.h"
 #include "platform/editing/ImageView.h"
-#include "platform/video/FallbackPlayer.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/fallback/FallbackPlayer.h"
+#include "platform/video/playback/VideoGraph.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -6,7 +6,7 @@
 #include "platform/controls/OpenDialog.h"
 #include "platform/controls/PaintBox.h"
 #include "platform/controls/PicturePopup.h"
-#include "platform/video/PreviewDecoder.h"
+#include "platform/video/preview/PreviewDecoder.h"
 #include "snapshot/FrameTransform.h"
 #include "snapshot/PictureSettings.h"
 

@@ -1,9 +1,12 @@
 #include "cli/SnapOptions.h"
 
+#include "cli/BestFrame.h"
 #include "cli/SceneFrames.h"
 #include "cli/SnapTime.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -118,6 +121,17 @@ const std::vector<OptionRule> &optionRules()
                  error = QStringLiteral("%1: \"%2\" is not a threshold from 0 to 1").arg(option, value);
              return o.scenes.has_value();
          }},
+        {{"--best"}, Takes::OptionalNumber,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             o.best = value.isEmpty() ? std::optional<qint64>(BestFrame::kDefaultSpan) : parseTime(option, value, error);
+             if (o.best && (*o.best <= 0 || *o.best > BestFrame::kMaxSpan)) {
+                 error = QStringLiteral("%1: the stretch must be longer than 0 and at most %2 seconds")
+                             .arg(option)
+                             .arg(BestFrame::kMaxSpan / 10'000'000);
+                 o.best.reset();
+             }
+             return o.best.has_value();
+         }},
         {{"--frame"}, Takes::Value,
          [](SnapOptions &o, const QString &, const QString &value, QString &error) {
              bool ok = false;
@@ -214,6 +228,13 @@ QString combinationError(const SnapOptions &o)
     if (int(o.asksForFrames()) + int(o.sheet.has_value()) + int(o.scenes.has_value()) > 1)
         return QStringLiteral("--sheet and --scenes choose their own frames: give one of --sheet, --scenes or "
                               "--at/--every/--count/--frame");
+    if (o.best) {
+        const bool framesByIndex = std::any_of(o.picks.begin(), o.picks.end(),
+                                               [](const SnapPick &p) { return p.kind == SnapPick::Kind::Frame; });
+        if (framesByIndex || o.scenes || (!o.asksForFrames() && !o.sheet))
+            return QStringLiteral("--best looks around the times of --at, --every, --count or --sheet; --frame and "
+                                  "--scenes name their frames themselves");
+    }
     if (o.every && o.count)
         return QStringLiteral("--every and --count both space the frames; give one");
     if ((o.from || o.to) && !o.every && !o.count && !o.sheet && !o.scenes)
@@ -365,6 +386,12 @@ WHAT (may be combined and repeated, except --sheet and --scenes):
                         0 to 1 (default 0.25; lower finds more): the mean
                         change of brightness and colour, 1 for 100 of the 255
                         levels, where it stands out from the change before it
+  --best [SECONDS]      with --at, --every, --count or --sheet: instead of the
+                        frame at each time, the sharpest frame within SECONDS
+                        around it (half before, half after; default 1) that is
+                        not black, a single colour or dimmed by a fade; the
+                        frame at the time when there is none. --json gives the
+                        frame taken ("frame", "frame_time")
   TIME is seconds (12.5), milliseconds (1500ms), h:mm:ss.fff (1:02:03.250;
   m:ss.fff also works), a share of the length (50%) or a time before the end
   (-5 is five seconds before it). Times are exact: --at 32.099 is the frame
@@ -445,5 +472,6 @@ Examples:
   tessarine-snap clip.mp4 --at 5 -o - --format jpg --quality 80 > shot.jpg
   tessarine-snap *.mp4 --sheet 4x4 --width 1280 --name-template '{video}_sheet'
   tessarine-snap *.mp4 --scenes 0.3 --folder shots --json
+  tessarine-snap film.mkv --count 12 --best 2 --width 480 --folder thumbs
 )");
 }

@@ -1,14 +1,15 @@
 #include "cli/SnapVideo.h"
 
+#include "cli/BestFrame.h"
 #include "cli/ContactSheet.h"
 #include "cli/SceneFrames.h"
 #include "cli/SnapJson.h"
 #include "cli/SnapNames.h"
 #include "cli/SnapOptions.h"
 #include "cli/SnapTime.h"
-#include "platform/video/VideoFile.h"
-#include "platform/video/VideoFrameTimes.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/source/VideoFile.h"
+#include "platform/video/source/VideoFrameTimes.h"
+#include "platform/video/playback/VideoGraph.h"
 #include "settings/Settings.h"
 #include "snapshot/FrameTransform.h"
 #include "snapshot/PictureSettings.h"
@@ -342,7 +343,8 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
     graph.RenderAudio(false);
     // Scene frames step through every frame, so decoding ahead keeps both cores busy; the other
     // requests jump between frames, and whatever the decoder ran ahead to would be thrown away.
-    graph.DecodeAhead(bool(options.scenes));
+    // The same goes for the best frame, looked for frame by frame around each time.
+    graph.DecodeAhead(options.scenes || options.best);
     graph.SetPictureOptions(CurrentPictureOptions());
     graph.Connect();
     if (!graph.GraphCreated() || graph.GetDuration() <= 0)
@@ -397,7 +399,8 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
             report.planned(1);
             QImage sheet;
             if (!ContactSheet::Make(graph, *options.sheet, from, to.value_or(duration),
-                                    options.width.value_or(ContactSheet::kDefaultWidth), sheet, error))
+                                    options.width.value_or(ContactSheet::kDefaultWidth), sheet, error,
+                                    options.best.value_or(0)))
                 return refuse({kExitFailed, error, std::nullopt});
             // Named like a picture of the stretch's first frame.
             SnapNameFields fields{videoName, from, starts ? frameIndexAt(*starts, from) : -1, 1};
@@ -450,8 +453,14 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
     QImage frame;
     for (size_t i = 0; i < targets.size(); ++i) {
         const Target &target = targets[i];
-        graph.SetPositionExact(target.position);
-        const bool sampled = (deep && graph.GetDeepSample(frame)) || graph.GetSample(frame);
+        // The frame shown: the one at the time, or with --best the one chosen around it.
+        qint64 shown = target.position;
+        bool found = true;
+        if (options.best && target.frame < 0)
+            shown = BestFrame::Seek(graph, target.position, *options.best, 0, duration - 1, found);
+        else
+            graph.SetPositionExact(target.position);
+        const bool sampled = found && ((deep && graph.GetDeepSample(frame)) || graph.GetSample(frame));
         if (!writer.finish())
             return stop();
         if (!sampled) {
@@ -461,10 +470,10 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
             refuse({kExitFailed, message, target.asked});
             return stop();
         }
-        SnapNameFields fields{videoName, target.position, target.frame, qint64(i) + 1};
+        SnapNameFields fields{videoName, shown, target.frame, qint64(i) + 1};
         if (starts) {
             if (target.frame < 0)
-                fields.frame = frameIndexAt(*starts, target.position);
+                fields.frame = frameIndexAt(*starts, shown);
             fields.time = (*starts)[size_t(fields.frame)];
         }
         const QImage picture = prepared(frame, options);
