@@ -1,6 +1,6 @@
 #include "platform/video/picture/subtitles/SubtitleCatalog.h"
 
-#include "platform/video/VideoFile.h"
+#include "platform/video/source/VideoFile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
