@@ -196,6 +196,14 @@ const std::vector<OptionRule> &optionRules()
                  o.displayAspect = display;
              return true;
          }},
+        {{"--crop"}, Takes::Value,
+         [](SnapOptions &o, const QString &, const QString &value, QString &error) {
+             o.cropAuto = value.trimmed().toLower() == QLatin1String("auto");
+             o.crop = o.cropAuto ? std::nullopt : ParseCrop(value);
+             if (!o.cropAuto && !o.crop)
+                 error = QStringLiteral("--crop: \"%1\" is not auto or W:H:X:Y (for example 1920:800:0:140)").arg(value);
+             return o.cropAuto || o.crop.has_value();
+         }},
         {{"--depth"}, Takes::Value,
          [](SnapOptions &o, const QString &, const QString &value, QString &error) {
              if (value != QLatin1String("8") && value != QLatin1String("16")) {
@@ -302,6 +310,18 @@ bool ParseGeometry(const QString &text, int &geometry, int &geomX, int &geomY)
     geomX = x;
     geomY = y;
     return true;
+}
+
+std::optional<QRect> ParseCrop(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,5}):(\\d{1,5}):(\\d{1,5}):(\\d{1,5})$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QRect area(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+    if (area.isEmpty())
+        return std::nullopt;
+    return area;
 }
 
 std::optional<SnapOptions> ParseSnapOptions(const QStringList &arguments, QString &error)
@@ -443,14 +463,21 @@ SHAPE:
                         only one is given), averaging the pixels when shrinking;
                         with --sheet, --width is the sheet's width and --height
                         is not taken
+  --crop auto           cut off black bars (letterbox and pillarbox), found once
+                        per video from frames spread over it: every frame of
+                        a video is cut to the same area, a dark scene never
+                        into; before --geometry and the flips
+  --crop W:H:X:Y        cut every frame to W x H pixels from X, Y (in the
+                        frame's pixels, after --geometry display)
   --depth 16            PNG and TIFF with 16 bits per channel when the video has
                         more than 8 bits per sample (default 8)
 
   --use-settings        take the folder, name, format, geometry, flips and
                         picture options (deinterlacing, display shape, tone
-                        mapping) from Tessarine's saved options; options given
-                        here win. Without it, interlaced frames are deinterlaced
-                        and the picture keeps its stored shape
+                        mapping, black bars) from Tessarine's saved options;
+                        options given here win. Without it, interlaced
+                        frames are deinterlaced and the picture keeps its
+                        stored shape
   -h, --help            this text
   --version             the version
 

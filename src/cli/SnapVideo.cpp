@@ -11,6 +11,7 @@
 #include "platform/video/source/VideoFrameTimes.h"
 #include "platform/video/playback/VideoGraph.h"
 #include "settings/Settings.h"
+#include "snapshot/BlackBars.h"
 #include "snapshot/FrameTransform.h"
 #include "snapshot/PictureSettings.h"
 #include "snapshot/SnapshotOutput.h"
@@ -185,13 +186,14 @@ QSize scaledSize(const QSize &size, const SnapOptions &options)
     return {std::max(1, int(qRound64(double(*options.height) * size.width() / size.height()))), *options.height};
 }
 
-// The picture as written: reshaped and flipped as the program would show it, then scaled.
-QImage prepared(const QImage &frame, const SnapOptions &options)
+// The picture as written: cut to area, reshaped and flipped as the program would show it, then
+// scaled.
+QImage prepared(const QImage &frame, const SnapOptions &options, const QRect &area)
 {
     QImage picture = frame;
-    if (FrameTransform::ChangesFrame(frame.size())) {
+    if (FrameTransform::ChangesFrame(frame.size(), area)) {
         QImage transformed;
-        FrameTransform::Apply(frame, transformed);
+        FrameTransform::Apply(frame, transformed, area);
         picture = transformed;
     }
     const QSize size = scaledSize(picture.size(), options);
@@ -351,8 +353,32 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
         return refuse({kExitFailed, QStringLiteral("cannot be opened as a video"), std::nullopt});
     const qint64 duration = graph.GetDuration();
 
+    // The part of every frame kept: all of it, the area given, or the picture inside the black
+    // bars found once for the whole video.
+    QRect area;
+    if (options.crop) {
+        graph.SetPositionExact(0);
+        QImage first;
+        if (!graph.GetSample(first))
+            return refuse({kExitFailed, QStringLiteral("its first frame could not be decoded"), std::nullopt});
+        if (!first.rect().contains(*options.crop))
+            return refuse({kExitUsage,
+                           QStringLiteral("--crop %1:%2:%3:%4 reaches outside its %5 x %6 frames")
+                               .arg(options.crop->width())
+                               .arg(options.crop->height())
+                               .arg(options.crop->x())
+                               .arg(options.crop->y())
+                               .arg(first.width())
+                               .arg(first.height()),
+                           std::nullopt});
+        area = *options.crop;
+    } else if (options.cropAuto || Settings.CropBars == 1) {
+        const BlackBars::Area found = BlackBars::Find(graph);
+        area = found.in(found.frame);
+    }
+
     if (options.geometry && *options.geometry != 0) {
-        const int width = graph.VideoSize().width();
+        const int width = area.isEmpty() ? graph.VideoSize().width() : area.width();
         if (FrameTransform::ReshapedHeight(width, Settings.Geometry, Settings.GeomX, Settings.GeomY) == 0) {
             const double ratio = *options.geometry == 4 ? double(options.geomX) / options.geomY
                                  : *options.geometry == 1 ? 4.0 / 3
@@ -400,7 +426,7 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
             QImage sheet;
             if (!ContactSheet::Make(graph, *options.sheet, from, to.value_or(duration),
                                     options.width.value_or(ContactSheet::kDefaultWidth), sheet, error,
-                                    options.best.value_or(0)))
+                                    options.best.value_or(0), area))
                 return refuse({kExitFailed, error, std::nullopt});
             // Named like a picture of the stretch's first frame.
             SnapNameFields fields{videoName, from, starts ? frameIndexAt(*starts, from) : -1, 1};
@@ -421,7 +447,7 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
             [&](const QImage &frame, qint64 start) {
                 report.planned(1);
                 const qint64 index = starts ? frameIndexAt(*starts, start) : -1;
-                const QImage picture = prepared(frame, options);
+                const QImage picture = prepared(frame, options, area);
                 const SnapNameFields fields{videoName, start, index, shots + 1};
                 SnapJson::Picture line{video, start, start, index, {}, picture.width(), picture.height()};
                 return writer.write(picture, fields, size_t(shots++), start, [line](const QString &path) mutable {
@@ -476,7 +502,7 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
                 fields.frame = frameIndexAt(*starts, shown);
             fields.time = (*starts)[size_t(fields.frame)];
         }
-        const QImage picture = prepared(frame, options);
+        const QImage picture = prepared(frame, options, area);
         SnapJson::Picture line{video, target.asked, fields.time, fields.frame, {}, picture.width(), picture.height()};
         writer.write(picture, fields, target.order, target.asked, [line](const QString &path) mutable {
             line.path = path;

@@ -28,12 +28,15 @@ void VideoGraphPrivate::runPresenter()
         const qint64 media = clock.at(now);
         if (queue.empty()) {
             if (endOfStream && !completeSent) {
-                if (media >= currentEnd) {
+                // The last frame shows until the video's end, which sound running on past the
+                // picture puts later than the frame's own.
+                const qint64 end = std::max(currentEnd, duration);
+                if (media >= end) {
                     completeSent = true;
                     events.push_back(VideoGraph::EC_COMPLETE);
                     post(kGraphEvent);
                 } else {
-                    cvPresenter.wait_until(lock, clock.wallAt(currentEnd));
+                    cvPresenter.wait_until(lock, clock.wallAt(end));
                 }
                 continue;
             }

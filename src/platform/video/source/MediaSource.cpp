@@ -425,9 +425,11 @@ void MediaSource::probeEnd()
         std::unique_ptr<AVFrame, AVFrameDeleter> next(av_frame_alloc());
         const int64_t estimateRel = durationRel_;
         durationRel_ = INT64_MAX / 4;
-        // Counting on from the B pictures needs one decoded after those skipped, which a target
-        // past the end may not have.
-        skipEarlyFrames_ = !countFromB();
+        // Nothing is skipped: the last pictures a decoder gives at the end often carry no time
+        // and are counted on from the ones before (AVI with B-frames), and counting on from the
+        // B pictures needs one decoded after those skipped, which a target past the end may not
+        // have. Either way a skipped picture would leave the last frame uncounted.
+        skipEarlyFrames_ = false;
         const bool found = seek(estimateRel + kUnitsPerSecond, answer.get(), next.get());
         skipEarlyFrames_ = true;
         if (found) {
@@ -437,6 +439,29 @@ void MediaSource::probeEnd()
             durationRel_ = estimateRel;
         }
     }
+}
+
+void MediaSource::reachFileEnd()
+{
+    // Sound that runs on past the last picture (a still with a spoken comment): the last picture
+    // shows until the file ends, as players show it. Ends guessed from the bit rate say nothing,
+    // and sound ending within a quarter of a second of the picture changes nothing: encoders pad
+    // the last audio frames (MP3 and AAC by up to some 50 ms, more in AVI). The other streams'
+    // own ends only: a container's whole length can be its guess of the video's (MXF).
+    if (fmt_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+        return;
+    const int64_t videoEnd = rescaleToRel(originTs_) + durationRel_;
+    int64_t end = videoEnd;
+    for (unsigned i = 0; i < fmt_->nb_streams; ++i) {
+        const AVStream *st = fmt_->streams[i];
+        if (int(i) == videoIndex_ || st->duration == AV_NOPTS_VALUE || st->duration <= 0
+            || st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+        end = std::max(end, av_rescale_q(start + st->duration, st->time_base, kRelBase));
+    }
+    if (end > videoEnd + std::max<int64_t>(frameDurationRel(), kUnitsPerSecond / 4))
+        durationRel_ = end - rescaleToRel(originTs_);
 }
 
 void MediaSource::readRotation()
@@ -465,6 +490,7 @@ bool MediaSource::open(const std::string &path, bool wantAudio, std::chrono::mil
     if (opened) {
         readRotation();
         probeEnd();
+        reachFileEnd();
     }
     // Playback reads at its own pace; only probing is bounded.
     deadline_ = std::chrono::steady_clock::time_point::max();
@@ -706,46 +732,4 @@ bool MediaSource::keyframeFrom(int64_t from, int64_t tgt, AVFrame *out)
     skipNonRefBefore_ = INT64_MIN;
     vdec_->skip_frame = AVDISCARD_DEFAULT;
     return found;
-}
-
-bool MediaSource::frameStarts(std::vector<int64_t> &starts)
-{
-    // Packets when they all carry a presentation time: reading them costs a fraction of decoding
-    // them. Else the decoder puts the frames in order (AVI, MPEG program streams).
-    // Some demuxers go back to their start only roughly; a pass that misses the first frame
-    // (position 0) is made again from a surer start.
-    bool packetsWill = true;
-    for (int level = 1; level <= 3; ++level) {
-        starts.clear();
-        if (!positionAt(originTs_, level))
-            continue;
-        while (packetsWill && !stopped()) {
-            if (av_read_frame(fmt_, pkt_) < 0)
-                break;
-            if (pkt_->stream_index == videoIndex_ && !(pkt_->flags & AV_PKT_FLAG_DISCARD)) {
-                if (pkt_->pts == AV_NOPTS_VALUE)
-                    packetsWill = false;
-                else if (pkt_->pts + packetToFrameOffset_ >= originTs_)
-                    starts.push_back(tsToRel(pkt_->pts + packetToFrameOffset_));
-            }
-            av_packet_unref(pkt_);
-        }
-        if (!packetsWill) {
-            starts.clear();
-            if (!positionAt(originTs_, level))
-                continue;
-            std::unique_ptr<AVFrame, AVFrameDeleter> frame(av_frame_alloc());
-            while (nextFrame(frame.get(), {})) {
-                starts.push_back(frameRel(frame.get()));
-                av_frame_unref(frame.get());
-            }
-        }
-        if (stopped())
-            return false;
-        std::sort(starts.begin(), starts.end());
-        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-        if (!starts.empty() && starts.front() == 0)
-            return true;
-    }
-    return !starts.empty();
 }

@@ -47,6 +47,7 @@ public:
     int width() const { return width_; }   // as stored, before rotation
     int height() const { return height_; }
     int rotation() const { return rotation_; } // clockwise quarter turns needed to show it upright: 0..3
+    // The end of the last frame, or of the file's longest stream where that runs on further.
     int64_t durationRel() const { return durationRel_; }
     int64_t lastFrameRel() const { return lastFrameRel_; }
     int64_t frameDurationRel() const { return rescaleToRel(frameDurationTs_); }
@@ -114,6 +115,8 @@ private:
     bool openVideoDecoder();
     bool probeStart();
     void probeEnd();
+    // Lengthens the video to the end of the file's longest stream.
+    void reachFileEnd();
     void readRotation();
     bool positionAt(int64_t ts, int level);
     // The next packet into pkt_: one read ahead, else from the demuxer (av_read_frame's result).
