@@ -14,7 +14,7 @@ const QRegularExpression &fieldPattern()
     return pattern;
 }
 
-const QStringList kFields{"video", "time", "frame", "n"};
+const QStringList kFields{"video", "time", "frame", "n", "line"};
 
 } // namespace
 
@@ -31,7 +31,7 @@ QString SnapNames::TemplateError(const QString &nameTemplate)
     while (it.hasNext()) {
         const QString field = it.next().captured(1);
         if (!kFields.contains(field))
-            return QStringLiteral("--name-template: {%1} is no field; use {video}, {time}, {frame} or {n}").arg(field);
+            return QStringLiteral("--name-template: {%1} is no field; use {video}, {time}, {frame}, {n} or {line}").arg(field);
     }
     return {};
 }
@@ -68,6 +68,8 @@ QString SnapNames::Expand(const QString &nameTemplate, const SnapNameFields &fie
             name += QString::number(fields.frame);
         else if (field == QLatin1String("n"))
             name += QString::number(fields.n);
+        else if (field == QLatin1String("line"))
+            name += QString::number(fields.line);
         else
             name += m.captured(0);
         from = m.capturedEnd();

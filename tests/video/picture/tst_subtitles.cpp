@@ -6,6 +6,7 @@
 #include "platform/video/picture/subtitles/SubtitleRenderer.h"
 #include "platform/video/picture/subtitles/SubtitleText.h"
 #include "platform/video/picture/subtitles/SubtitleTrack.h"
+#include "LineDifference.h"
 #include "TestEnv.h"
 #include "TestFiles.h"
 
@@ -28,46 +29,6 @@ QString subtitleFixture(const QString &name)
 }
 
 constexpr qint64 kMs = 10000; // 100-nanosecond units per millisecond
-
-// Frame n of a fixture as ffmpeg decodes it to RGB, with the filter given after the conversion
-// (empty: none).
-QImage ffmpegFrame(const QString &video, int n, const QString &filter, const QString &dir)
-{
-    const QString out = dir + QString("/ff-%1-%2.png").arg(n).arg(qHash(filter + video));
-    QString graph = "format=rgb24";
-    if (!filter.isEmpty())
-        graph += "," + filter;
-    graph += QString(",select=eq(n\\,%1)").arg(n);
-    if (!runFfmpeg({"-i", video, "-vf", graph, "-frames:v", "1", "-fps_mode", "passthrough", out}))
-        return {};
-    return QImage(out).convertToFormat(QImage::Format_RGB888);
-}
-
-// Mean difference per channel between two pictures over the pixels where reference differs
-// from clean (where the lines are), and how many such pixels there are.
-struct LineDifference {
-    double mean = 0;
-    int pixels = 0;
-};
-LineDifference differenceOnLines(const QImage &ours, const QImage &reference, const QImage &clean)
-{
-    LineDifference d;
-    double sum = 0;
-    for (int y = 0; y < reference.height(); ++y) {
-        const uchar *o = ours.constScanLine(y);
-        const uchar *r = reference.constScanLine(y);
-        const uchar *c = clean.constScanLine(y);
-        for (int x = 0; x < reference.width() * 3; x += 3) {
-            const int moved = std::abs(r[x] - c[x]) + std::abs(r[x + 1] - c[x + 1]) + std::abs(r[x + 2] - c[x + 2]);
-            if (moved < 24)
-                continue;
-            ++d.pixels;
-            sum += (std::abs(o[x] - r[x]) + std::abs(o[x + 1] - r[x + 1]) + std::abs(o[x + 2] - r[x + 2])) / 3.0;
-        }
-    }
-    d.mean = d.pixels ? sum / d.pixels : 0;
-    return d;
-}
 
 std::shared_ptr<const SubtitleTrack> load(const SubtitleCatalog &catalog, const SubtitleChoice &choice)
 {
@@ -332,8 +293,7 @@ void TestSubtitles::textDrawnAsFfmpegDrawsIt()
     QImage ours = clean;
     renderer.render(frame * 40 * kMs, ours.size()).drawOnto(ours);
     const LineDifference d = differenceOnLines(ours, reference, clean);
-    QVERIFY2(d.pixels > 300, qPrintable(QString("only %1 pixels of lines").arg(d.pixels)));
-    QVERIFY2(d.mean < limit, qPrintable(QString("mean difference %1 over %2 pixels").arg(d.mean).arg(d.pixels)));
+    QVERIFY2(d.pixels > 300 && d.mean < limit, qPrintable(d.describe()));
 }
 
 void TestSubtitles::bitmapDrawnAsFfmpegOverlaysIt_data()
@@ -363,8 +323,7 @@ void TestSubtitles::bitmapDrawnAsFfmpegOverlaysIt()
     QImage ours = clean;
     renderer.render(frame * 40 * kMs, ours.size()).drawOnto(ours);
     const LineDifference d = differenceOnLines(ours, reference, clean);
-    QVERIFY2(d.pixels > 1000, qPrintable(QString("only %1 pixels of lines").arg(d.pixels)));
-    QVERIFY2(d.mean < 2, qPrintable(QString("mean difference %1 over %2 pixels").arg(d.mean).arg(d.pixels)));
+    QVERIFY2(d.pixels > 1000 && d.mean < 2, qPrintable(d.describe()));
 }
 
 void TestSubtitles::bitmapKeepsItsShapeOnAReshapedPicture()
