@@ -15,9 +15,9 @@ packages=(
   libass-dev libuchardet-dev
   # Qt's own dialogs in the language chosen (qtbase_<locale>.qm)
   qt6-translations-l10n
-  # tests: fixture makers, independent decoders and a display for end-to-end checks
+  # tests: fixture makers, independent decoders (python3 for JSON) and a display for end-to-end checks
   ffmpeg xvfb xauth openbox xdotool imagemagick ghostscript poppler-utils netpbm libopenjp2-tools
-  libwmf-bin emf2svg fonts-dejavu-core fonts-liberation
+  libwmf-bin emf2svg fonts-dejavu-core fonts-liberation python3
   # renames a font for the subtitle fixtures (a family only the video carries)
   python3-fonttools
   # the sanitizer tree and the fuzzers (scripts/sanitize.sh, scripts/fuzz.sh)

@@ -3,6 +3,7 @@
 
 #include "Version.h"
 #include "app/Application.h"
+#include "app/BackgroundJob.h"
 #include "app/Glyphs.h"
 #include "lang/LangChanger.h"
 #include "lang/QtDialogsLanguage.h"
@@ -27,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -82,6 +84,8 @@ TForm_Tessarine::TForm_Tessarine(QWidget *parent) : QMainWindow(parent)
     buildFrameKeys();
     buildTimelinePreview();
     buildCropBars();
+    buildFrameInfo();
+    buildDesktopKeys();
     placeOnScreen();
 
     VersionText = QStringLiteral(TESSARINE_FILE_VERSION);
@@ -303,6 +307,7 @@ void TForm_Tessarine::layoutClient()
     const int viewTop = paintTop + kPaintBoxHeight;
     ImageEnView1->setGeometry(0, viewTop, w, std::max(0, h - viewTop - kStatusHeight));
     StatusBar1->setGeometry(0, h - kStatusHeight, w, kStatusHeight);
+    PlaceFrameInfo(StatusBar1->geometry());
     LabelTime->raise();
 }
 
@@ -347,6 +352,15 @@ void TForm_Tessarine::FormShow()
     if (Settings.FirstStart) {
         Recommendations1Click();
         Settings.FirstStart = false;
+    }
+    // Once a run: the settings file held lines that could not be read, kept beside as it was.
+    static bool keptSettingsShown = false;
+    if (!keptSettingsShown && !SettingsFileKeptAs().isEmpty()) {
+        keptSettingsShown = true;
+        QMessageBox::warning(this, QStringLiteral("Tessarine"),
+                             LangChanger1->TranslateMessage("Some settings could not be read; their defaults apply. "
+                                                            "The settings file as it was is kept as")
+                                 + " " + DisplayFileName(SettingsFileKeptAs()));
     }
     SetPlayingState(false);
     ButtonCropBars->setChecked(Settings.CropBars == 1);

@@ -8,6 +8,7 @@
 #include "cli/SnapOptions.h"
 #include "cli/SnapSubtitles.h"
 #include "cli/SnapTime.h"
+#include "platform/files/FileNames.h"
 #include "platform/video/source/VideoFile.h"
 #include "platform/video/source/VideoFrameTimes.h"
 #include "platform/video/playback/VideoGraph.h"
@@ -361,9 +362,8 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
     case VideoFileCheck::NotReadable:
         return refuse({kExitFailed, QStringLiteral("cannot be read"), std::nullopt});
     }
-    const QFileInfo info(video);
     VideoGraph graph;
-    graph.FileInput(info.absoluteFilePath());
+    graph.FileInput(AbsoluteFileName(video));
     graph.EnableSampleGrabber(false);
     graph.RenderAudio(false);
     // Scene frames step through every frame, so decoding ahead keeps both cores busy; the other
@@ -421,7 +421,7 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
     SnapSubtitles subtitles;
     if (options.subtitles || options.eachSubtitle) {
         QString error;
-        if (!LoadSnapSubtitles(info.absoluteFilePath(), options, subtitles, error))
+        if (!LoadSnapSubtitles(AbsoluteFileName(video), options, subtitles, error))
             return refuse({kExitFailed, error, std::nullopt});
         graph.SetSubtitles(nullptr, subtitles.renderer);
     }
@@ -433,13 +433,13 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
                                         [](const SnapPick &p) { return p.kind == SnapPick::Kind::Frame; });
     std::optional<std::vector<qint64>> starts;
     if (pickFrames || (options.json && !options.sheet) || (options.nameTemplate && SnapNames::TemplateNeedsFrameTimes(*options.nameTemplate))) {
-        starts = ReadFrameStarts(info.absoluteFilePath());
+        starts = ReadFrameStarts(AbsoluteFileName(video));
         if (!starts)
             return refuse({kExitFailed, QStringLiteral("its frames could not be counted"), std::nullopt});
     }
 
     TargetPlanner planner(options, duration, starts ? &*starts : nullptr);
-    const QString videoName = info.completeBaseName();
+    const QString videoName = QFileInfo(video).completeBaseName();
     PictureWriter writer(video, output, report);
     auto stop = [&] {
         writer.finish();
@@ -481,7 +481,7 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
                 const qint64 index = starts ? frameIndexAt(*starts, start) : -1;
                 const QImage picture = prepared(frame, options, area, lines);
                 const SnapNameFields fields{videoName, start, index, shots + 1};
-                SnapJson::Picture line{video, start, start, index, {}, picture.width(), picture.height()};
+                SnapJson::Picture line{video, start, start, index, {}, picture.width(), picture.height(), {}};
                 return writer.write(picture, fields, size_t(shots++), start, [line](const QString &path) mutable {
                     line.path = path;
                     return SnapJson::PictureLine(line);
@@ -539,7 +539,7 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
             fields.time = (*starts)[size_t(fields.frame)];
         }
         const QImage picture = prepared(frame, options, area, lines);
-        SnapJson::Picture line{video, target.asked, fields.time, fields.frame, {}, picture.width(), picture.height()};
+        SnapJson::Picture line{video, target.asked, fields.time, fields.frame, {}, picture.width(), picture.height(), {}};
         if (target.line >= 0) {
             const SubtitleLine &subtitle = subtitles.track->lines()[size_t(target.line)];
             fields.line = target.line + 1;

@@ -142,6 +142,25 @@ void WarnUnreadable(const Store &store)
              qPrintable(store.FileName()));
 }
 
+// Where this run kept a settings file that held lines it could not read.
+QString keptAs;
+
+void WarnKept(const Store &store, const QString &copy)
+{
+    qWarning("Tessarine: the settings file %s holds lines that could not be read (%d); it is kept as %s.",
+             qPrintable(store.FileName()), store.LinesNotUnderstood(), qPrintable(copy));
+}
+
+// Saves the store, saying where a file with lines that could not be read was kept (once).
+bool SaveStore(Store &store, QString &error)
+{
+    QString copy;
+    const bool saved = store.Save(&error, &copy);
+    if (!copy.isEmpty() && copy != keptAs)
+        WarnKept(store, copy);
+    return saved;
+}
+
 } // namespace
 
 void LoadSettings()
@@ -151,12 +170,19 @@ void LoadSettings()
     // A file that cannot be read is left alone: writing the key into it would replace whatever
     // it holds.
     Store user = Store::Load(Registry::UserStoreFile());
+    keptAs.clear();
+    // What could not be read is kept as it was before anything replaces it, and the user told.
+    if (user.State() == Store::FileState::Read && user.LinesNotUnderstood() > 0) {
+        keptAs = user.KeepBeside();
+        if (!keptAs.isEmpty())
+            WarnKept(user, keptAs);
+    }
     if (user.State() == Store::FileState::Unreadable) {
         WarnUnreadable(user);
     } else if (!user.KeyExists(UserKey)) {
         user.CreateKey(UserKey);
         QString error;
-        if (!user.Save(&error))
+        if (!SaveStore(user, error))
             qWarning("Tessarine: %s", qPrintable(error));
     }
 
@@ -223,6 +249,11 @@ void SaveSettings()
 
     // The stored settings stay as they were when this fails; closing goes on.
     QString error;
-    if (!user.Save(&error))
+    if (!SaveStore(user, error))
         qWarning("Tessarine: the settings could not be saved. %s", qPrintable(error));
+}
+
+QString SettingsFileKeptAs()
+{
+    return keptAs;
 }

@@ -2,6 +2,8 @@
 
 #include "platform/video/source/VideoFile.h"
 
+#include "platform/files/FileNames.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -62,7 +64,7 @@ SubtitleCatalog ReadSubtitleCatalog(const QString &videoPath)
     if (!fmt)
         return catalog;
     fmt->interrupt_callback = {Interrupt, &deadline};
-    if (avformat_open_input(&fmt, videoPath.toUtf8().constData(), nullptr, nullptr) < 0)
+    if (avformat_open_input(&fmt, EncodeFileName(videoPath).constData(), nullptr, nullptr) < 0)
         return catalog;
     if (avformat_find_stream_info(fmt, nullptr) < 0) {
         avformat_close_input(&fmt);

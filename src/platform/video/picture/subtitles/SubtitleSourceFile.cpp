@@ -2,12 +2,18 @@
 
 #include "platform/video/picture/subtitles/SubtitleText.h"
 
+#include "platform/files/FileNames.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <QFile>
 #include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,13 +84,15 @@ int64_t SubtitleSourceFile::seek(void *opaque, int64_t offset, int whence)
 bool SubtitleSourceFile::open(const QString &path, const std::atomic<bool> *abort, QString &error)
 {
     abort_ = abort;
-    const QFileInfo info(path);
+    const QFileInfo info(path); // for its suffix only: the file is reached by its bytes
+    const QByteArray name = EncodeFileName(path);
     // Only a regular file: a pipe or a device would block the reader or never end.
-    if (!info.exists()) {
+    struct stat st {};
+    if (stat(name.constData(), &st) != 0) {
         error = "The subtitle file does not exist:";
         return false;
     }
-    if (!info.isFile() || !info.isReadable()) {
+    if (!S_ISREG(st.st_mode) || access(name.constData(), R_OK) != 0) {
         error = "The subtitle file cannot be read:";
         return false;
     }
@@ -94,14 +102,15 @@ bool SubtitleSourceFile::open(const QString &path, const std::atomic<bool> *abor
     fmt_->interrupt_callback = {interrupt, this};
 
     if (info.suffix().compare("idx", Qt::CaseInsensitive) == 0) {
-        const QFileInfo sub(SubOfIdx(path));
-        if (!sub.isFile() || !sub.isReadable()) {
+        struct stat subStat {};
+        const QByteArray subName = EncodeFileName(SubOfIdx(path));
+        if (stat(subName.constData(), &subStat) != 0 || !S_ISREG(subStat.st_mode) || access(subName.constData(), R_OK) != 0) {
             error = "The .sub file of this VobSub pair is missing:";
             avformat_free_context(fmt_);
             fmt_ = nullptr;
             return false;
         }
-        if (avformat_open_input(&fmt_, path.toUtf8().constData(), av_find_input_format("vobsub"), nullptr) < 0 ||
+        if (avformat_open_input(&fmt_, EncodeFileName(path).constData(), av_find_input_format("vobsub"), nullptr) < 0 ||
             avformat_find_stream_info(fmt_, nullptr) < 0) {
             error = "The subtitle file cannot be read:";
             return false;
@@ -114,20 +123,24 @@ bool SubtitleSourceFile::open(const QString &path, const std::atomic<bool> *abor
             fmt_ = nullptr;
             return false;
         }
-        if (info.size() > kMaxTextBytes) {
+        if (st.st_size > kMaxTextBytes) {
             error = "The subtitle file is too large:";
             avformat_free_context(fmt_);
             fmt_ = nullptr;
             return false;
         }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        std::unique_ptr<FILE, int (*)(FILE *)> file(fopen(name.constData(), "rb"), fclose);
+        QByteArray bytes;
+        if (file) {
+            bytes.resize(qsizetype(st.st_size) + 1);
+            bytes.resize(qsizetype(fread(bytes.data(), 1, size_t(bytes.size()), file.get())));
+        }
+        if (!file || ferror(file.get())) {
             error = "The subtitle file cannot be read:";
             avformat_free_context(fmt_);
             fmt_ = nullptr;
             return false;
         }
-        const QByteArray bytes = file.read(kMaxTextBytes + 1);
         if (bytes.size() > kMaxTextBytes) {
             error = "The subtitle file is too large:";
             avformat_free_context(fmt_);

@@ -3,6 +3,8 @@
 #include "platform/video/picture/subtitles/SubtitleSourceFile.h"
 #include "platform/video/picture/subtitles/SubtitleTrackData.h"
 
+#include "platform/files/FileNames.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -123,7 +125,7 @@ void ReadFonts(const QString &video, SubtitleTrackData &data, Interrupter &inter
     if (!raw)
         return;
     raw->interrupt_callback = {Interrupter::callback, &interrupter};
-    if (avformat_open_input(&raw, video.toUtf8().constData(), nullptr, nullptr) < 0)
+    if (avformat_open_input(&raw, EncodeFileName(video).constData(), nullptr, nullptr) < 0)
         return;
     FormatPtr fmt(raw);
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {
@@ -330,7 +332,7 @@ std::shared_ptr<const SubtitleTrack> SubtitleTrack::Load(const SubtitleCatalog &
         if (!raw)
             return nullptr;
         raw->interrupt_callback = {Interrupter::callback, &interrupter};
-        if (avformat_open_input(&raw, catalog.video.toUtf8().constData(), nullptr, nullptr) < 0) {
+        if (avformat_open_input(&raw, EncodeFileName(catalog.video).constData(), nullptr, nullptr) < 0) {
             error = "The subtitles cannot be read from";
             detail = catalog.video;
             return nullptr;
