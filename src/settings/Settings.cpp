@@ -200,6 +200,7 @@ void LoadSettings()
     Settings.ToneMap = options.ReadInteger(QStringLiteral("ToneMap"), 0);
     Settings.HighBitDepth = options.ReadFlag(QStringLiteral("HighBitDepth"), false);
     Settings.CropBars = options.ReadInteger(QStringLiteral("CropBars"), 0);
+    Settings.NameTemplate = options.ReadText(QStringLiteral("NameTemplate"), QString());
 }
 
 void SaveSettings()
@@ -231,6 +232,7 @@ void SaveSettings()
     options.WriteInteger(QStringLiteral("ToneMap"), Settings.ToneMap);
     options.WriteFlag(QStringLiteral("HighBitDepth"), Settings.HighBitDepth);
     options.WriteInteger(QStringLiteral("CropBars"), Settings.CropBars);
+    options.WriteText(QStringLiteral("NameTemplate"), Settings.NameTemplate);
 
     // The stored settings stay as they were when this fails; closing goes on.
     QString error;
