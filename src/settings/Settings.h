@@ -20,7 +20,7 @@ struct TSettings {
     bool UseSkin = false;
     // How pictures are prepared: 0 Auto (flagged frames only), 1 Always, 2 Never.
     qint32 Deinterlace = 0;
-    bool DisplayAspect = false; // "As Is" means the display shape (sample aspect applied)
+    bool DisplayAspect = true;  // "As Is" means the display shape (sample aspect applied)
     qint32 ToneMap = 0;         // 0 Auto (PQ and HLG to SDR), 1 Never
     bool HighBitDepth = false;  // PNG and TIFF with 16 bits per channel from deep sources
     QString NameTemplate;       // automatic names from {video} {time} {frame} {n} {date}; empty: running names
@@ -40,5 +40,9 @@ public:
 // Fills every field from the per-user store (machine-wide Language as default) and creates
 // DefaultPath on disk. Throws SettingsError for a value of a refused type.
 void LoadSettings();
+// The copy LoadSettings made of a settings file that held lines it could not read (defaults
+// stand in for them; the next save replaces the file): NAME.bad beside it. Empty when the file
+// was read whole.
+QString SettingsFileKeptAs();
 // Writes the 17 values to the per-user store, atomically.
 void SaveSettings();
