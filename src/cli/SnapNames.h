@@ -15,6 +15,7 @@ struct SnapNameFields {
     qint64 time = 0; // the frame's own start, 100-nanosecond units
     qint64 frame = -1; // its display-order index
     qint64 n = 0;      // its place in the video's list, from 1
+    qint64 line = 0;   // --each-subtitle: the number of its subtitle line, from 1
 };
 
 // Names and writes the pictures of one run into one folder: running names NAME_n.EXT (the first
@@ -27,9 +28,14 @@ public:
     SnapNames(QString folder, QString saveName, QString nameTemplate, QString extension,
               ImageWriter::WriteOptions options);
 
+<<<<<<< HEAD
     // The first {field} of a template that is none of {video}, {time}, {frame}, {n}, {date}.
     static std::optional<QString> UnknownField(const QString &nameTemplate);
     // Checks a template for the command line: an empty text when it is fine, else the message.
+=======
+    // Checks a template: every {field} must be one of {video}, {time}, {frame}, {n}, {line}. An empty
+    // text when it is fine, else the message.
+>>>>>>> main
     static QString TemplateError(const QString &nameTemplate);
     // Whether the template uses a field that needs the frame's own time or index.
     static bool TemplateNeedsFrameTimes(const QString &nameTemplate);
