@@ -90,9 +90,19 @@ bool VideoGraphPrivate::seekForward(std::unique_lock<std::mutex> &lock, quint64 
         return false;
     const qint64 first = gapAfterCurrent || !current ? (queue.empty() ? INT64_MAX : queue.front().start) : currentStart;
     const qint64 decoded = queue.empty() ? currentStart : queue.back().start;
-    if (reach < first || reach > decoded + kForwardReach)
+    if (reach < first)
         return false;
+    if (reach > decoded + kForwardReach) {
+        // Further on, decoding on still beats a seek while no keyframe lies between: the seek
+        // would go back to a keyframe at or before the frames decoded already.
+        const qint64 keyframe = source->keyframeBefore(reach);
+        if (keyframe == AV_NOPTS_VALUE || keyframe > decoded)
+            return false;
+    }
 
+    // The pictures a seek would skip on its way are skipped here too.
+    if (reach > decoded)
+        source->decodeTowards(reach);
     QueuedFrame answer{};
     for (;;) {
         while (!queue.empty() && queue.front().start <= reach) {
@@ -104,10 +114,12 @@ bool VideoGraphPrivate::seekForward(std::unique_lock<std::mutex> &lock, quint64 
             break;
         if (!decodeOneMore(lock, serial)) {
             // Superseded halfway: what is held no longer follows on from what is shown.
+            source->decodeTowards(-1);
             recycle(answer);
             return true;
         }
     }
+    source->decodeTowards(-1);
     if (answer.frame)
         show(answer.frame, answer.start, answer.end, std::move(answer.ready));
     position = reportedPosition(target, currentStart);

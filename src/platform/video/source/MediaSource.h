@@ -101,6 +101,15 @@ public:
     // frame's stream time. Quick: only the keyframe is decoded. False when none is found.
     bool keyframeNear(int64_t targetRel, AVFrame *out);
 
+    // Decoding on from where the source stands instead of seeking (DecodingOn.cpp). The start of
+    // the keyframe a seek to target would decode from, as the demuxer's index knows it (roughly:
+    // some containers index decoding times); AV_NOPTS_VALUE when the index says nothing.
+    int64_t keyframeBefore(int64_t targetRel) const;
+    // While nextFrame decodes on towards target, frames well before it that no other frame
+    // refers to are skipped, as a seek skips them; frames from a little before it on are all
+    // decoded. A negative target ends the skipping.
+    void decodeTowards(int64_t targetRel);
+
     // Decoder threads for the next open(); 0 (the default) means one per core.
     void setDecoderThreads(int count) { decoderThreads_ = count; }
 
