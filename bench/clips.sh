@@ -52,6 +52,19 @@ make seek.wmv 1280 720 25 20 6 -c:v wmv2 -q:v 4 -g 25
 make back1080p.mp4 1920 1080 25 12 8 -c:v libx264 -preset veryfast -crf 20 -g 250 -keyint_min 250 -bf 3
 make back2160p-hevc.mp4 3840 2160 25 12 8 -c:v libx265 -preset ultrafast -tag:v hvc1 \
   -x265-params "log-level=error:keyint=250:min-keyint=250:scenecut=0:crf=24"
+# Many frames from one video, the frame loaders' workloads: ffmpeg's mandelbrot at 1080p60 in one
+# GOP of 600 frames (10 s), and 100 s of testsrc at 1080p25 with x264's own GOP (250 frames).
+loader() {
+  local name=$1 src=$2
+  shift 2
+  [ -s "$cache/$name" ] && return 0
+  echo "bench: making $name" >&2
+  "${ff[@]}" -f lavfi -i "$src,format=yuv420p,$(index_filter 1920 1080)" "$@" "$cache/$name.part.mp4"
+  mv "$cache/$name.part.mp4" "$cache/$name"
+}
+loader mandelbrot1080p60.mp4 "mandelbrot=s=1920x1080:r=60,trim=duration=10" \
+  -c:v libx264 -preset veryfast -crf 20 -g 600 -keyint_min 600 -sc_threshold 0 -bf 3
+loader testsrc100s1080p.mp4 "testsrc=s=1920x1080:r=25:d=100" -c:v libx264 -preset veryfast -crf 23
 # HDR: the same pictures taken as 10-bit PQ codes (BT.2020, SMPTE 2084, MaxCLL 1000), HEVC Main 10.
 hdr=(-vf format=yuv420p10le -c:v libx265 -preset ultrafast
      -x265-params "log-level=error:crf=22:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc:hdr10=1:max-cll=1000,400"
