@@ -6,7 +6,8 @@
 // each needed stretch once, skipping what tessarine-snap skips (bench/manyframes.py; both timed
 // from the open file to the last RGB frame, so they leave out what we count). Every frame we
 // write is read back and its index checked against the one asked (the clips carry their frame
-// numbers); the peers report theirs. Three runs each in turns; the medians count.
+// numbers); the peers report theirs. Three runs each in turns (PyAV, many times slower, once);
+// the medians count.
 #include "BenchCommon.h"
 
 #include <QCoreApplication>
@@ -105,6 +106,7 @@ std::vector<int> randomIndices(int count, int frames, quint32 seed)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<Workload> workloads;
     workloads.push_back({"10 random frames, mandelbrot 1080p60, GOP 600", "mandelbrot1080p60.mp4", 60,
                          randomIndices(10, 600, 1), false, {}});
@@ -136,11 +138,15 @@ int main(int argc, char **argv)
             exact = exact && r.exact;
             if (!havePyav)
                 continue;
-            const Result p = python("pyav", w);
+            // PyAV, many times slower, once (in the middle round): noise does not decide its row.
+            if (round == 1) {
+                const Result p = python("pyav", w);
+                b.push_back(p.seconds);
+                peersExact = peersExact && p.exact;
+            }
             const Result f = python("floor", w);
-            b.push_back(p.seconds);
             c.push_back(f.seconds);
-            peersExact = peersExact && p.exact && f.exact;
+            peersExact = peersExact && f.exact;
         }
         const double mine = Bench::median(a);
         const QString ourText = QString("%1 s%2").arg(mine, 0, 'f', 2).arg(exact ? "" : " NOT EXACT");

@@ -26,23 +26,47 @@ struct FreeDeleter {
 };
 using Record = std::unique_ptr<char, FreeDeleter>;
 
-// Bottom-up BGR rows padded to four bytes, as a DIB stores them.
+uint32_t dibStride(const QImage &rgb)
+{
+    return (uint32_t(rgb.width()) * 3 + 3) & ~3u;
+}
+
+// A row of the picture as a DIB stores it: BGR, padded to four bytes (the padding left alone).
+void dibRow(const QImage &rgb, int y, char *target)
+{
+    const uchar *source = rgb.constScanLine(y);
+    for (int x = 0; x < rgb.width(); ++x, source += 3, target += 3) {
+        target[0] = char(source[2]);
+        target[1] = char(source[1]);
+        target[2] = char(source[0]);
+    }
+}
+
+// Bottom-up rows, as a DIB stores them.
 std::vector<char> toDib(const QImage &rgb, uint32_t &stride)
 {
-    const int width = rgb.width();
     const int height = rgb.height();
-    stride = (uint32_t(width) * 3 + 3) & ~3u;
+    stride = dibStride(rgb);
     std::vector<char> bits(size_t(stride) * size_t(height), 0);
-    for (int y = 0; y < height; ++y) {
-        const uchar *source = rgb.constScanLine(y);
-        char *target = bits.data() + size_t(height - 1 - y) * stride;
-        for (int x = 0; x < width; ++x, source += 3, target += 3) {
-            target[0] = char(source[2]);
-            target[1] = char(source[1]);
-            target[2] = char(source[0]);
-        }
-    }
+    for (int y = 0; y < height; ++y)
+        dibRow(rgb, y, bits.data() + size_t(height - 1 - y) * stride);
     return bits;
+}
+
+// The same rows written out as they are made, a megabyte at a time: no copy of the whole bitmap.
+bool writeDib(const QImage &rgb, QIODevice &out, QString &reason)
+{
+    const uint32_t stride = dibStride(rgb);
+    const int rows = std::max(1, int((1u << 20) / stride));
+    std::vector<char> chunk(size_t(stride) * size_t(rows), 0);
+    for (int y = rgb.height() - 1; y >= 0;) {
+        int n = 0;
+        for (; n < rows && y >= 0; ++n, --y)
+            dibRow(rgb, y, chunk.data() + size_t(n) * stride);
+        if (!writeAll(out, chunk.data(), qint64(n) * stride, reason))
+            return false;
+    }
+    return true;
 }
 
 Record dibInfo(const QImage &rgb, uint32_t size)
@@ -87,9 +111,9 @@ bool wmf(const QImage &rgb, QIODevice &out, QString &reason)
                                 "32767 pixels");
         return false;
     }
-    uint32_t stride = 0;
-    std::vector<char> bits = toDib(rgb, stride);
-    const uint32_t bitsSize = uint32_t(bits.size());
+    // The bitmap goes to the file straight from the picture (writeDib): the record is made
+    // without it (libuemf then leaves out its header too), and its size made to include both.
+    const uint32_t bitsSize = dibStride(rgb) * uint32_t(height);
     Record info = dibInfo(rgb, bitsSize);
     if (!info)
         return outOfMemory(reason, "WMF");
@@ -106,11 +130,16 @@ bool wmf(const QImage &rgb, QIODevice &out, QString &reason)
     records.emplace_back(U_WMRSTRETCHDIB_set(origin, size, origin, size, U_DIB_RGB_COLORS,
                                              U_SRCCOPY,
                                              reinterpret_cast<const U_BITMAPINFO *>(info.get()),
-                                             bitsSize, bits.data()));
+                                             0, nullptr));
+    constexpr size_t kBitmapRecord = 5;
     records.emplace_back(U_WMREOF_set());
-    bits = {};
     if (!allMade(records))
         return outOfMemory(reason, "WMF");
+    uint32_t bitmapWords = 0;
+    std::memcpy(&bitmapWords, records[kBitmapRecord].get(), sizeof bitmapWords);
+    const uint32_t bitmapHead = bitmapWords * 2; // the record without its bitmap
+    bitmapWords += (U_SIZE_BITMAPINFOHEADER + bitsSize) / 2; // 24 bits: no colour table
+    std::memcpy(records[kBitmapRecord].get(), &bitmapWords, sizeof bitmapWords);
 
     // Record sizes are counted in 16-bit words; the placeable header in front of the metafile
     // header is not part of the metafile proper and is not counted.
@@ -124,7 +153,7 @@ bool wmf(const QImage &rgb, QIODevice &out, QString &reason)
             sizes.push_back(U_SIZE_WMRPLACEABLE + U_SIZE_WMRHEADER);
         } else {
             std::memcpy(&recordWords, records[i].get(), sizeof recordWords);
-            sizes.push_back(recordWords * 2);
+            sizes.push_back(i == kBitmapRecord ? bitmapHead : recordWords * 2);
         }
         words += recordWords;
         largest = std::max(largest, recordWords);
@@ -151,7 +180,14 @@ bool wmf(const QImage &rgb, QIODevice &out, QString &reason)
     std::memcpy(header + offsetof(U_WMRHEADER, Sizew), sizeWords, sizeof sizeWords);
     std::memcpy(header + offsetof(U_WMRHEADER, nObjects), &objects, sizeof objects);
     std::memcpy(header + offsetof(U_WMRHEADER, maxSize), &largest, sizeof largest);
-    return writeRecords(records, sizes, out, reason);
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (!writeAll(out, records[i].get(), sizes[i], reason))
+            return false;
+        if (i == kBitmapRecord
+            && (!writeAll(out, info.get(), U_SIZE_BITMAPINFOHEADER, reason) || !writeDib(rgb, out, reason)))
+            return false;
+    }
+    return true;
 }
 
 bool emf(const QImage &rgb, QIODevice &out, QString &reason)
