@@ -4,7 +4,7 @@
 // target; the same skipping non-reference frames well before the target, as our seek does; both
 // converting that frame to 24-bit RGB) and to one
 // ffmpeg -ss T -i CLIP -frames:v 1 call per target; with how many of each landed on the frame
-// showing at T.
+// showing at T. 40 targets per container; the 2160p HEVC clip has a keyframe every 250 frames.
 #include "BenchCommon.h"
 #include "platform/video/playback/VideoGraph.h"
 
@@ -24,7 +24,7 @@ extern "C" {
 namespace {
 
 constexpr double kFps = 25;
-constexpr int kTargets = 20;
+constexpr int kTargets = 40;
 
 // The floor: what any frame-exact seek has to do at least, without our graph around it.
 class MinimalSeeker {
@@ -268,7 +268,7 @@ int main(int argc, char *argv[])
     av_log_set_level(AV_LOG_FATAL);
     const QStringList clips = argc > 1 ? QCoreApplication::arguments().mid(1)
                                        : QStringList{"seek.mp4", "seek-longgop.mkv", "seek.mov", "seek.ts", "seek.avi",
-                                                     "seek.mpg", "seek.vob", "seek.wmv"};
+                                                     "seek.mpg", "seek.vob", "seek.wmv", "back2160p-hevc.mp4"};
     for (const QString &name : clips)
         benchClip(name);
     return 0;
