@@ -4,6 +4,7 @@
 #include "TestWindow.h"
 #include "app/MainWindow.h"
 #include "dialogs/AboutWindow.h"
+#include "platform/controls/PaintBox.h"
 #include "platform/editing/ImageView.h"
 #include "settings/Settings.h"
 
@@ -78,6 +79,27 @@ private slots:
         view.Fit();
         QCOMPARE(qRound(view.ZoomX()), 667);
         QCOMPARE(view.PictureRect().size(), QSize(400, 267));
+    }
+
+    void timelineIsDrawnAtDevicePixels()
+    {
+        // The bar's canvas holds the device pixels, and the marker still leaves no trace where
+        // it was (drawn twice with the not-xor mix).
+        std::unique_ptr<TForm_Tessarine> w(testwindow::create(testwindow::Show::Shown));
+        w->DurationSec = 60;
+        w->PositionSec = 30;
+        w->VideoOpened = true;
+        w->DrawTimeline();
+        const QImage &canvas = w->PaintBox1->Canvas();
+        QCOMPARE(canvas.devicePixelRatio(), 2.0);
+        QCOMPARE(canvas.size(), canvas.deviceIndependentSize().toSize() * 2);
+        const QImage before = canvas.copy();
+        w->PositionSec = 33;
+        w->MoveMarker();
+        QVERIFY(w->PaintBox1->Canvas() != before);
+        w->PositionSec = 30;
+        w->MoveMarker();
+        QCOMPARE(w->PaintBox1->Canvas(), before);
     }
 
     void mainWindowOpensAtDevicePixels()
