@@ -3,6 +3,7 @@
 #include "Version.h"
 #include "cli/SnapNames.h"
 #include "cli/SnapOptions.h"
+#include "cli/SnapThumbnail.h"
 #include "cli/SnapVideo.h"
 #include "platform/imaging/ImageWriter.h"
 #include "settings/Settings.h"
@@ -178,6 +179,8 @@ int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bo
         out << "tessarine-snap " TESSARINE_FILE_VERSION << Qt::endl;
         return 0;
     }
+    if (options.thumbnail)
+        return SnapThumbnail::Write(options.videos.first(), options.outputFile, *options.thumbnail, err);
     if (options.nameTemplate) {
         const QString templateError = SnapNames::TemplateError(*options.nameTemplate);
         if (!templateError.isEmpty())

@@ -33,6 +33,7 @@ struct SnapOptions {
     std::optional<SnapTimeArg> to;
     std::optional<ContactSheet::Grid> sheet; // --sheet
     std::optional<double> scenes;            // --scenes, its threshold
+    std::optional<int> thumbnail;            // --thumbnail, its size in pixels
 
     QString outputFile; // -o; "-" for standard output
     std::optional<QString> folder;
