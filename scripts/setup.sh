@@ -16,6 +16,8 @@ packages=(
   # tests: fixture makers, independent decoders and a display for end-to-end checks
   ffmpeg xvfb xauth openbox xdotool imagemagick ghostscript poppler-utils netpbm libopenjp2-tools
   libwmf-bin emf2svg fonts-dejavu-core fonts-liberation
+  # the package and its checks (scripts/package.sh); the thumbnailer peer of the bench
+  help2man gzip lintian desktop-file-utils appstream bash-completion man-db ffmpegthumbnailer
   # the sanitizer tree and the fuzzers (scripts/sanitize.sh, scripts/fuzz.sh)
   clang-14 libclang-rt-14-dev
 )
