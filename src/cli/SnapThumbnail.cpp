@@ -104,6 +104,8 @@ int Write(const QString &video, const QString &output, int size, QTextStream &er
     graph.EnableSampleGrabber(false);
     graph.RenderAudio(false);
     graph.DecodeAhead(false);
+    // File managers start several thumbnailers at once; each needs only a frame or two.
+    graph.DecoderThreads(2);
     graph.SetPictureOptions(CurrentPictureOptions());
     graph.Connect();
     if (!graph.GraphCreated() || graph.GetDuration() <= 0)

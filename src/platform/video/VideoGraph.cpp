@@ -92,6 +92,7 @@ public:
     bool grabber = true;
     bool renderAudio = true;
     bool decodeAhead = true;
+    int decoderThreads = 0;
     PictureOptions pictureOptions;
 
     // The graph; created and torn down on the UI thread while no worker runs.
@@ -842,6 +843,11 @@ void VideoGraph::DecodeAhead(bool on)
     d->decodeAhead = on;
 }
 
+void VideoGraph::DecoderThreads(int count)
+{
+    d->decoderThreads = std::max(0, count);
+}
+
 void VideoGraph::SetPictureOptions(const PictureOptions &options)
 {
     d->pictureOptions = options;
@@ -864,6 +870,7 @@ void VideoGraph::Connect()
         return;
     d->abort = false;
     auto source = std::make_unique<MediaSource>(&d->abort);
+    source->setDecoderThreads(d->decoderThreads);
     const bool wantAudio = d->renderAudio && AudioOutput::deviceAvailable();
     if (!source->open(EncodeFileName(d->path).toStdString(), wantAudio))
         return;
