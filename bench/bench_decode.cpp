@@ -2,7 +2,7 @@
 // frame in turn (as tessarine-snap steps through a video), against the ffmpeg command line
 // decoding and converting the same clip with the same number of decoder threads.
 #include "BenchCommon.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/playback/VideoGraph.h"
 
 #include <QCoreApplication>
 #include <QThread>

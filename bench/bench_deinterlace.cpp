@@ -3,7 +3,7 @@
 // 576i and 1080i, per frame, median over frames spread through each clip.
 #include "BenchCommon.h"
 
-#include "platform/video/VideoGraph.h"
+#include "platform/video/playback/VideoGraph.h"
 
 #include <QCoreApplication>
 

@@ -5,7 +5,7 @@
 // Run by bench/load.sh, which makes the 1080p clip and a private HOME; not part of CI.
 #include "app/MainWindow.h"
 #include "platform/controls/StatusPanel.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/playback/VideoGraph.h"
 #include "settings/Settings.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // dropped, and reaching the window, and the processor time used.
 #include "BenchCommon.h"
 #include "app/MainWindow.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/playback/VideoGraph.h"
 #include "settings/Settings.h"
 
 #include <QApplication>

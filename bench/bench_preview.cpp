@@ -6,8 +6,8 @@
 #include "app/MainWindow.h"
 #include "platform/controls/PaintBox.h"
 #include "platform/controls/PicturePopup.h"
-#include "platform/video/PreviewDecoder.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/preview/PreviewDecoder.h"
+#include "platform/video/playback/VideoGraph.h"
 #include "settings/Settings.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 // ffmpeg -ss T -i CLIP -frames:v 1 call per target; with how many of each landed on the frame
 // showing at T.
 #include "BenchCommon.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/playback/VideoGraph.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -3,6 +3,9 @@
 //                             taking the same frames, both read back tile by tile
 //   bench_sheetscenes scenes  the first frames of the shots of a clip with seven known cuts
 //                             against select='gt(scene,X)' at the same X
+//   bench_sheetscenes best    ten thumbnails of one minute of 1080p, each the best frame of the
+//                             second around its time, against ffmpeg's thumbnail filter choosing
+//                             from the same second (one ffmpeg run a thumbnail, seeking first)
 #include "BenchCommon.h"
 
 #include "cli/ContactSheet.h"
@@ -11,6 +14,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -114,6 +118,37 @@ void scenes(const QString &work)
                ratio, ">= 1.0, same cuts", ratio >= 1.0 && firstFrame && oursCuts == cuts && peerCuts == cuts);
 }
 
+void best(const QString &work)
+{
+    constexpr int kThumbnails = 10;
+    constexpr double kFps = 30;
+    const QString clip = Bench::clip("minute1080p30.mp4");
+    const QString ours = work + "/best-ours";
+    const QString peer = work + "/best-peer";
+    QDir().mkpath(ours);
+    QDir().mkpath(peer);
+    // --count 10 over the minute: 0, 6.67, ... 60 s; the stretch of each is a second.
+    const double oursMs = Bench::runTimed(kSnap, {clip, "--count", QString::number(kThumbnails), "--best", "1",
+                                                  "--width", "320", "--folder", ours});
+    double peerMs = 0;
+    for (int i = 0; i < kThumbnails && peerMs >= 0; ++i) {
+        const double at = 60.0 * i / (kThumbnails - 1);
+        const double from = std::clamp(at - 0.5, 0.0, 59.0);
+        const double one = Bench::runTimed(
+            "ffmpeg", {"-v", "error", "-nostdin", "-ss", QString::number(from, 'f', 3), "-t", "1", "-i", clip, "-vf",
+                       QStringLiteral("thumbnail=%1,scale=320:-2").arg(int(kFps)), "-frames:v", "1",
+                       QStringLiteral("%1/thumb%2.png").arg(peer).arg(i)});
+        peerMs = one < 0 ? -1 : peerMs + one;
+    }
+    const int oursWritten = int(QDir(ours).entryList(QDir::Files).size());
+    const int peerWritten = int(QDir(peer).entryList(QDir::Files).size());
+    const double ratio = oursMs > 0 && peerMs > 0 ? peerMs / oursMs : 0;
+    Bench::row("tessarine-snap --count 10 --best 1, 60 s 1080p (s)",
+               QStringLiteral("%1 s, %2 written").arg(oursMs / 1000, 0, 'f', 2).arg(oursWritten),
+               QStringLiteral("ffmpeg -ss, thumbnail=30, 10 runs: %1 s, %2 written").arg(peerMs / 1000, 0, 'f', 2).arg(peerWritten),
+               ratio, ">= 1.0", ratio >= 1.0 && oursWritten == kThumbnails);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -125,5 +160,7 @@ int main(int argc, char *argv[])
         sheet(work.path());
     if (parts.isEmpty() || parts.contains("scenes"))
         scenes(work.path());
+    if (parts.isEmpty() || parts.contains("best"))
+        best(work.path());
     return 0;
 }

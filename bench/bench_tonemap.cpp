@@ -3,7 +3,7 @@
 // SnapShot command pays once the frame is decoded), the whole one-frame tessarine-snap run
 // against the ffmpeg command, and how far the two pictures differ.
 #include "BenchCommon.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/playback/VideoGraph.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,7 +2,7 @@
 // program makes once (with the ffmpeg command line) beside the fixtures.
 // Run by hand: bench_videograph [seconds of 1080p playback, default 10]
 #include "BenchClip.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/playback/VideoGraph.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <optional>
 
+#include "snapshot/BlackBars.h"
+
 class QAction;
 class QFrame;
 class QGroupBox;
@@ -24,6 +26,7 @@ class OpenDialog;
 class PicturePopup;
 class PreviewDecoder;
 class DropTarget;
+class BarSearch;
 
 // The main window. Its handlers are thin: they call into the subsystem modules. The
 // implementation is split by concern over MainWindow*.cpp.
@@ -152,6 +155,16 @@ public:
     void PaintBox1MouseHover(int x, int y);
     void PaintBox1MouseLeave();
 
+    // Black bars: the toolbar's toggle of the CropBars setting, and the search for the bars of
+    // the open video (once per video, off the UI thread).
+    QToolButton *ButtonCropBars = nullptr;
+    BarSearch *BarSearch1 = nullptr;
+    void ButtonCropBarsClick();
+    // The toggle shows the setting (after Options) and a search starts when one is due.
+    void SyncCropBars();
+    // The part of a frame of this size the view and snapshots keep: empty for all of it.
+    QRect BarArea(const QSize &frameSize) const;
+
     // Frames and snapshots.
     void ImageEnView1DShowNewFrame();
     void RefreshFrame();
@@ -214,6 +227,8 @@ private:
     void connectHandlers();
     void buildFrameKeys();
     void buildTimelinePreview();
+    void buildCropBars();
+    void BarsFound(const QString &path, const BlackBars::Area &area);
     void PreviewReady(const QString &path, qint64 position, const QImage &frame);
     // The status panel's report with its flash, as after a written snapshot.
     void ShowStatusReport(const QString &text);
@@ -232,6 +247,8 @@ private:
     };
     DeliveredKey keyDelivered_;
     QPoint previewAnchor_; // global point above which the preview floats
+    BlackBars::Area barArea_;  // of the open video; empty until found
+    QString barsSearched_;     // the file the last search was started for
 };
 
 // The application's main window while it exists.

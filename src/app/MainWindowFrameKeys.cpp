@@ -4,7 +4,7 @@
 #include "app/MainWindow.h"
 
 #include "lang/LangChanger.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/playback/VideoGraph.h"
 
 #include <QAction>
 #include <QApplication>

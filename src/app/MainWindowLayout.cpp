@@ -15,8 +15,8 @@
 #include "platform/files/FileNames.h"
 #include "platform/editing/ImageView.h"
 #include "platform/skin/SkinData.h"
-#include "platform/video/FallbackPlayer.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/fallback/FallbackPlayer.h"
+#include "platform/video/playback/VideoGraph.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -81,6 +81,7 @@ TForm_Tessarine::TForm_Tessarine(QWidget *parent) : QMainWindow(parent)
     connectHandlers();
     buildFrameKeys();
     buildTimelinePreview();
+    buildCropBars();
     placeOnScreen();
 
     VersionText = QStringLiteral(TESSARINE_FILE_VERSION);
@@ -348,6 +349,7 @@ void TForm_Tessarine::FormShow()
         Settings.FirstStart = false;
     }
     SetPlayingState(false);
+    ButtonCropBars->setChecked(Settings.CropBars == 1);
     ButtonOpen->setIcon(ImageListBtns.at(2));
     ButtonOpenDVD->setIcon(ImageListBtns.at(3));
     if (CommandLineFile) {

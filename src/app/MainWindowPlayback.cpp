@@ -5,8 +5,8 @@
 #include "lang/LangChanger.h"
 #include "platform/controls/OpenDialog.h"
 #include "platform/editing/ImageView.h"
-#include "platform/video/FallbackPlayer.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/fallback/FallbackPlayer.h"
+#include "platform/video/playback/VideoGraph.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -98,6 +98,7 @@ void TForm_Tessarine::OpenVideo(const QString &path)
     SetPlayingState(true);
     TrackBarZoom->setValue(100);
     ImageEnView1->SetZoom(100);
+    SyncCropBars();
     if (MediaPlayerMode)
         MediaPlayer1->Play();
     else

@@ -6,7 +6,7 @@
 #include "platform/controls/OpenDialog.h"
 #include "platform/controls/PaintBox.h"
 #include "platform/controls/PicturePopup.h"
-#include "platform/video/PreviewDecoder.h"
+#include "platform/video/preview/PreviewDecoder.h"
 #include "snapshot/FrameTransform.h"
 #include "snapshot/PictureSettings.h"
 
@@ -58,6 +58,6 @@ void TForm_Tessarine::PreviewReady(const QString &path, qint64 position, const Q
         return;
     // Shaped and flipped like the view, so the preview looks like what a click will show.
     QImage picture;
-    FrameTransform::Apply(frame, picture);
+    FrameTransform::Apply(frame, picture, BarArea(frame.size()));
     PreviewPopup1->ShowAbove(previewAnchor_, picture, FormatTime(qint32(position / 10000000)));
 }

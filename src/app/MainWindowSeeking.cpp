@@ -1,8 +1,8 @@
 // Moving through the video: the timeline bar, the step buttons and the keys.
 #include "app/MainWindow.h"
 
-#include "platform/video/FallbackPlayer.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/fallback/FallbackPlayer.h"
+#include "platform/video/playback/VideoGraph.h"
 
 #include <algorithm>
 

@@ -9,8 +9,8 @@
 #include "platform/imaging/ImageWriter.h"
 #include "platform/shell/Shell.h"
 #include "platform/skin/SkinData.h"
-#include "platform/video/FallbackPlayer.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/fallback/FallbackPlayer.h"
+#include "platform/video/playback/VideoGraph.h"
 #include "settings/OptionsDialog.h"
 #include "settings/Settings.h"
 #include "snapshot/EditWindow.h"
@@ -29,7 +29,7 @@ namespace {
 // The frame held by the graph at 16 bits per channel, reshaped and flipped as the view's picture
 // is, when the options ask for 16 bits, the target's format holds them and the video has them;
 // a null picture otherwise.
-QImage DeepPicture(VideoGraph *graph, const QString &target)
+QImage DeepPicture(VideoGraph *graph, const QString &target, const TForm_Tessarine &window)
 {
     if (!Settings.HighBitDepth || !ImageWriter::WritesSixteenBits(QFileInfo(target).suffix()))
         return {};
@@ -37,7 +37,7 @@ QImage DeepPicture(VideoGraph *graph, const QString &target)
     if (!graph->GetDeepSample(frame))
         return {};
     QImage picture;
-    FrameTransform::Apply(frame, picture);
+    FrameTransform::Apply(frame, picture, window.BarArea(frame.size()));
     return picture;
 }
 
@@ -65,8 +65,9 @@ void TForm_Tessarine::RefreshFrame()
         return;
     QImage &picture = ImageEnView1->Bitmap();
     // Decided by the fetched frame's own size: a file may change its resolution mid-stream.
-    if (FrameTransform::ChangesFrame(frameBuffer_.size()))
-        FrameTransform::Apply(frameBuffer_, picture);
+    const QRect area = BarArea(frameBuffer_.size());
+    if (FrameTransform::ChangesFrame(frameBuffer_.size(), area))
+        FrameTransform::Apply(frameBuffer_, picture, area);
     else
         std::swap(picture, frameBuffer_); // shown as it is; the old buffer takes the next frame
     ImageEnView1->Update();
@@ -81,7 +82,7 @@ QImage TForm_Tessarine::PictureToSave() const
     const QImage frame = MediaPlayer1->CurrentFrame();
     QImage picture;
     if (!frame.isNull())
-        FrameTransform::Apply(frame, picture);
+        FrameTransform::Apply(frame, picture, BarArea(frame.size()));
     return picture;
 }
 
@@ -111,7 +112,7 @@ void TForm_Tessarine::ButtonSnapshotClick()
     QImage picture = PictureToSave();
     // The Edit window works on 8-bit pictures; without it the frame may keep its 16 bits.
     if (!Settings.NeedEdit && !MediaPlayerMode) {
-        const QImage deep = DeepPicture(DShow, target);
+        const QImage deep = DeepPicture(DShow, target, *this);
         if (!deep.isNull())
             picture = deep;
     }
@@ -172,6 +173,7 @@ void TForm_Tessarine::OpenOutputfolder1Click()
 
 void TForm_Tessarine::ButtonOptionsClick()
 {
+    const qint32 cropBars = Settings.CropBars;
     {
         // OK has stored the values by the time exec() returns and Cancel stored nothing, so the
         // result needs no look.
@@ -180,6 +182,9 @@ void TForm_Tessarine::ButtonOptionsClick()
         dialog->exec();
     }
     ApplySkinSetting();
+    SyncCropBars();
+    if (Settings.CropBars != cropBars && !MediaPlayerMode && DShow->GraphCreated())
+        RefreshFrame();
 }
 
 void TForm_Tessarine::ApplySkinSetting()

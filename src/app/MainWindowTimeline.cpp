@@ -2,8 +2,8 @@
 #include "app/MainWindow.h"
 
 #include "platform/controls/PaintBox.h"
-#include "platform/video/FallbackPlayer.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/fallback/FallbackPlayer.h"
+#include "platform/video/playback/VideoGraph.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,7 +1,8 @@
 #include "cli/ContactSheet.h"
 
+#include "cli/BestFrame.h"
 #include "cli/SnapTime.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/playback/VideoGraph.h"
 #include "snapshot/FrameTransform.h"
 
 #include <QRegularExpression>
@@ -179,9 +180,12 @@ QImage Compose(const std::vector<Tile> &tiles, const Layout &layout)
     return sheet;
 }
 
-bool Make(VideoGraph &graph, Grid grid, qint64 from, qint64 end, int width, QImage &sheet, QString &error)
+bool Make(VideoGraph &graph, Grid grid, qint64 from, qint64 end, int width, QImage &sheet, QString &error,
+          qint64 best, const QRect &area)
 {
     const int count = grid.columns * grid.rows;
+    // Each tile looks no further than halfway to its neighbours.
+    const qint64 span = std::min(best, std::max<qint64>(0, end - from) / count);
     std::vector<Tile> tiles;
     std::optional<Layout> layout;
     QSize shape; // of the first frame, reshaped
@@ -193,8 +197,12 @@ bool Make(VideoGraph &graph, Grid grid, qint64 from, qint64 end, int width, QIma
     };
     QImage frame;
     for (const qint64 time : TileTimes(from, end, count)) {
-        graph.SetPositionExact(time);
-        if (!graph.GetSample(frame)) {
+        bool found = true;
+        if (span > 0)
+            BestFrame::Seek(graph, time, span, from, std::max(from, end - 1), found);
+        else
+            graph.SetPositionExact(time);
+        if (!found || !graph.GetSample(frame)) {
             collect();
             error = QStringLiteral("the frame at %1 could not be decoded")
                         .arg(QString::fromStdString(SnapTime::FormatSnapTime(time)));
@@ -205,8 +213,8 @@ bool Make(VideoGraph &graph, Grid grid, qint64 from, qint64 end, int width, QIma
             continue; // fewer frames than tiles: each frame once
         if (!layout) {
             QImage shaped = frame;
-            if (FrameTransform::ChangesFrame(frame.size()))
-                FrameTransform::Apply(frame, shaped);
+            if (FrameTransform::ChangesFrame(frame.size(), area))
+                FrameTransform::Apply(frame, shaped, area);
             shape = shaped.size();
             layout = LayOut(grid.columns, count, width, shape);
             if (layout->sheet.isEmpty()) {
@@ -217,10 +225,10 @@ bool Make(VideoGraph &graph, Grid grid, qint64 from, qint64 end, int width, QIma
         }
         collect();
         tiles.push_back({QImage(), start});
-        pending = std::async(std::launch::async, [frame, tile = layout->tile] {
+        pending = std::async(std::launch::async, [frame, area, tile = layout->tile] {
             QImage shaped = frame;
-            if (FrameTransform::ChangesFrame(frame.size()))
-                FrameTransform::Apply(frame, shaped);
+            if (FrameTransform::ChangesFrame(frame.size(), area))
+                FrameTransform::Apply(frame, shaped, area);
             return fitted(shaped, tile);
         });
         frame = QImage(); // the copy belongs to the thread now

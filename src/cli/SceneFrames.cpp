@@ -1,7 +1,7 @@
 #include "cli/SceneFrames.h"
 
 #include "cli/SnapTime.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/playback/VideoGraph.h"
 
 #include <QRegularExpression>
 

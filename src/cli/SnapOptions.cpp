@@ -1,10 +1,13 @@
 #include "cli/SnapOptions.h"
 
+#include "cli/BestFrame.h"
 #include "cli/SceneFrames.h"
 #include "cli/SnapThumbnail.h"
 #include "cli/SnapTime.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -125,6 +128,17 @@ const std::vector<OptionRule> &optionRules()
              o.thumbnail = size ? std::optional<int>(int(*size)) : std::nullopt;
              return size.has_value();
          }},
+        {{"--best"}, Takes::OptionalNumber,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             o.best = value.isEmpty() ? std::optional<qint64>(BestFrame::kDefaultSpan) : parseTime(option, value, error);
+             if (o.best && (*o.best <= 0 || *o.best > BestFrame::kMaxSpan)) {
+                 error = QStringLiteral("%1: the stretch must be longer than 0 and at most %2 seconds")
+                             .arg(option)
+                             .arg(BestFrame::kMaxSpan / 10'000'000);
+                 o.best.reset();
+             }
+             return o.best.has_value();
+         }},
         {{"--frame"}, Takes::Value,
          [](SnapOptions &o, const QString &, const QString &value, QString &error) {
              bool ok = false;
@@ -189,6 +203,14 @@ const std::vector<OptionRule> &optionRules()
                  o.displayAspect = display;
              return true;
          }},
+        {{"--crop"}, Takes::Value,
+         [](SnapOptions &o, const QString &, const QString &value, QString &error) {
+             o.cropAuto = value.trimmed().toLower() == QLatin1String("auto");
+             o.crop = o.cropAuto ? std::nullopt : ParseCrop(value);
+             if (!o.cropAuto && !o.crop)
+                 error = QStringLiteral("--crop: \"%1\" is not auto or W:H:X:Y (for example 1920:800:0:140)").arg(value);
+             return o.cropAuto || o.crop.has_value();
+         }},
         {{"--depth"}, Takes::Value,
          [](SnapOptions &o, const QString &, const QString &value, QString &error) {
              if (value != QLatin1String("8") && value != QLatin1String("16")) {
@@ -220,7 +242,7 @@ QString combinationError(const SnapOptions &o)
         // It chooses its frame, shape and format itself.
         const bool more = o.asksForFrames() || o.sheet || o.scenes || o.from || o.to || o.width || o.height
                           || o.geometry || o.flipVertical || o.flipHorizontal || o.depth || o.quality || o.json
-                          || o.folder || o.name || o.nameTemplate || o.format || o.useSettings || o.jobs;
+                          || o.folder || o.name || o.nameTemplate || o.format || o.useSettings || o.jobs || o.best;
         if (more || o.outputFile.isEmpty() || o.toStandardOutput() || o.videos.size() != 1)
             return QStringLiteral("--thumbnail SIZE goes with -o FILE and one video, and nothing else");
         return {};
@@ -230,6 +252,13 @@ QString combinationError(const SnapOptions &o)
     if (int(o.asksForFrames()) + int(o.sheet.has_value()) + int(o.scenes.has_value()) > 1)
         return QStringLiteral("--sheet and --scenes choose their own frames: give one of --sheet, --scenes or "
                               "--at/--every/--count/--frame");
+    if (o.best) {
+        const bool framesByIndex = std::any_of(o.picks.begin(), o.picks.end(),
+                                               [](const SnapPick &p) { return p.kind == SnapPick::Kind::Frame; });
+        if (framesByIndex || o.scenes || (!o.asksForFrames() && !o.sheet))
+            return QStringLiteral("--best looks around the times of --at, --every, --count or --sheet; --frame and "
+                                  "--scenes name their frames themselves");
+    }
     if (o.every && o.count)
         return QStringLiteral("--every and --count both space the frames; give one");
     if ((o.from || o.to) && !o.every && !o.count && !o.sheet && !o.scenes)
@@ -297,6 +326,18 @@ bool ParseGeometry(const QString &text, int &geometry, int &geomX, int &geomY)
     geomX = x;
     geomY = y;
     return true;
+}
+
+std::optional<QRect> ParseCrop(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,5}):(\\d{1,5}):(\\d{1,5}):(\\d{1,5})$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QRect area(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+    if (area.isEmpty())
+        return std::nullopt;
+    return area;
 }
 
 std::optional<SnapOptions> ParseSnapOptions(const QStringList &arguments, QString &error)
@@ -382,10 +423,16 @@ WHAT (may be combined and repeated, except --sheet, --scenes and --thumbnail):
                         change of brightness and colour, 1 for 100 of the 255
                         levels, where it stands out from the change before it
   --thumbnail SIZE      instead: a thumbnail for file managers, with -o FILE and
-                        one video only: a frame near a tenth of the video that
-                        is not black or blank (further in when it is), at its
-                        display shape, its longer side SIZE pixels (8 to 4096),
-                        always PNG, renamed into place only when complete
+                        one video only: the --best frame near a tenth of the
+                        video, or further in when all there is black or blank,
+                        at its display shape, its longer side SIZE pixels (8 to
+                        4096), always PNG, renamed into place when complete
+  --best [SECONDS]      with --at, --every, --count or --sheet: instead of the
+                        frame at each time, the sharpest frame within SECONDS
+                        around it (half before, half after; default 1) that is
+                        not black, a single colour or dimmed by a fade; the
+                        frame at the time when there is none. --json gives the
+                        frame taken ("frame", "frame_time")
   TIME is seconds (12.5), milliseconds (1500ms), h:mm:ss.fff (1:02:03.250;
   m:ss.fff also works), a share of the length (50%) or a time before the end
   (-5 is five seconds before it). Times are exact: --at 32.099 is the frame
@@ -437,14 +484,21 @@ SHAPE:
                         only one is given), averaging the pixels when shrinking;
                         with --sheet, --width is the sheet's width and --height
                         is not taken
+  --crop auto           cut off black bars (letterbox and pillarbox), found once
+                        per video from frames spread over it: every frame of
+                        a video is cut to the same area, a dark scene never
+                        into; before --geometry and the flips
+  --crop W:H:X:Y        cut every frame to W x H pixels from X, Y (in the
+                        frame's pixels, after --geometry display)
   --depth 16            PNG and TIFF with 16 bits per channel when the video has
                         more than 8 bits per sample (default 8)
 
   --use-settings        take the folder, name, format, geometry, flips and
                         picture options (deinterlacing, display shape, tone
-                        mapping) from Tessarine's saved options; options given
-                        here win. Without it, interlaced frames are deinterlaced
-                        and the picture keeps its stored shape
+                        mapping, black bars) from Tessarine's saved options;
+                        options given here win. Without it, interlaced
+                        frames are deinterlaced and the picture keeps its
+                        stored shape
   -h, --help            this text
   --version             the version
 
@@ -467,5 +521,6 @@ Examples:
   tessarine-snap *.mp4 --sheet 4x4 --width 1280 --name-template '{video}_sheet'
   tessarine-snap *.mp4 --scenes 0.3 --folder shots --json
   tessarine-snap --thumbnail 256 -o thumb.png clip.mp4
+  tessarine-snap film.mkv --count 12 --best 2 --width 480 --folder thumbs
 )");
 }

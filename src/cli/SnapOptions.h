@@ -2,6 +2,7 @@
 #include "cli/ContactSheet.h"
 #include "cli/SnapTime.h"
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -34,6 +35,7 @@ struct SnapOptions {
     std::optional<ContactSheet::Grid> sheet; // --sheet
     std::optional<double> scenes;            // --scenes, its threshold
     std::optional<int> thumbnail;            // --thumbnail, its size in pixels
+    std::optional<qint64> best;              // --best, the span looked through
 
     QString outputFile; // -o; "-" for standard output
     std::optional<QString> folder;
@@ -54,6 +56,8 @@ struct SnapOptions {
     bool flipVertical = false;
     bool flipHorizontal = false;
     std::optional<int> depth; // --depth: 8 or 16 bits per channel
+    bool cropAuto = false;    // --crop auto: black bars found in each video
+    std::optional<QRect> crop; // --crop W:H:X:Y, in the pixels of the frames taken
     bool useSettings = false;
 
     bool help = false;
@@ -71,6 +75,9 @@ std::optional<SnapOptions> ParseSnapOptions(const QStringList &arguments, QStrin
 // Reads a --geometry value: "as-is", "4:3", "16:9", "47:20" or any X:Y of two positive whole
 // numbers (blanks around the colon allowed). False for anything else.
 bool ParseGeometry(const QString &text, int &geometry, int &geomX, int &geomY);
+
+// Reads a --crop value other than "auto": W:H:X:Y, four whole numbers, W and H above 0.
+std::optional<QRect> ParseCrop(const QString &text);
 
 // The text of --help.
 QString SnapHelpText();

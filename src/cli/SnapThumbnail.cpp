@@ -1,9 +1,10 @@
 #include "cli/SnapThumbnail.h"
 
+#include "cli/BestFrame.h"
 #include "platform/imaging/ImageWriter.h"
 #include "platform/imaging/ImageWriterFile.h"
-#include "platform/video/VideoFile.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/playback/VideoGraph.h"
+#include "platform/video/source/VideoFile.h"
 #include "settings/Settings.h"
 #include "snapshot/FrameTransform.h"
 #include "snapshot/PictureSettings.h"
@@ -18,28 +19,6 @@ namespace SnapThumbnail {
 
 namespace {
 
-// Enough columns to see a small figure on a dark ground; cheap at any frame size.
-constexpr int kReducedWidth = 96;
-
-double planeSpread(const QImage &reduced, int firstRow, int rows)
-{
-    double sum = 0;
-    double squares = 0;
-    const int width = reduced.width();
-    for (int y = firstRow; y < firstRow + rows; ++y) {
-        const uchar *line = reduced.constScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            sum += line[x];
-            squares += double(line[x]) * line[x];
-        }
-    }
-    const double n = double(width) * rows;
-    if (n <= 0)
-        return 0;
-    const double mean = sum / n;
-    return std::sqrt(std::max(0.0, squares / n - mean * mean));
-}
-
 int fail(QTextStream &err, const QString &video, const QString &message)
 {
     err << "tessarine-snap: \"" << video << "\": " << message << Qt::endl;
@@ -48,37 +27,26 @@ int fail(QTextStream &err, const QString &video, const QString &message)
 
 } // namespace
 
-double Spread(const QImage &reduced)
-{
-    const int rows = reduced.height() / 3;
-    double spread = 0;
-    for (int plane = 0; plane < 3; ++plane)
-        spread = std::max(spread, planeSpread(reduced, plane * rows, rows));
-    return spread;
-}
-
 bool PickFrame(VideoGraph &graph)
 {
     const qint64 duration = graph.GetDuration();
-    std::optional<qint64> best;
-    double bestSpread = -1;
+    std::optional<qint64> nearTenth;
     QImage reduced;
     for (const double share : kCandidates) {
-        const qint64 position = std::min(duration - 1, qint64(double(duration) * share));
-        graph.SetPosition(position);
-        if (!graph.GetReducedSample(reduced, kReducedWidth))
+        const qint64 time = std::min(duration - 1, qint64(double(duration) * share));
+        bool decoded = false;
+        const qint64 start = BestFrame::Seek(graph, time, kSpan, 0, duration - 1, decoded);
+        if (!decoded)
             continue;
-        const double spread = Spread(reduced);
-        if (spread >= kBlankSpread)
+        if (!nearTenth)
+            nearTenth = start;
+        // The best frame of a stretch that is all black or blank is one of them: look further.
+        if (graph.GetReducedSample(reduced, BestFrame::kReducedWidth) && BestFrame::Rate(reduced).usable)
             return true;
-        if (spread > bestSpread) {
-            bestSpread = spread;
-            best = position;
-        }
     }
-    if (!best)
+    if (!nearTenth)
         return false;
-    graph.SetPosition(*best);
+    graph.SetPositionExact(*nearTenth);
     return true;
 }
 

@@ -15,21 +15,18 @@ namespace SnapThumbnail {
 constexpr int kMinSize = 8;
 constexpr int kMaxSize = 4096;
 
-// Where frames are tried, as shares of the length, in turn: a tenth first, as file managers
-// do, then further in (a black or blank opening is what this is for), then the one place left
-// before it.
+// Where frames are looked for, as shares of the length, in turn: a tenth first, as file
+// managers do, then further in (a black or blank opening is what this is for), then the one
+// place left before it.
 constexpr double kCandidates[] = {0.10, 0.15, 0.20, 0.30, 0.40, 0.50, 0.65, 0.80, 0.05};
 
-// How much a reduced frame (as VideoGraph::GetReducedSample gives it: Y, Cb and Cr planes
-// stacked) varies: the largest standard deviation of its three planes, in levels of 255. A
-// black, white or single-coloured frame (a fade, a title card's ground) gives almost 0.
-double Spread(const QImage &reduced);
-// Below this a frame counts as blank: a dark scene with anything in it stays above.
-constexpr double kBlankSpread = 6.0;
+// The stretch around each candidate the best frame is chosen from (100-ns units): shorter than
+// --best's default, as a file manager waits for every thumbnail of a folder.
+constexpr qint64 kSpan = 4'000'000;
 
-// Seeks an open graph to each candidate in turn and leaves it holding the first frame that is
-// not blank, or the candidate that varies most when all are. False when no candidate could be
-// decoded. Blocks; the graph's thread.
+// Leaves an open graph holding the best frame (BestFrame) near the first candidate whose best
+// frame is neither black nor blank, or the best frame near the first candidate when every one
+// is. False when no candidate could be decoded. Blocks; the graph's thread.
 bool PickFrame(VideoGraph &graph);
 
 // The size of a picture of frameSize scaled so its longer side is size (the shorter one at

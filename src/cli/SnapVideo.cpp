@@ -1,15 +1,17 @@
 #include "cli/SnapVideo.h"
 
+#include "cli/BestFrame.h"
 #include "cli/ContactSheet.h"
 #include "cli/SceneFrames.h"
 #include "cli/SnapJson.h"
 #include "cli/SnapNames.h"
 #include "cli/SnapOptions.h"
 #include "cli/SnapTime.h"
-#include "platform/video/VideoFile.h"
-#include "platform/video/VideoFrameTimes.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/source/VideoFile.h"
+#include "platform/video/source/VideoFrameTimes.h"
+#include "platform/video/playback/VideoGraph.h"
 #include "settings/Settings.h"
+#include "snapshot/BlackBars.h"
 #include "snapshot/FrameTransform.h"
 #include "snapshot/PictureSettings.h"
 #include "snapshot/SnapshotOutput.h"
@@ -184,13 +186,14 @@ QSize scaledSize(const QSize &size, const SnapOptions &options)
     return {std::max(1, int(qRound64(double(*options.height) * size.width() / size.height()))), *options.height};
 }
 
-// The picture as written: reshaped and flipped as the program would show it, then scaled.
-QImage prepared(const QImage &frame, const SnapOptions &options)
+// The picture as written: cut to area, reshaped and flipped as the program would show it, then
+// scaled.
+QImage prepared(const QImage &frame, const SnapOptions &options, const QRect &area)
 {
     QImage picture = frame;
-    if (FrameTransform::ChangesFrame(frame.size())) {
+    if (FrameTransform::ChangesFrame(frame.size(), area)) {
         QImage transformed;
-        FrameTransform::Apply(frame, transformed);
+        FrameTransform::Apply(frame, transformed, area);
         picture = transformed;
     }
     const QSize size = scaledSize(picture.size(), options);
@@ -342,15 +345,40 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
     graph.RenderAudio(false);
     // Scene frames step through every frame, so decoding ahead keeps both cores busy; the other
     // requests jump between frames, and whatever the decoder ran ahead to would be thrown away.
-    graph.DecodeAhead(bool(options.scenes));
+    // The same goes for the best frame, looked for frame by frame around each time.
+    graph.DecodeAhead(options.scenes || options.best);
     graph.SetPictureOptions(CurrentPictureOptions());
     graph.Connect();
     if (!graph.GraphCreated() || graph.GetDuration() <= 0)
         return refuse({kExitFailed, QStringLiteral("cannot be opened as a video"), std::nullopt});
     const qint64 duration = graph.GetDuration();
 
+    // The part of every frame kept: all of it, the area given, or the picture inside the black
+    // bars found once for the whole video.
+    QRect area;
+    if (options.crop) {
+        graph.SetPositionExact(0);
+        QImage first;
+        if (!graph.GetSample(first))
+            return refuse({kExitFailed, QStringLiteral("its first frame could not be decoded"), std::nullopt});
+        if (!first.rect().contains(*options.crop))
+            return refuse({kExitUsage,
+                           QStringLiteral("--crop %1:%2:%3:%4 reaches outside its %5 x %6 frames")
+                               .arg(options.crop->width())
+                               .arg(options.crop->height())
+                               .arg(options.crop->x())
+                               .arg(options.crop->y())
+                               .arg(first.width())
+                               .arg(first.height()),
+                           std::nullopt});
+        area = *options.crop;
+    } else if (options.cropAuto || Settings.CropBars == 1) {
+        const BlackBars::Area found = BlackBars::Find(graph);
+        area = found.in(found.frame);
+    }
+
     if (options.geometry && *options.geometry != 0) {
-        const int width = graph.VideoSize().width();
+        const int width = area.isEmpty() ? graph.VideoSize().width() : area.width();
         if (FrameTransform::ReshapedHeight(width, Settings.Geometry, Settings.GeomX, Settings.GeomY) == 0) {
             const double ratio = *options.geometry == 4 ? double(options.geomX) / options.geomY
                                  : *options.geometry == 1 ? 4.0 / 3
@@ -397,7 +425,8 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
             report.planned(1);
             QImage sheet;
             if (!ContactSheet::Make(graph, *options.sheet, from, to.value_or(duration),
-                                    options.width.value_or(ContactSheet::kDefaultWidth), sheet, error))
+                                    options.width.value_or(ContactSheet::kDefaultWidth), sheet, error,
+                                    options.best.value_or(0), area))
                 return refuse({kExitFailed, error, std::nullopt});
             // Named like a picture of the stretch's first frame.
             SnapNameFields fields{videoName, from, starts ? frameIndexAt(*starts, from) : -1, 1};
@@ -418,7 +447,7 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
             [&](const QImage &frame, qint64 start) {
                 report.planned(1);
                 const qint64 index = starts ? frameIndexAt(*starts, start) : -1;
-                const QImage picture = prepared(frame, options);
+                const QImage picture = prepared(frame, options, area);
                 const SnapNameFields fields{videoName, start, index, shots + 1};
                 SnapJson::Picture line{video, start, start, index, {}, picture.width(), picture.height()};
                 return writer.write(picture, fields, size_t(shots++), start, [line](const QString &path) mutable {
@@ -450,8 +479,14 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
     QImage frame;
     for (size_t i = 0; i < targets.size(); ++i) {
         const Target &target = targets[i];
-        graph.SetPositionExact(target.position);
-        const bool sampled = (deep && graph.GetDeepSample(frame)) || graph.GetSample(frame);
+        // The frame shown: the one at the time, or with --best the one chosen around it.
+        qint64 shown = target.position;
+        bool found = true;
+        if (options.best && target.frame < 0)
+            shown = BestFrame::Seek(graph, target.position, *options.best, 0, duration - 1, found);
+        else
+            graph.SetPositionExact(target.position);
+        const bool sampled = found && ((deep && graph.GetDeepSample(frame)) || graph.GetSample(frame));
         if (!writer.finish())
             return stop();
         if (!sampled) {
@@ -461,13 +496,13 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
             refuse({kExitFailed, message, target.asked});
             return stop();
         }
-        SnapNameFields fields{videoName, target.position, target.frame, qint64(i) + 1};
+        SnapNameFields fields{videoName, shown, target.frame, qint64(i) + 1};
         if (starts) {
             if (target.frame < 0)
-                fields.frame = frameIndexAt(*starts, target.position);
+                fields.frame = frameIndexAt(*starts, shown);
             fields.time = (*starts)[size_t(fields.frame)];
         }
-        const QImage picture = prepared(frame, options);
+        const QImage picture = prepared(frame, options, area);
         SnapJson::Picture line{video, target.asked, fields.time, fields.frame, {}, picture.width(), picture.height()};
         writer.write(picture, fields, target.order, target.asked, [line](const QString &path) mutable {
             line.path = path;

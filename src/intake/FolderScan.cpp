@@ -2,7 +2,7 @@
 
 #include "intake/MaskTest.h"
 #include "platform/files/FolderReader.h"
-#include "platform/video/VideoFile.h"
+#include "platform/video/source/VideoFile.h"
 
 #include <algorithm>
 #include <set>

@@ -30,7 +30,7 @@ namespace {
 constexpr int kClientWidth = 717;
 // The "Picture" group runs across the dialog below the others; the buttons sit under it.
 constexpr int kPictureTop = 421;
-constexpr int kPictureHeight = 92;
+constexpr int kPictureHeight = 124;
 constexpr int kButtonsTop = kPictureTop + kPictureHeight + 20;
 constexpr int kClientHeight = kButtonsTop + 39;
 
@@ -233,8 +233,13 @@ void TFormOptions::buildPictureGroup()
     BoxDisplayAspect->setObjectName(QStringLiteral("BoxDisplayAspect"));
     BoxHighBitDepth = new QCheckBox(QStringLiteral("16 bits per channel (PNG, TIFF)"), GroupPicture);
     BoxHighBitDepth->setObjectName(QStringLiteral("BoxHighBitDepth"));
+    LabelCropBars = label(GroupPicture, "LabelCropBars", "Black bars:", 0, 0);
+    ComboCropBars = new QComboBox(GroupPicture);
+    ComboCropBars->setObjectName(QStringLiteral("ComboCropBars"));
+    ComboCropBars->addItems({QStringLiteral("Never"), QStringLiteral("Cut off")});
     LabelDeinterlace->setBuddy(ComboDeinterlace);
     LabelToneMap->setBuddy(ComboToneMap);
+    LabelCropBars->setBuddy(ComboCropBars);
 
     grid->addWidget(LabelDeinterlace, 0, 0);
     grid->addWidget(ComboDeinterlace, 0, 1);
@@ -243,6 +248,8 @@ void TFormOptions::buildPictureGroup()
     // The check boxes reach into the stretching columns, so a long caption does not widen the lists.
     grid->addWidget(BoxDisplayAspect, 1, 0, 1, 3);
     grid->addWidget(BoxHighBitDepth, 1, 3, 1, 3);
+    grid->addWidget(LabelCropBars, 2, 0);
+    grid->addWidget(ComboCropBars, 2, 1);
     grid->setColumnStretch(2, 1);
     grid->setColumnStretch(5, 1);
 }
@@ -254,7 +261,7 @@ void TFormOptions::buildTabOrder()
     for (QAbstractButton *item : RadioGroupGeomItems->buttons())
         order << item;
     order << EditX << EditY << CheckBoxSkin << JvDirectoryEdit1 << ComboDeinterlace << ComboToneMap
-          << BoxDisplayAspect << BoxHighBitDepth;
+          << BoxDisplayAspect << BoxHighBitDepth << ComboCropBars;
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
@@ -324,6 +331,7 @@ void TFormOptions::FormShow()
     ComboToneMap->setCurrentIndex(Settings.ToneMap >= 0 && Settings.ToneMap <= 1 ? Settings.ToneMap : 0);
     BoxDisplayAspect->setChecked(Settings.DisplayAspect);
     BoxHighBitDepth->setChecked(Settings.HighBitDepth);
+    ComboCropBars->setCurrentIndex(Settings.CropBars == 1 ? 1 : 0);
 
     // Labels fit their texts, which a translation may have changed since they were placed.
     for (QLabel *l : {Label3, Label1, Label2})
@@ -347,6 +355,7 @@ void TFormOptions::BtnOkClick()
     Settings.ToneMap = ComboToneMap->currentIndex();
     Settings.DisplayAspect = BoxDisplayAspect->isChecked();
     Settings.HighBitDepth = BoxHighBitDepth->isChecked();
+    Settings.CropBars = ComboCropBars->currentIndex();
 }
 
 void TFormOptions::RadioManuallyClick()

@@ -50,6 +50,8 @@ public:
     QComboBox *ComboToneMap = nullptr; // ToneMap: 0 Auto, 1 Never
     QCheckBox *BoxDisplayAspect = nullptr;
     QCheckBox *BoxHighBitDepth = nullptr;
+    QLabel *LabelCropBars = nullptr;
+    QComboBox *ComboCropBars = nullptr; // CropBars: 0 Never, 1 Cut off (the bars found in each video)
     QPushButton *BtnOk = nullptr;
     QPushButton *BitBtn2 = nullptr;
 

@@ -188,6 +188,7 @@ void LoadSettings()
     Settings.DisplayAspect = options.ReadFlag(QStringLiteral("DisplayAspect"), false);
     Settings.ToneMap = options.ReadInteger(QStringLiteral("ToneMap"), 0);
     Settings.HighBitDepth = options.ReadFlag(QStringLiteral("HighBitDepth"), false);
+    Settings.CropBars = options.ReadInteger(QStringLiteral("CropBars"), 0);
 }
 
 void SaveSettings()
@@ -218,6 +219,7 @@ void SaveSettings()
     options.WriteFlag(QStringLiteral("DisplayAspect"), Settings.DisplayAspect);
     options.WriteInteger(QStringLiteral("ToneMap"), Settings.ToneMap);
     options.WriteFlag(QStringLiteral("HighBitDepth"), Settings.HighBitDepth);
+    options.WriteInteger(QStringLiteral("CropBars"), Settings.CropBars);
 
     // The stored settings stay as they were when this fails; closing goes on.
     QString error;

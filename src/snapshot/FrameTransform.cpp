@@ -6,6 +6,12 @@
 namespace FrameTransform {
 namespace {
 constexpr int kMaxHeight = 16384;
+
+// Whether area cuts anything off a frame of this size.
+bool cuts(const QSize &frameSize, const QRect &area)
+{
+    return !area.isEmpty() && QRect(QPoint(0, 0), frameSize).contains(area) && area.size() != frameSize;
+}
 } // namespace
 
 int ReshapedHeight(int width, int geometry, int geomX, int geomY)
@@ -28,16 +34,23 @@ int ReshapedHeight(int width, int geometry, int geomX, int geomY)
     return int(height);
 }
 
-bool ChangesFrame(const QSize &frameSize)
+bool ChangesFrame(const QSize &frameSize, const QRect &area)
 {
+    if (cuts(frameSize, area))
+        return true;
     const int height = ReshapedHeight(frameSize.width(), Settings.Geometry, Settings.GeomX, Settings.GeomY);
     return Settings.FlipVert || Settings.FlipHor || (height > 0 && height != frameSize.height());
 }
 
-void Apply(const QImage &frame, QImage &picture)
+void Apply(const QImage &frame, QImage &picture, const QRect &area)
 {
-    const int height = ReshapedHeight(frame.width(), Settings.Geometry, Settings.GeomX, Settings.GeomY);
-    ImageProc::ReshapeAndFlip(frame, picture, height, Settings.FlipVert, Settings.FlipHor);
+    // The area is read in place, without a copy: the reshaping copies it anyway.
+    const QImage cut = cuts(frame.size(), area)
+        ? QImage(frame.constScanLine(area.top()) + qsizetype(area.left()) * (frame.depth() / 8), area.width(),
+                 area.height(), frame.bytesPerLine(), frame.format())
+        : frame;
+    const int height = ReshapedHeight(cut.width(), Settings.Geometry, Settings.GeomX, Settings.GeomY);
+    ImageProc::ReshapeAndFlip(cut, picture, height, Settings.FlipVert, Settings.FlipHor);
 }
 
 } // namespace FrameTransform

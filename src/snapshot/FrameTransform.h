@@ -9,11 +9,13 @@ namespace FrameTransform {
 // zero or below, or a height outside 1 .. 16384 rows, also keeps the height.
 int ReshapedHeight(int width, int geometry, int geomX, int geomY);
 
-// Writes frame, reshaped for the current settings and flipped as configured, into picture
-// (reusing picture's buffer when the size is unchanged).
-void Apply(const QImage &frame, QImage &picture);
+// Writes frame, cut to area (the picture inside black bars, in the frame's pixels; an empty
+// area or one not inside the frame keeps the whole frame), then reshaped for the current
+// settings and flipped as configured, into picture (reusing picture's buffer when the size is
+// unchanged).
+void Apply(const QImage &frame, QImage &picture, const QRect &area = {});
 
-// Whether the current settings change a frame of this size at all.
-bool ChangesFrame(const QSize &frameSize);
+// Whether the current settings, or cutting to area, change a frame of this size at all.
+bool ChangesFrame(const QSize &frameSize, const QRect &area = {});
 
 } // namespace FrameTransform

@@ -3,7 +3,7 @@
 #include "app/MainWindow.h"
 #include "platform/controls/StatusPanel.h"
 #include "platform/editing/ImageView.h"
-#include "platform/video/FallbackPlayer.h"
+#include "platform/video/fallback/FallbackPlayer.h"
 #include "settings/Settings.h"
 #include "support/TestEnv.h"
 

@@ -11,8 +11,8 @@
 #include "platform/controls/PicturePopup.h"
 #include "platform/controls/StatusPanel.h"
 #include "platform/editing/ImageView.h"
-#include "platform/video/PreviewDecoder.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/preview/PreviewDecoder.h"
+#include "platform/video/playback/VideoGraph.h"
 #include "settings/Settings.h"
 
 #include <QClipboard>

@@ -7,7 +7,7 @@
 #include "TestWindow.h"
 #include "app/MainWindow.h"
 #include "platform/editing/ImageView.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/playback/VideoGraph.h"
 #include "settings/Settings.h"
 #include "settings/SetPositionDialog.h"
 #include "platform/controls/OpenDialog.h"

@@ -1,7 +1,8 @@
-// tessarine-snap's contact sheets and scene frames: which frames they take, how a sheet is laid
-// out and labelled, and how they refuse bad requests. Driven through RunSnap on the fixture clips,
+// tessarine-snap's contact sheets, scene frames and best frames: which frames they take, how a
+// sheet is laid out and labelled, and how they refuse bad requests. Driven through RunSnap on the fixture clips,
 // whose frames carry their own index.
 #include "support/FrameIndex.h"
+#include "support/SnapRun.h"
 #include "support/TestEnv.h"
 #include "cli/ContactSheet.h"
 #include "cli/SceneFrames.h"
@@ -20,26 +21,6 @@
 
 namespace {
 
-struct SnapRun {
-    int status = -1;
-    QStringList written;
-    QString errors;
-};
-
-SnapRun snap(const QStringList &args)
-{
-    QString out;
-    QString err;
-    QTextStream outStream(&out);
-    QTextStream errStream(&err);
-    SnapRun run;
-    run.status = RunSnap(args, outStream, errStream, false);
-    outStream.flush();
-    run.written = out.split('\n', Qt::SkipEmptyParts);
-    run.errors = err;
-    return run;
-}
-
 // Start of frame n of vfr.mkv, in ms.
 int vfrStart(int n)
 {
@@ -57,6 +38,9 @@ int frameAt(const QString &clip, double ms)
     }
     return int(std::floor(ms / 40.0));
 }
+
+// The lowest and highest frame a request may give.
+using Range = QPair<int, int>;
 
 // The places of the tiles: the boxes of picture on the dark ground, row by row, found in the
 // picture itself.
@@ -108,6 +92,9 @@ private slots:
     void errorsWriteNothing_data();
     void errorsWriteNothing();
     void sheetsAndScenesOfTwoVideosWithJson();
+    void bestFrameSkipsBlackBlurAndFades_data();
+    void bestFrameSkipsBlackBlurAndFades();
+    void bestSheetTilesShowPictures();
 
 private:
     std::unique_ptr<TestEnv> env_;
@@ -321,6 +308,12 @@ void TestSheetScenes::errorsWriteNothing_data()
                                         << "cannot be opened as a video";
     QTest::newRow("sheet from past the end") << QStringList{clip, "--sheet", "2x2", "--from", "9"} << 1 << "past the end";
     QTest::newRow("scenes to past the end") << QStringList{clip, "--scenes", "--to", "9"} << 1 << "past the end";
+    QTest::newRow("--best alone") << QStringList{clip, "--best"} << 2 << "nothing to take";
+    QTest::newRow("--best with --frame") << QStringList{clip, "--frame", "3", "--best"} << 2 << "--best looks around";
+    QTest::newRow("--best with scenes") << QStringList{clip, "--scenes", "--best", "2"} << 2 << "--best looks around";
+    QTest::newRow("--best of nothing") << QStringList{clip, "--at", "1", "--best=0"} << 2 << "longer than 0";
+    QTest::newRow("--best too long") << QStringList{clip, "--at", "1", "--best", "61"} << 2 << "at most 60 seconds";
+    QTest::newRow("--best not a time") << QStringList{clip, "--at", "1", "--best=soon"} << 2 << "is not a time";
 }
 
 void TestSheetScenes::errorsWriteNothing()
@@ -393,6 +386,77 @@ void TestSheetScenes::sheetsAndScenesOfTwoVideosWithJson()
     picture.open(QIODevice::WriteOnly);
     QCOMPARE(RunSnap({clip, "--sheet", "2x1", "--width", "320", "-o", "-"}, outStream, errStream, false, &picture), 0);
     QCOMPARE(QImage::fromData(picture.data()).width(), 320);
+}
+
+void TestSheetScenes::bestFrameSkipsBlackBlurAndFades_data()
+{
+    // best.mp4 (25 fps): black over frames 8-32, blurred over 55-80, fading out from 90. The frames
+    // the best frame may be for each time asked: the sharp, unfaded ones within the stretch.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QList<double>>("asked");
+    QTest::addColumn<QList<Range>>("frames"); // lowest and highest acceptable
+    QTest::newRow("without --best, the black frame at the time") << QStringList{"--at", "1"} << QList<double>{1}
+                                                                  << QList<Range>{{25, 25}};
+    // 0.5 to 1.5 s: black up to 1.32 s.
+    QTest::newRow("out of black") << QStringList{"--at", "1", "--best"} << QList<double>{1} << QList<Range>{{33, 37}};
+    // 2.4 to 3.4 s: blurred up to 3.24 s; 3.4 to 4 s: fading from 3.6 s.
+    QTest::newRow("out of blur, before a fade") << QStringList{"--at", "2.9", "--at", "3.9", "--best", "1"}
+                                               << QList<double>{2.9, 3.9} << QList<Range>{{81, 85}, {85, 90}};
+    // --count: 1, 2.45 and 3.9 s; a longer stretch, given in milliseconds.
+    QTest::newRow("--count") << QStringList{"--count", "3", "--from", "1", "--to", "3.9", "--best=1000ms"}
+                             << QList<double>{1, 2.45, 3.9} << QList<Range>{{33, 37}, {48, 54}, {85, 90}};
+    QTest::newRow("--every") << QStringList{"--every", "2", "--from", "1", "--best"} << QList<double>{1, 3}
+                             << QList<Range>{{33, 37}, {81, 87}};
+    // 0.7 to 0.9 s is all black: the frame at the time is all there is.
+    QTest::newRow("nothing but black") << QStringList{"--at", "0.8", "--best", "0.2"} << QList<double>{0.8}
+                                       << QList<Range>{{20, 20}};
+}
+
+void TestSheetScenes::bestFrameSkipsBlackBlurAndFades()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QList<double>, asked);
+    QFETCH(QList<Range>, frames);
+    const QString clip = fixturePath("best.mp4");
+    const SnapRun run = snap(QStringList{clip, "--json", "--folder", out_} + args);
+    QVERIFY2(run.status == 0, qPrintable(run.errors));
+    QCOMPARE(run.written.size(), frames.size());
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        const QJsonObject line = QJsonDocument::fromJson(run.written[i].toUtf8()).object();
+        const int frame = line.value("frame").toInt();
+        QVERIFY2(frame >= frames[i].first && frame <= frames[i].second, qPrintable(run.written[i]));
+        QCOMPARE(line.value("time").toDouble(), asked[i]);
+        QCOMPARE(line.value("frame_time").toDouble(), frame * 0.04);
+        // The picture is that frame, as --frame takes it.
+        const QString exact = env_->path() + QStringLiteral("/frame%1.png").arg(frame);
+        const SnapRun byIndex = snap({clip, "--frame", QString::number(frame), "-o", exact});
+        QVERIFY2(byIndex.status == 0, qPrintable(byIndex.errors));
+        QCOMPARE(QImage(line.value("path").toString()), QImage(exact));
+    }
+}
+
+void TestSheetScenes::bestSheetTilesShowPictures()
+{
+    // Tiles at 1 s and 3 s: black and blurred at their own times, sharp frames near them.
+    auto tileBrightness = [&](const QStringList &more) {
+        const SnapRun run = snap(QStringList{fixturePath("best.mp4"), "--sheet", "2x1", "--width", "660", "-o",
+                                             out_ + "/sheet.png"} + more);
+        QList<int> levels;
+        if (run.status != 0)
+            return levels;
+        const QImage sheet(out_ + "/sheet.png");
+        for (const QRect &tile : tilesOf(sheet)) {
+            const QImage small = sheet.copy(tile).scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            levels << qGray(small.pixel(0, 0));
+        }
+        return levels;
+    };
+    const QList<int> plain = tileBrightness({});
+    QCOMPARE(plain.size(), 2);
+    QVERIFY2(plain[0] < 10, qPrintable(QString::number(plain[0])));
+    const QList<int> best = tileBrightness({"--best", "1"});
+    QCOMPARE(best.size(), 2);
+    QVERIFY2(best[0] > 60 && best[1] > 60, qPrintable(QStringLiteral("%1 %2").arg(best[0]).arg(best[1])));
 }
 
 QTEST_GUILESS_MAIN(TestSheetScenes)

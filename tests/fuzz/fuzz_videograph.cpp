@@ -2,7 +2,7 @@
 // window uses it. The graph must either refuse the file or give frames of the size it reports,
 // within the time and memory bounds scripts/fuzz.sh sets for each input.
 #include "FuzzSupport.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/playback/VideoGraph.h"
 
 #include <QImage>
 

@@ -7,7 +7,7 @@
 #include "platform/files/FileNames.h"
 #include "platform/controls/OpenDialog.h"
 #include "platform/editing/ImageView.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/playback/VideoGraph.h"
 #include "settings/Settings.h"
 
 #include <QDir>

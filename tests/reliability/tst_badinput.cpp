@@ -7,7 +7,7 @@
 #include "app/MainWindow.h"
 #include "platform/controls/StatusPanel.h"
 #include "platform/editing/ImageView.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/playback/VideoGraph.h"
 #include "settings/Settings.h"
 
 #include <QDir>

@@ -113,6 +113,7 @@ void compareSettings(const TSettings &want)
     QCOMPARE(Settings.DisplayAspect, want.DisplayAspect);
     QCOMPARE(Settings.ToneMap, want.ToneMap);
     QCOMPARE(Settings.HighBitDepth, want.HighBitDepth);
+    QCOMPARE(Settings.CropBars, want.CropBars);
     QCOMPARE(Settings.Language, want.Language);
 }
 
@@ -134,6 +135,7 @@ void changeEveryControl(TFormOptions *d)
     d->ComboToneMap->setCurrentIndex(0);
     d->BoxDisplayAspect->setChecked(false);
     d->BoxHighBitDepth->setChecked(true);
+    d->ComboCropBars->setCurrentIndex(1);
 }
 
 QLineEdit *fieldOf(SpinEdit *spin)
@@ -182,7 +184,7 @@ void TestOptionsDialog::layoutAndCaptions()
     QCOMPARE(FormOptions, &d);
     QCOMPARE(d.windowTitle(), QString("Options"));
     // The designed 717 x 480, and below the others the "Picture" group, with the buttons under it.
-    QCOMPARE(d.size(), QSize(717, 572));
+    QCOMPARE(d.size(), QSize(717, 604));
     QCOMPARE(d.minimumSize(), d.maximumSize());
     QCOMPARE(d.font().family(), QString("Arial"));
     QCOMPARE(d.font().pixelSize(), 13);
@@ -208,11 +210,11 @@ void TestOptionsDialog::layoutAndCaptions()
         {d.EditX, &d, {560, 266, 60, 24}, ""},
         {d.EditY, &d, {628, 266, 61, 24}, ""},
         {d.CheckBoxSkin, &d, {462, 389, 247, 22}, "Use Skin"},
-        {d.GroupPicture, &d, {19, 421, 689, 92}, "Picture"},
+        {d.GroupPicture, &d, {19, 421, 689, 124}, "Picture"},
         {d.BoxDisplayAspect, d.GroupPicture, {}, "Display aspect (widen anamorphic video)"},
         {d.BoxHighBitDepth, d.GroupPicture, {}, "16 bits per channel (PNG, TIFF)"},
-        {d.BtnOk, &d, {147, 533, 178, 30}, "OK"},
-        {d.BitBtn2, &d, {422, 533, 129, 30}, "Cancel"},
+        {d.BtnOk, &d, {147, 565, 178, 30}, "OK"},
+        {d.BitBtn2, &d, {422, 565, 129, 30}, "Cancel"},
     };
     for (const Spot &s : spots) {
         QVERIFY2(s.w->parentWidget() == s.parent, qPrintable(s.w->objectName()));
@@ -229,6 +231,7 @@ void TestOptionsDialog::layoutAndCaptions()
     QCOMPARE(d.Label2->text(), QString("File name: "));
     QCOMPARE(d.LabelDeinterlace->text(), QString("Deinterlace:"));
     QCOMPARE(d.LabelToneMap->text(), QString("HDR tone mapping:"));
+    QCOMPARE(d.LabelCropBars->text(), QString("Black bars:"));
     auto entries = [](QComboBox *box) {
         QStringList list;
         for (int i = 0; i < box->count(); ++i)
@@ -237,6 +240,7 @@ void TestOptionsDialog::layoutAndCaptions()
     };
     QCOMPARE(entries(d.ComboDeinterlace), QStringList({"Auto", "Always", "Never"}));
     QCOMPARE(entries(d.ComboToneMap), QStringList({"Auto", "Never"}));
+    QCOMPARE(entries(d.ComboCropBars), QStringList({"Never", "Cut off"}));
     // The folder edit lies over the "Save" group, so it must be drawn above it.
     QVERIFY(d.children().indexOf(d.JvDirectoryEdit1) > d.children().indexOf(d.GroupBox1));
     QCOMPARE(d.JvDirectoryEdit1->BrowseButton()->width(), 22);
@@ -277,7 +281,7 @@ void TestOptionsDialog::tabOrder()
     QCOMPARE(chain, QStringList({"BtnOk", "BitBtn2", "RadioManually", "RadioAuto", "ComboBox1", "EditSaveName",
                                  "BoxFlipVert", "BoxFlipHor", "EditBox", "As Is", "4 : 3", "16 : 9", "47 : 20",
                                  "X : Y", "EditX", "EditY", "CheckBoxSkin", "JvDirectoryEdit1",
-                                 "ComboDeinterlace", "ComboToneMap", "BoxDisplayAspect", "BoxHighBitDepth"}));
+                                 "ComboDeinterlace", "ComboToneMap", "BoxDisplayAspect", "BoxHighBitDepth", "ComboCropBars"}));
 
     // The dialog opens with the focus on OK.
     QString focused;
@@ -417,6 +421,7 @@ void TestOptionsDialog::okStoresEveryControl()
     want.ToneMap = 0;     // Auto
     want.DisplayAspect = false;
     want.HighBitDepth = true;
+    want.CropBars = 1;
     compareSettings(want);
 }
 

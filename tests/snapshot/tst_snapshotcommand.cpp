@@ -7,7 +7,7 @@
 #include "platform/controls/StatusPanel.h"
 #include "platform/editing/ImageView.h"
 #include "platform/skin/SkinData.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/playback/VideoGraph.h"
 #include "settings/Settings.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "FallbackTestClip.h"
 
-#include "platform/video/FallbackPlayer.h"
+#include "platform/video/fallback/FallbackPlayer.h"
 
 #include <QtTest>
 

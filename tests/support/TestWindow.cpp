@@ -2,7 +2,7 @@
 
 #include "TestEnv.h"
 #include "app/MainWindow.h"
-#include "platform/video/VideoGraph.h"
+#include "platform/video/playback/VideoGraph.h"
 #include "settings/Settings.h"
 
 #include <QtTest>

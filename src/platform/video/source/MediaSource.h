@@ -1,0 +1,184 @@
+#pragma once
+// Demuxing and video decoding of one file, with frame-accurate seeking. Used by one thread at a
+// time (the UI thread while probing in open(), the graph's decoder thread afterwards).
+// How decoded frames are timed lives in FrameTiming.cpp.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct AVFrameDeleter {
+    void operator()(AVFrame *f) const { av_frame_free(&f); }
+};
+struct AVPacketDeleter {
+    void operator()(AVPacket *p) const { av_packet_free(&p); }
+};
+
+class MediaSource {
+public:
+    // Units: "rel" times are 100-nanosecond units counted from the first video frame; stream
+    // timestamps ("ts") are in the video stream's time base.
+    static constexpr int64_t kUnitsPerSecond = 10'000'000;
+
+    // abort is polled inside blocking libav calls and loops; setting it makes them end soon.
+    explicit MediaSource(const std::atomic<bool> *abort);
+    ~MediaSource();
+    MediaSource(const MediaSource &) = delete;
+    MediaSource &operator=(const MediaSource &) = delete;
+
+    // Opens the file, its best video stream (and, when wanted, its best audio stream), decodes
+    // the first frame and finds the exact end of the video. False when there is no decodable
+    // video. Blocks; may read a few megabytes. Gives up after about probeLimit: a file that cannot
+    // be opened within it counts as none, and an end not found by then is taken from the
+    // container's estimate.
+    static constexpr std::chrono::milliseconds kProbeLimit{5000};
+    bool open(const std::string &path, bool wantAudio, std::chrono::milliseconds probeLimit = kProbeLimit);
+
+    int width() const { return width_; }   // as stored, before rotation
+    int height() const { return height_; }
+    int rotation() const { return rotation_; } // clockwise quarter turns needed to show it upright: 0..3
+    // The end of the last frame, or of the file's longest stream where that runs on further.
+    int64_t durationRel() const { return durationRel_; }
+    int64_t lastFrameRel() const { return lastFrameRel_; }
+    int64_t frameDurationRel() const { return rescaleToRel(frameDurationTs_); }
+    AVRational frameRate() const { return frameRate_; }
+
+    AVStream *audioStream() const { return audioIndex_ >= 0 ? fmt_->streams[audioIndex_] : nullptr; }
+    // The open video stream (null before open succeeds): its field order, codec, sample aspect.
+    const AVStream *videoStream() const { return videoIndex_ >= 0 ? fmt_->streams[videoIndex_] : nullptr; }
+    AVRational videoTimeBase() const { return timeBase_; }
+
+    int64_t tsToRel(int64_t ts) const;
+    // Stream time of position 0 in 100-nanosecond units (for the other streams' timestamps).
+    int64_t originRel() const { return rescaleToRel(originTs_); }
+    // Start time of a decoded frame, relative (frames without a timestamp get one by counting).
+    int64_t frameRel(const AVFrame *frame);
+    // Duration of a decoded frame in relative units (the nominal one when the frame has none).
+    int64_t frameDurationRel(const AVFrame *frame) const;
+
+    // Called for every audio packet read while playing; null to drop them.
+    using AudioPacketFn = std::function<void(AVPacket *)>;
+
+    // Decodes the next video frame in presentation order into out. False at the end of the
+    // stream (or on a read error, treated as the end) and when aborted.
+    bool nextFrame(AVFrame *out, const AudioPacketFn &onAudio);
+
+    // Decodes the frame shown at target (the last one starting at or before it, a target up to a
+    // millisecond before a frame's start counting as that frame) into answer and the one after it
+    // into next (next is left empty at the end of the stream). target is clamped to the video.
+    // False only when nothing at all can be decoded or when aborted.
+    // exact: no allowance before a frame's start, for a target that never went through
+    // single-precision seconds (a time typed on a command line).
+    bool seek(int64_t targetRel, AVFrame *answer, AVFrame *next, bool exact = false);
+
+    // The start of every frame in display order, relative, read once through the file from its
+    // start: from the packets' presentation times when every video packet carries one, else by
+    // decoding. Leaves the source positioned nowhere in particular (seek before reading on).
+    // False when aborted or when nothing can be read.
+    bool frameStarts(std::vector<int64_t> &starts);
+
+    // What seek() makes of a target: clamped to the video, and how far before a frame's start
+    // a target still means that frame.
+    int64_t clampTarget(int64_t targetRel) const;
+    int64_t hairRel(int64_t targetRel) const { return HairRel(targetRel, frameDurationRel()); }
+    // The tolerance for a target: a millisecond (at most a quarter of a frame), and at least what
+    // the target's trip through single-precision seconds and truncation can lose, so a typed
+    // position never lands a frame early, whatever the length.
+    static int64_t HairRel(int64_t targetRel, int64_t frameDurationRel);
+
+    // Decodes the keyframe at or before target (or the nearest one the demuxer finds, which on
+    // containers without an index may lie a little after it) into out, whose pts is then that
+    // frame's stream time. Quick: only the keyframe is decoded. False when none is found.
+    bool keyframeNear(int64_t targetRel, AVFrame *out);
+
+    // Decoder threads for the next open(); 0 (the default) means one per core.
+    void setDecoderThreads(int count) { decoderThreads_ = count; }
+
+    // Statistics of the last seek, for benchmarks.
+    int lastSeekAttempts() const { return seekAttempts_; }
+
+private:
+    // The caller asked to abort, or probing has run past its time.
+    bool stopped() const;
+    static int interruptCallback(void *opaque);
+    bool openInput();
+    bool openVideoDecoder();
+    bool probeStart();
+    void probeEnd();
+    // Lengthens the video to the end of the file's longest stream.
+    void reachFileEnd();
+    void readRotation();
+    bool positionAt(int64_t ts, int level);
+    // The next packet into pkt_: one read ahead, else from the demuxer (av_read_frame's result).
+    int readPacket();
+    // Reads ahead (keeping the packets) to the first video keyframe; true when it shows after tgt.
+    bool keyPacketAfter(int64_t tgt);
+    // keyframeNear from one seek point (AV_NOPTS_VALUE: the very start); tgt in stream time.
+    bool keyframeFrom(int64_t from, int64_t tgt, AVFrame *out);
+    int seekTry(int64_t tgt, bool fromStart, bool acceptAny, AVFrame *answer, AVFrame *next);
+    int64_t rescaleToRel(int64_t ts) const;
+    int64_t frameTs(const AVFrame *frame);
+    int64_t shownFor(const AVFrame *frame) const;
+    // Times a decoded frame into out->pts; false when it is held back until a later frame tells
+    // its time (it is then moved out of out).
+    bool placeFrame(AVFrame *out);
+    // Hands out the next frame already timed, if any; at the end of the stream also the held ones.
+    bool takeReady(AVFrame *out, bool atEnd);
+    void dropHeld();
+    // Reference pictures (I, P) come without presentation times while B pictures have theirs, as
+    // long-GOP camera files read: libavformat then makes up times for the reference pictures (out
+    // of order past the first groups), so none is believed; each is timed by counting on in
+    // display order from the B pictures before it (as is a B picture that lacks one).
+    bool countFromB() const { return sawTimedB_ && sawUntimedRef_; }
+
+    const std::atomic<bool> *abort_;
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+    std::string path_;
+    bool wantAudio_ = false;
+    AVFormatContext *fmt_ = nullptr;
+    AVCodecContext *vdec_ = nullptr;
+    int videoIndex_ = -1;
+    int audioIndex_ = -1;
+    AVRational timeBase_{1, 1};
+    AVRational frameRate_{25, 1};
+    bool rateKnown_ = true; // else frameRate_ is a guess until the end scan has seen frames
+    int64_t frameDurationTs_ = 1;
+    int64_t originTs_ = 0;
+    int64_t packetToFrameOffset_ = 0;
+    int64_t durationRel_ = 0;
+    int64_t lastFrameRel_ = 0;
+    int64_t nextGuessTs_ = AV_NOPTS_VALUE;
+    int64_t firstPacketTs_ = AV_NOPTS_VALUE; // of the first video packet read since the last seek
+    bool sentSinceSeek_ = false;
+    int width_ = 0;
+    int height_ = 0;
+    int rotation_ = 0;
+    int64_t skipNonRefBefore_ = INT64_MIN;
+    bool skipEarlyFrames_ = true; // a seek skips what frames it can well before its target
+    // While a seek decodes towards its target (stream time; AV_NOPTS_VALUE otherwise): the latest
+    // presentation time up to the target among the packets read since the seek point.
+    int64_t seekTargetTs_ = AV_NOPTS_VALUE;
+    int64_t latestUpToTarget_ = AV_NOPTS_VALUE;
+    bool draining_ = false;
+    bool drained_ = false;
+    int seekAttempts_ = 0;
+    int decoderThreads_ = 0;
+    AVPacket *pkt_ = nullptr;
+    bool sawTimedB_ = false;
+    bool sawUntimedRef_ = false;
+    bool timingSettled_ = false; // the two above are decided (by the first pictures)
+    using FramePtr = std::unique_ptr<AVFrame, AVFrameDeleter>;
+    std::deque<FramePtr> held_;  // decoded, waiting for a frame with a time
+    std::deque<FramePtr> ready_; // timed, not handed out yet
+    std::deque<std::unique_ptr<AVPacket, AVPacketDeleter>> lookedAhead_; // read, not decoded yet
+};
