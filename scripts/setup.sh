@@ -13,9 +13,9 @@ packages=(
   libopencv-imgproc-dev libgraphicsmagick++1-dev libopenjp2-7-dev libuemf-dev zlib1g-dev
   # Qt's own dialogs in the language chosen (qtbase_<locale>.qm)
   qt6-translations-l10n
-  # tests: fixture makers, independent decoders and a display for end-to-end checks
+  # tests: fixture makers, independent decoders (python3 for JSON) and a display for end-to-end checks
   ffmpeg xvfb xauth openbox xdotool imagemagick ghostscript poppler-utils netpbm libopenjp2-tools
-  libwmf-bin emf2svg fonts-dejavu-core fonts-liberation
+  libwmf-bin emf2svg fonts-dejavu-core fonts-liberation python3
   # the package and its checks (scripts/package.sh); the thumbnailer peer of the bench
   help2man gzip lintian desktop-file-utils appstream bash-completion man-db ffmpegthumbnailer
   # the sanitizer tree and the fuzzers (scripts/sanitize.sh, scripts/fuzz.sh)

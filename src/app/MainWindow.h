@@ -1,9 +1,12 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "snapshot/BlackBars.h"
 
@@ -26,7 +29,7 @@ class OpenDialog;
 class PicturePopup;
 class PreviewDecoder;
 class DropTarget;
-class BarSearch;
+class BackgroundJob;
 
 // The main window. Its handlers are thin: they call into the subsystem modules. The
 // implementation is split by concern over MainWindow*.cpp.
@@ -155,15 +158,31 @@ public:
     void PaintBox1MouseHover(int x, int y);
     void PaintBox1MouseLeave();
 
+    // Keys a desktop user expects, as menu items: File | Quit (Ctrl+Q), Mode | Full screen (F11;
+    // Esc leaves it), Fit (Ctrl+0), Zoom 100 % (Ctrl+1); Open has Ctrl+O.
+    QAction *Quit1 = nullptr;
+    QAction *FullScreen1 = nullptr;
+    QAction *Fit1 = nullptr;
+    QAction *ActualSize1 = nullptr;
+    QAction *LeaveFullScreen1 = nullptr; // Esc, enabled only while full screen
+    void SetFullScreen(bool on);
+
     // Black bars: the toolbar's toggle of the CropBars setting, and the search for the bars of
     // the open video (once per video, off the UI thread).
     QToolButton *ButtonCropBars = nullptr;
-    BarSearch *BarSearch1 = nullptr;
     void ButtonCropBarsClick();
     // The toggle shows the setting (after Options) and a search starts when one is due.
     void SyncCropBars();
     // The part of a frame of this size the view and snapshots keep: empty for all of it.
     QRect BarArea(const QSize &frameSize) const;
+
+    // The frame shown: "Frame N  h:mm:ss.mmm" at the status bar's right end, and "Go to frame...".
+    QLabel *LabelFrame = nullptr;
+    QAction *GoToFrame1 = nullptr;
+    // The index of the frame the graph holds by the video's frame table; -1 until it is read.
+    qint64 ShownFrameIndex() const;
+    void RefreshFrameInfo();
+    void GoToFrameClick();
 
     // Frames and snapshots.
     void ImageEnView1DShowNewFrame();
@@ -228,6 +247,11 @@ private:
     void buildFrameKeys();
     void buildTimelinePreview();
     void buildCropBars();
+    void buildFrameInfo();
+    void buildDesktopKeys();
+    void PlaceFrameInfo(const QRect &statusBar);
+    // Reads the open video's frame table off the UI thread.
+    void StartFrameTable();
     void BarsFound(const QString &path, const BlackBars::Area &area);
     void PreviewReady(const QString &path, qint64 position, const QImage &frame);
     // The status panel's report with its flash, as after a written snapshot.
@@ -248,6 +272,11 @@ private:
     DeliveredKey keyDelivered_;
     QPoint previewAnchor_; // global point above which the preview floats
     BlackBars::Area barArea_;  // of the open video; empty until found
+    std::unique_ptr<BackgroundJob> barSearch_;
+    std::optional<std::vector<qint64>> frameStarts_; // the open video's frame table, once read
+    std::unique_ptr<BackgroundJob> frameTable_;
+    QTimer *frameInfoTimer_ = nullptr;
+    QElapsedTimer frameInfoClock_; // since the frame label last changed
     QString barsSearched_;     // the file the last search was started for
 };
 

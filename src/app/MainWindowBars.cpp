@@ -5,7 +5,7 @@
 #include "platform/controls/OpenDialog.h"
 #include "platform/video/playback/VideoGraph.h"
 #include "settings/Settings.h"
-#include "snapshot/BarSearch.h"
+#include "app/BackgroundJob.h"
 #include "snapshot/PictureSettings.h"
 
 #include <QToolButton>
@@ -20,9 +20,8 @@ void TForm_Tessarine::buildCropBars()
     ButtonCropBars->setCheckable(true);
     ButtonCropBars->setAutoRaise(true);
     ButtonCropBars->setFocusPolicy(Qt::NoFocus);
-    BarSearch1 = new BarSearch(this);
+    barSearch_ = std::make_unique<BackgroundJob>(this);
     connect(ButtonCropBars, &QToolButton::clicked, this, &TForm_Tessarine::ButtonCropBarsClick);
-    connect(BarSearch1, &BarSearch::Found, this, &TForm_Tessarine::BarsFound);
 }
 
 void TForm_Tessarine::ButtonCropBarsClick()
@@ -42,7 +41,20 @@ void TForm_Tessarine::SyncCropBars()
     // Once per video, and only while the setting asks for it.
     if (Settings.CropBars == 1 && VideoOpened && !MediaPlayerMode && file != barsSearched_) {
         barsSearched_ = file;
-        BarSearch1->Start(file, CurrentPictureOptions());
+        // A graph of its own, so that playing and stepping in the view are never held up by
+        // the sixteen seeks of the search.
+        barSearch_->Start<BlackBars::Area>(
+            [file, options = CurrentPictureOptions()](const BackgroundJob::StopFlag &stop) {
+                VideoGraph graph;
+                graph.FileInput(file);
+                graph.EnableSampleGrabber(false);
+                graph.RenderAudio(false);
+                graph.DecodeAhead(false);
+                graph.SetPictureOptions(options);
+                graph.Connect();
+                return graph.GraphCreated() ? BlackBars::Find(graph, &stop) : BlackBars::Area();
+            },
+            [this, file](BlackBars::Area area) { BarsFound(file, area); });
     }
 }
 

@@ -7,6 +7,7 @@
 #include "dialogs/RecomWindow.h"
 #include "lang/LangChanger.h"
 #include "lang/LanguageMenu.h"
+#include "settings/GoToFrameDialog.h"
 #include "settings/OptionsDialog.h"
 #include "settings/SetPositionDialog.h"
 #include "settings/Settings.h"
@@ -41,7 +42,8 @@ void TForm_Tessarine::ButtonLangClick()
     const TSaveKindsProperties strings = TSaveKindProperties::skStringProperties;
     bool ok = LangChanger1->SaveProperties(this, strings);
     // The other windows as designed, untranslated, in the template's order: DVD notice, Edit,
-    // Options, Recommendations, Set Position, Help (the About window is left out).
+    // Options, Recommendations, Set Position, Help, then the windows added since: Go to frame (the
+    // About window is left out).
     const std::function<QWidget *()> windows[] = {
         [this] { return new TFormDVD(this); },
         [this] { return new TFormEdit(this); },
@@ -49,6 +51,7 @@ void TForm_Tessarine::ButtonLangClick()
         [this] { return new TFormRecom(this); },
         [this] { return new TFormSetPosition(this); },
         [this] { return new TFormHelp(this); },
+        [this] { return new TFormGoToFrame(this); },
         // The Edit window's previews dialog comes after them, with the pages of both its commands,
         // so the texts of every page are listed.
         [this] {

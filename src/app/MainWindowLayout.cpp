@@ -3,6 +3,7 @@
 
 #include "Version.h"
 #include "app/Application.h"
+#include "app/BackgroundJob.h"
 #include "app/Glyphs.h"
 #include "lang/LangChanger.h"
 #include "lang/QtDialogsLanguage.h"
@@ -82,6 +83,8 @@ TForm_Tessarine::TForm_Tessarine(QWidget *parent) : QMainWindow(parent)
     buildFrameKeys();
     buildTimelinePreview();
     buildCropBars();
+    buildFrameInfo();
+    buildDesktopKeys();
     placeOnScreen();
 
     VersionText = QStringLiteral(TESSARINE_FILE_VERSION);
@@ -303,6 +306,7 @@ void TForm_Tessarine::layoutClient()
     const int viewTop = paintTop + kPaintBoxHeight;
     ImageEnView1->setGeometry(0, viewTop, w, std::max(0, h - viewTop - kStatusHeight));
     StatusBar1->setGeometry(0, h - kStatusHeight, w, kStatusHeight);
+    PlaceFrameInfo(StatusBar1->geometry());
     LabelTime->raise();
 }
 

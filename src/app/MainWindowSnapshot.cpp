@@ -71,6 +71,7 @@ void TForm_Tessarine::RefreshFrame()
     else
         std::swap(picture, frameBuffer_); // shown as it is; the old buffer takes the next frame
     ImageEnView1->Update();
+    RefreshFrameInfo();
 }
 
 QImage TForm_Tessarine::PictureToSave() const
@@ -132,8 +133,8 @@ void TForm_Tessarine::ButtonSnapshotClick()
     if (Settings.SaveMode)
         target = SnapshotOutput::Write(picture, target, error, translate) ? target : QString();
     else
-        target = SnapshotOutput::WriteAutomatic(picture, Settings.Path, Settings.SaveName, Settings.Extension, error,
-                                                translate);
+        target = SnapshotOutput::WriteNextAutomatic(picture, Settings.Path, Settings.SaveName, Settings.Extension,
+                                                    error, translate);
     if (target.isEmpty()) {
         ShowErrorBox(error);
         return;

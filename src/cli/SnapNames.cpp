@@ -2,19 +2,37 @@
 
 #include "snapshot/SnapshotOutput.h"
 
-#include <QRegularExpression>
 
 #include <algorithm>
 
 namespace {
 
-const QRegularExpression &fieldPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("\\{([^{}]*)\\}"));
-    return pattern;
-}
-
 const QStringList kFields{"video", "time", "frame", "n"};
+
+// The "{field}" pieces of a template, in order: where each starts, its length and its name. By
+// hand rather than with a regular expression, which gives up on a text holding the bytes of a
+// name that is not UTF-8 (lone surrogates).
+struct FieldAt {
+    qsizetype start;
+    qsizetype length;
+    QString name;
+};
+
+QList<FieldAt> fieldsOf(const QString &nameTemplate)
+{
+    QList<FieldAt> fields;
+    qsizetype open = -1;
+    for (qsizetype i = 0; i < nameTemplate.size(); ++i) {
+        const QChar c = nameTemplate.at(i);
+        if (c == QLatin1Char('{')) {
+            open = i;
+        } else if (c == QLatin1Char('}') && open >= 0) {
+            fields.append({open, i + 1 - open, nameTemplate.mid(open + 1, i - open - 1)});
+            open = -1;
+        }
+    }
+    return fields;
+}
 
 } // namespace
 
@@ -27,9 +45,8 @@ SnapNames::SnapNames(QString folder, QString saveName, QString nameTemplate, QSt
 
 QString SnapNames::TemplateError(const QString &nameTemplate)
 {
-    auto it = fieldPattern().globalMatch(nameTemplate);
-    while (it.hasNext()) {
-        const QString field = it.next().captured(1);
+    for (const FieldAt &at : fieldsOf(nameTemplate)) {
+        const QString &field = at.name;
         if (!kFields.contains(field))
             return QStringLiteral("--name-template: {%1} is no field; use {video}, {time}, {frame} or {n}").arg(field);
     }
@@ -55,11 +72,9 @@ QString SnapNames::Expand(const QString &nameTemplate, const SnapNameFields &fie
 {
     QString name;
     qsizetype from = 0;
-    auto it = fieldPattern().globalMatch(nameTemplate);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        name += nameTemplate.mid(from, m.capturedStart() - from);
-        const QString field = m.captured(1);
+    for (const FieldAt &at : fieldsOf(nameTemplate)) {
+        name += nameTemplate.mid(from, at.start - from);
+        const QString &field = at.name;
         if (field == QLatin1String("video"))
             name += fields.video;
         else if (field == QLatin1String("time"))
@@ -69,8 +84,8 @@ QString SnapNames::Expand(const QString &nameTemplate, const SnapNameFields &fie
         else if (field == QLatin1String("n"))
             name += QString::number(fields.n);
         else
-            name += m.captured(0);
-        from = m.capturedEnd();
+            name += nameTemplate.mid(at.start, at.length);
+        from = at.start + at.length;
     }
     return name + nameTemplate.mid(from);
 }

@@ -1,6 +1,7 @@
 #include "cli/SnapThumbnail.h"
 
 #include "cli/BestFrame.h"
+#include "cli/SnapReports.h"
 #include "platform/imaging/ImageWriter.h"
 #include "platform/imaging/ImageWriterFile.h"
 #include "platform/video/playback/VideoGraph.h"
@@ -21,7 +22,7 @@ namespace {
 
 int fail(QTextStream &err, const QString &video, const QString &message)
 {
-    err << "tessarine-snap: \"" << video << "\": " << message << Qt::endl;
+    WriteText(err, "tessarine-snap: \"" + video + "\": " + message + '\n');
     return 1;
 }
 

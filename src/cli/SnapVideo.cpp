@@ -7,6 +7,7 @@
 #include "cli/SnapNames.h"
 #include "cli/SnapOptions.h"
 #include "cli/SnapTime.h"
+#include "platform/files/FileNames.h"
 #include "platform/video/source/VideoFile.h"
 #include "platform/video/source/VideoFrameTimes.h"
 #include "platform/video/playback/VideoGraph.h"
@@ -338,9 +339,8 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
     case VideoFileCheck::NotReadable:
         return refuse({kExitFailed, QStringLiteral("cannot be read"), std::nullopt});
     }
-    const QFileInfo info(video);
     VideoGraph graph;
-    graph.FileInput(info.absoluteFilePath());
+    graph.FileInput(AbsoluteFileName(video));
     graph.EnableSampleGrabber(false);
     graph.RenderAudio(false);
     // Scene frames step through every frame, so decoding ahead keeps both cores busy; the other
@@ -401,13 +401,13 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
                                         [](const SnapPick &p) { return p.kind == SnapPick::Kind::Frame; });
     std::optional<std::vector<qint64>> starts;
     if (pickFrames || (options.json && !options.sheet) || (options.nameTemplate && SnapNames::TemplateNeedsFrameTimes(*options.nameTemplate))) {
-        starts = ReadFrameStarts(info.absoluteFilePath());
+        starts = ReadFrameStarts(AbsoluteFileName(video));
         if (!starts)
             return refuse({kExitFailed, QStringLiteral("its frames could not be counted"), std::nullopt});
     }
 
     TargetPlanner planner(options, duration, starts ? &*starts : nullptr);
-    const QString videoName = info.completeBaseName();
+    const QString videoName = QFileInfo(video).completeBaseName();
     PictureWriter writer(video, output, report);
     auto stop = [&] {
         writer.finish();

@@ -142,6 +142,17 @@ void WarnUnreadable(const Store &store)
              qPrintable(store.FileName()));
 }
 
+// Saves the store, saying where a file with lines that could not be read was kept.
+bool SaveStore(Store &store, QString &error)
+{
+    QString keptAs;
+    const bool saved = store.Save(&error, &keptAs);
+    if (!keptAs.isEmpty())
+        qWarning("Tessarine: the settings file %s holds lines that could not be read (%d); it is kept as %s.",
+                 qPrintable(store.FileName()), store.LinesNotUnderstood(), qPrintable(keptAs));
+    return saved;
+}
+
 } // namespace
 
 void LoadSettings()
@@ -156,7 +167,7 @@ void LoadSettings()
     } else if (!user.KeyExists(UserKey)) {
         user.CreateKey(UserKey);
         QString error;
-        if (!user.Save(&error))
+        if (!SaveStore(user, error))
             qWarning("Tessarine: %s", qPrintable(error));
     }
 
@@ -223,6 +234,6 @@ void SaveSettings()
 
     // The stored settings stay as they were when this fails; closing goes on.
     QString error;
-    if (!user.Save(&error))
+    if (!SaveStore(user, error))
         qWarning("Tessarine: the settings could not be saved. %s", qPrintable(error));
 }

@@ -4,6 +4,7 @@
 #include "TestEnv.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "dialogs/HelpWindow.h"
 #include "platform/controls/OpenDialog.h"
 #include "platform/controls/StatusPanel.h"
 #include "platform/editing/ImageView.h"
@@ -135,14 +136,36 @@ void TestMainWindow::menus()
             list << a->objectName() + "=" + a->text();
         return list;
     };
-    QCOMPARE(items(w.File1), QStringList{"Open1=Open"});
-    QCOMPARE(items(w.Mode1), (QStringList{"Play1=Play/Pause", "Stop1=Stop"}));
-    QCOMPARE(items(w.Tools1), (QStringList{"SetPosition1=Set Position ...", "OpenOutputfolder1=Open Output folder"}));
+    // The designed items in their places, and the added ones beside them with their keys.
+    auto keyed = [](QMenu *m) {
+        QStringList list;
+        for (QAction *a : m->actions())
+            list << a->objectName() + "=" + a->text() + (a->shortcut().isEmpty() ? "" : " " + a->shortcut().toString());
+        return list;
+    };
+    QCOMPARE(keyed(w.File1), (QStringList{"Open1=Open Ctrl+O", "Quit1=Quit Ctrl+Q"}));
+    QCOMPARE(keyed(w.Mode1), (QStringList{"Play1=Play/Pause", "Stop1=Stop", "FullScreen1=Full screen F11",
+                                          "Fit1=Fit Ctrl+0", "ActualSize1=Zoom 100 % Ctrl+1"}));
+    QCOMPARE(keyed(w.Tools1), (QStringList{"SetPosition1=Set Position ...", "GoToFrame1=Go to frame... Ctrl+G",
+                                           "OpenOutputfolder1=Open Output folder"}));
     QCOMPARE(items(w.Help1),
              (QStringList{"Help2=Help ...", "Recommendations1=Recommendations ...", "About1=About"}));
-    for (QMenu *m : {w.File1, w.Mode1, w.Tools1, w.Help1})
-        for (QAction *a : m->actions())
-            QVERIFY(a->shortcut().isEmpty());
+    for (QAction *a : w.Help1->actions())
+        QVERIFY(a->shortcut().isEmpty());
+
+    // Every key the window answers is in the Help text, in both shipped languages.
+    QFile russian(QStringLiteral(TESSARINE_SOURCE_DIR "/resources/lang/russian_help.txt"));
+    QVERIFY(russian.open(QIODevice::ReadOnly));
+    const QString russianHelp = QString::fromUtf8(russian.readAll());
+    for (QAction *a : w.findChildren<QAction *>()) {
+        for (const QKeySequence &key : a->shortcuts()) {
+            const QString name = key.toString();
+            QVERIFY2(DesignedHelpText().contains(name), qPrintable(name));
+            QVERIFY2(russianHelp.contains(name), qPrintable(name));
+        }
+    }
+    for (const char *key : {"Space", "Enter", "Left", "wheel"})
+        QVERIFY2(DesignedHelpText().contains(key), key);
 }
 
 void TestMainWindow::startsWithoutAVideo()

@@ -316,23 +316,31 @@ private slots:
         QTest::addColumn<bool>("unreadable");    // the settings file is a folder
         QTest::addColumn<int>("geometry");
         QTest::addColumn<int>("geomY");
+        QTest::addColumn<bool>("keptAsBad"); // lines not understood: the file is kept beside
 
         QByteArray garbage;
         for (int i = 0; i < 4096; ++i)
             garbage += char((i * 131 + i / 7) & 0xff);
-        QTest::newRow("missing") << QByteArray() << false << 0 << 2;
-        QTest::newRow("empty") << QByteArray("") << false << 0 << 2;
-        QTest::newRow("binary garbage") << garbage << false << 0 << 2;
+        const QByteArray good = UserFile("\"Geometry\"=dword:00000002\n\"GeomY\"=dword:00000009\n");
+        QTest::newRow("missing") << QByteArray() << false << 0 << 2 << false;
+        QTest::newRow("empty") << QByteArray("") << false << 0 << 2 << false;
+        QTest::newRow("binary garbage") << garbage << false << 0 << 2 << true;
         QTest::newRow("malformed among good lines")
             << UserFile("\"Geometry\"=dword:00000002\nrandom words\n\"GeomX\"=hex:zz\n"
                         "\"SaveName\"=\"unterminated\n\"Path\"=dword:1234567890\n[-HKEY_X]\n"
                         "\"GeomY\"=dword:00000009\n")
-            << false << 2 << 2;
+            << false << 2 << 2 << true;
         QTest::newRow("huge line")
             << UserFile("\"Geometry\"=dword:00000002\n" + QByteArray(8 << 20, 'x')
                         + "\n\"GeomY\"=dword:00000009\n")
-            << false << 2 << 9;
-        QTest::newRow("unreadable") << QByteArray() << true << 0 << 2;
+            << false << 2 << 9 << true;
+        QTest::newRow("unreadable") << QByteArray() << true << 0 << 2 << false;
+        // Old Mac editors end lines in CR alone.
+        QTest::newRow("cr line ends") << QByteArray(good).replace('\n', '\r') << false << 2 << 9 << false;
+        QTest::newRow("cr lf line ends") << QByteArray(good).replace("\n", "\r\n") << false << 2 << 9 << false;
+        QTest::newRow("mixed line ends")
+            << QByteArray(Header).replace("\n", "\r") + OptionsSection + "\"Geometry\"=dword:00000002\r\n\"GeomY\"=dword:00000009\r"
+            << false << 2 << 9 << false;
     }
 
     void damagedFiles()
@@ -341,6 +349,7 @@ private slots:
         QFETCH(bool, unreadable);
         QFETCH(int, geometry);
         QFETCH(int, geomY);
+        QFETCH(bool, keptAsBad);
 
         TestEnv env;
         const QString file = env.userSettingsFile();
@@ -350,6 +359,9 @@ private slots:
             writeTestFile(file, content);
         if (unreadable) // once at start, once at close
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be read")));
+        if (keptAsBad) // said once, when the file is first replaced
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be read \\(\\d+\\); it is kept as ")
+                                                                  + QRegularExpression::escape(file + ".bad.") + "$"));
 
         GUARD_SETTINGS(LoadSettings());
         QCOMPARE(Settings.Geometry, geometry);
@@ -368,6 +380,11 @@ private slots:
         QVERIFY(Registry::Store::Load(file).KeyExists(UserKey));
         Settings.GeomX = 11;
         SaveSettings();
+        // What was not understood is never lost: the file as it was lies beside, just once.
+        const QStringList beside = QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(beside, keptAsBad ? QStringList({"Tessarine.reg", "Tessarine.reg.bad"}) : QStringList{"Tessarine.reg"});
+        if (keptAsBad)
+            QCOMPARE(readTestFile(file + ".bad"), content);
         const Registry::Store saved = Registry::Store::Load(file);
         QCOMPARE(saved.ValueNames(UserKey + QStringLiteral("\\Options")).size(), 18);
         Settings = TSettings{};

@@ -30,6 +30,22 @@ QString NotWritten(const QString &fileName, const QString &why)
     return QStringLiteral("%1 could not be written: %2").arg(fileName, why);
 }
 
+// A copy of fileName under the first free name of NAME.bad, NAME.bad.2, ...; QFile::copy never
+// replaces a file. The copy's name, or an empty text when none could be made.
+QString KeepBeside(const QString &fileName)
+{
+    constexpr int kAttempts = 100;
+    for (int n = 1; n <= kAttempts; ++n) {
+        const QString copy = fileName + QStringLiteral(".bad") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+        if (QFile::copy(fileName, copy))
+            return copy;
+        const QFileInfo taken(copy);
+        if (!taken.exists() && !taken.isSymLink())
+            return {}; // not a name that is taken: the folder refuses it
+    }
+    return {};
+}
+
 } // namespace
 
 Value TextValue(const QString &text, quint32 type)
@@ -127,7 +143,7 @@ Store Store::Load(const QString &fileName)
             if (file.error() != QFileDevice::NoError)
                 state = FileState::Unreadable;
             else
-                store = Parse(Decode(bytes));
+                store = Parse(Decode(bytes)); // counts the lines it skips
         }
     }
     store.fileName_ = fileName;
@@ -135,7 +151,7 @@ Store Store::Load(const QString &fileName)
     return store;
 }
 
-bool Store::Save(QString *error) const
+bool Store::Save(QString *error, QString *keptAs)
 {
     auto fail = [error](const QString &why) {
         if (error)
@@ -149,6 +165,15 @@ bool Store::Save(QString *error) const
     const QString folder = QFileInfo(fileName_).absolutePath();
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("The folder %1 could not be created.").arg(folder));
+    if (state_ == FileState::Read && linesNotUnderstood_ > 0 && !keptBeside_) {
+        const QString copy = KeepBeside(fileName_);
+        if (copy.isEmpty())
+            return fail(QStringLiteral("%1 holds lines that could not be read, and no copy of it could be kept, so it is not replaced.")
+                            .arg(fileName_));
+        if (keptAs)
+            *keptAs = copy;
+        keptBeside_ = true; // once: what is written now is all understood
+    }
 
     // QSaveFile never falls back to writing the file in place unless asked to.
     QSaveFile file(fileName_);
