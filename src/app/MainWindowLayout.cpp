@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -351,6 +352,15 @@ void TForm_Tessarine::FormShow()
     if (Settings.FirstStart) {
         Recommendations1Click();
         Settings.FirstStart = false;
+    }
+    // Once a run: the settings file held lines that could not be read, kept beside as it was.
+    static bool keptSettingsShown = false;
+    if (!keptSettingsShown && !SettingsFileKeptAs().isEmpty()) {
+        keptSettingsShown = true;
+        QMessageBox::warning(this, QStringLiteral("Tessarine"),
+                             LangChanger1->TranslateMessage("Some settings could not be read; their defaults apply. "
+                                                            "The settings file as it was is kept as")
+                                 + " " + DisplayFileName(SettingsFileKeptAs()));
     }
     SetPlayingState(false);
     ButtonCropBars->setChecked(Settings.CropBars == 1);

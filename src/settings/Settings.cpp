@@ -142,14 +142,22 @@ void WarnUnreadable(const Store &store)
              qPrintable(store.FileName()));
 }
 
-// Saves the store, saying where a file with lines that could not be read was kept.
+// Where this run kept a settings file that held lines it could not read.
+QString keptAs;
+
+void WarnKept(const Store &store, const QString &copy)
+{
+    qWarning("Tessarine: the settings file %s holds lines that could not be read (%d); it is kept as %s.",
+             qPrintable(store.FileName()), store.LinesNotUnderstood(), qPrintable(copy));
+}
+
+// Saves the store, saying where a file with lines that could not be read was kept (once).
 bool SaveStore(Store &store, QString &error)
 {
-    QString keptAs;
-    const bool saved = store.Save(&error, &keptAs);
-    if (!keptAs.isEmpty())
-        qWarning("Tessarine: the settings file %s holds lines that could not be read (%d); it is kept as %s.",
-                 qPrintable(store.FileName()), store.LinesNotUnderstood(), qPrintable(keptAs));
+    QString copy;
+    const bool saved = store.Save(&error, &copy);
+    if (!copy.isEmpty() && copy != keptAs)
+        WarnKept(store, copy);
     return saved;
 }
 
@@ -162,6 +170,13 @@ void LoadSettings()
     // A file that cannot be read is left alone: writing the key into it would replace whatever
     // it holds.
     Store user = Store::Load(Registry::UserStoreFile());
+    keptAs.clear();
+    // What could not be read is kept as it was before anything replaces it, and the user told.
+    if (user.State() == Store::FileState::Read && user.LinesNotUnderstood() > 0) {
+        keptAs = user.KeepBeside();
+        if (!keptAs.isEmpty())
+            WarnKept(user, keptAs);
+    }
     if (user.State() == Store::FileState::Unreadable) {
         WarnUnreadable(user);
     } else if (!user.KeyExists(UserKey)) {
@@ -236,4 +251,9 @@ void SaveSettings()
     QString error;
     if (!SaveStore(user, error))
         qWarning("Tessarine: the settings could not be saved. %s", qPrintable(error));
+}
+
+QString SettingsFileKeptAs()
+{
+    return keptAs;
 }

@@ -39,5 +39,9 @@ public:
 // Fills every field from the per-user store (machine-wide Language as default) and creates
 // DefaultPath on disk. Throws SettingsError for a value of a refused type.
 void LoadSettings();
+// The copy LoadSettings made of a settings file that held lines it could not read (defaults
+// stand in for them; the next save replaces the file): NAME.bad beside it. Empty when the file
+// was read whole.
+QString SettingsFileKeptAs();
 // Writes the 17 values to the per-user store, atomically.
 void SaveSettings();

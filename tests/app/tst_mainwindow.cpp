@@ -25,6 +25,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 class TestMainWindow : public QObject {
@@ -43,6 +44,7 @@ private slots:
     void captionNamesTheCommandLineFile();
     void firstStartAndClose();
     void refusedSettingStopsStartUp();
+    void settingsNotUnderstoodAreKeptAndSaidOnce();
 
 private:
     TestEnv *env_ = nullptr;
@@ -305,6 +307,43 @@ void TestMainWindow::refusedSettingStopsStartUp()
         const QString message = QString::fromUtf8(e.what());
         QVERIFY2(message.contains("Path") && message.contains(fresh.userSettingsFile()), e.what());
     }
+}
+
+// A settings file with lines the program cannot read (here: a CR-only file of another format)
+// is kept beside before anything replaces it, and the window says where, once a run.
+void TestMainWindow::settingsNotUnderstoodAreKeptAndSaidOnce()
+{
+    TestEnv fresh;
+    const QByteArray old = "[Options]\rGeometry=2\rSaveName=mine\r";
+    QDir().mkpath(QFileInfo(fresh.userSettingsFile()).path());
+    QFile file(fresh.userSettingsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+    file.close();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("it is kept as .*Tessarine.reg.bad.$"));
+    auto *w = new TForm_Tessarine;
+    Settings.FirstStart = false;
+    QString said;
+    onNextModal([&](QWidget *modal) {
+        said = messageBoxText(modal);
+        modal->close();
+    });
+    w->show();
+    QCOMPARE(said, "Some settings could not be read; their defaults apply. The settings file as it was is kept as "
+                       + fresh.userSettingsFile() + ".bad");
+    QFile kept(fresh.userSettingsFile() + ".bad");
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), old);
+    // Once: the show after a language switch says nothing more.
+    said.clear();
+    onNextModal([&](QWidget *modal) {
+        said = messageBoxText(modal);
+        modal->close();
+    }, 300);
+    w->FormShow();
+    QTest::qWait(400);
+    QCOMPARE(said, QString());
+    w->close();
+    delete w;
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -404,6 +404,10 @@ void TestLanguageMenu::messagesOfOurOwnAreTranslated()
     onNextModal(capture);
     main.ButtonSnapshotClick(); // nothing opened yet
     QCOMPARE(text, "Сохранять пока нечего: сначала откройте видео.");
+    QCOMPARE(main.LangChanger1->TranslateMessage(
+                 "Some settings could not be read; their defaults apply. The settings file as it was is kept as"),
+             "Часть настроек прочитать не удалось, для них действуют значения по умолчанию. Файл настроек в прежнем "
+             "виде сохранён как");
 
     main.VideoOpened = true; // open, but the view was emptied (a skin switch does that)
     onNextModal(capture);

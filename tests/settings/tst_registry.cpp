@@ -156,6 +156,8 @@ private slots:
         writeTestFile(file + QStringLiteral(".bad"), "an older one");
         Store s = Store::Load(file);
         QCOMPARE(s.LinesNotUnderstood(), 3);
+        QCOMPARE(s.KeepBeside(), file + QStringLiteral(".bad.2"));
+        QCOMPARE(s.KeepBeside(), file + QStringLiteral(".bad.2")); // the same bytes are kept once
         s.Set(K, QStringLiteral("C"), TextValue(QStringLiteral("3")));
         QString keptAs;
         QVERIFY(s.Save(nullptr, &keptAs));

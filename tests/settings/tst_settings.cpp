@@ -364,6 +364,9 @@ private slots:
                                                                   + QRegularExpression::escape(file + ".bad.") + "$"));
 
         GUARD_SETTINGS(LoadSettings());
+        QCOMPARE(SettingsFileKeptAs(), keptAsBad ? file + ".bad" : QString());
+        if (keptAsBad) // kept before anything replaced it
+            QCOMPARE(readTestFile(file + ".bad"), content);
         QCOMPARE(Settings.Geometry, geometry);
         QCOMPARE(Settings.GeomX, 3);
         QCOMPARE(Settings.GeomY, geomY);

@@ -30,20 +30,13 @@ QString NotWritten(const QString &fileName, const QString &why)
     return QStringLiteral("%1 could not be written: %2").arg(fileName, why);
 }
 
-// A copy of fileName under the first free name of NAME.bad, NAME.bad.2, ...; QFile::copy never
-// replaces a file. The copy's name, or an empty text when none could be made.
-QString KeepBeside(const QString &fileName)
+// The bytes of a regular file, nothing when it cannot be read.
+std::optional<QByteArray> ReadBytes(const QString &fileName)
 {
-    constexpr int kAttempts = 100;
-    for (int n = 1; n <= kAttempts; ++n) {
-        const QString copy = fileName + QStringLiteral(".bad") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
-        if (QFile::copy(fileName, copy))
-            return copy;
-        const QFileInfo taken(copy);
-        if (!taken.exists() && !taken.isSymLink())
-            return {}; // not a name that is taken: the folder refuses it
-    }
-    return {};
+    QFile file(fileName);
+    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
 }
 
 } // namespace
@@ -166,7 +159,7 @@ bool Store::Save(QString *error, QString *keptAs)
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("The folder %1 could not be created.").arg(folder));
     if (state_ == FileState::Read && linesNotUnderstood_ > 0 && !keptBeside_) {
-        const QString copy = KeepBeside(fileName_);
+        const QString copy = KeepBeside();
         if (copy.isEmpty())
             return fail(QStringLiteral("%1 holds lines that could not be read, and no copy of it could be kept, so it is not replaced.")
                             .arg(fileName_));
@@ -191,6 +184,31 @@ bool Store::Save(QString *error, QString *keptAs)
     if (!file.commit())
         return fail(NotWritten(fileName_, file.errorString()));
     return true;
+}
+
+QString Store::KeepBeside() const
+{
+    constexpr int kAttempts = 100;
+    const std::optional<QByteArray> bytes = ReadBytes(fileName_);
+    if (!bytes)
+        return {};
+    for (int n = 1; n <= kAttempts; ++n) {
+        const QString copy = fileName_ + QStringLiteral(".bad") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+        const QFileInfo taken(copy);
+        if (!taken.exists() && !taken.isSymLink()) {
+            QFile file(copy);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                continue; // taken meanwhile, or the folder refuses: the next name says which
+            if (file.write(*bytes) != bytes->size() || !file.flush()) {
+                file.remove(); // a partial copy is no copy
+                return {};
+            }
+            return copy;
+        }
+        if (ReadBytes(copy) == bytes)
+            return copy; // kept already, by an earlier look at the same file
+    }
+    return {};
 }
 
 Store::Key *Store::find(const QString &key)

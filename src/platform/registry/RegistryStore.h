@@ -95,6 +95,10 @@ public:
     // Lines of the text read that were skipped as not understood (blank lines, comments and the
     // header do not count).
     int LinesNotUnderstood() const { return linesNotUnderstood_; }
+    // Copies FileName() as it is on disk to NAME.bad, or NAME.bad.2 ... when that is taken by
+    // another file (never replacing one); a copy there already with the same bytes is the copy.
+    // Its name; empty when no copy could be made.
+    QString KeepBeside() const;
 
     bool KeyExists(const QString &key) const;
     // Gives key a section of its own when it has none; its parents need none.
