@@ -11,7 +11,7 @@ cache="$2/thumbnails"
 mkdir -p "$cache"
 # fatal: the VOB muxer reports every buffer underflow of these small clips as an error.
 ff=(ffmpeg -hide_banner -loglevel fatal -nostdin -y)
-command -v ffmpegthumbnailer >/dev/null || { printf 'ROW\tthumbnails\tffmpegthumbnailer missing (scripts/setup.sh)\t-\t-\t-\t-\n'; exit 0; }
+command -v ffmpegthumbnailer >/dev/null || { printf 'ROW\tthumbnails\tffmpegthumbnailer missing (bench/setup.sh)\t-\t-\t-\t-\n'; exit 0; }
 
 containers=(mp4 mkv avi mpg mov webm wmv flv ts ogv)
 codec() {
