@@ -1,4 +1,6 @@
 #include "platform/video/playback/VideoGraph.h"
+
+#include "platform/video/picture/subtitles/SubtitleRenderer.h"
 #include "platform/files/FileNames.h"
 
 #include "platform/video/playback/VideoGraphPrivate.h"
@@ -17,6 +19,11 @@ void VideoGraphPrivate::requestSeek(qint64 target, bool presents, SeekKind kind,
     seekPresents = presents;
     seekKind = kind;
     ++seekRequested;
+    // Frames kept for stepping back are of no use elsewhere; a step forward is served from them.
+    if (kind == SeekKind::AtTarget)
+        backSteps.clear();
+    if (refilling && kind != SeekKind::PreviousFrame)
+        refillCancel = true; // the refill ends at its next frame, and the decoder thread takes this up
     if (audio)
         audio->interrupt();
     cvWorker.notify_all();
@@ -116,6 +123,7 @@ void VideoGraphPrivate::seekFully(std::unique_lock<std::mutex> &lock, quint64 se
     clearQueue();
     endOfStream = false;
     contiguous = false;
+    sourceAside = false;
     AVFrame *next = takeSpare();
     const bool exact = kind == SeekKind::AtTarget && seekExact; // read under the lock
     lock.unlock();
@@ -166,6 +174,8 @@ void VideoGraphPrivate::seekFully(std::unique_lock<std::mutex> &lock, quint64 se
 
 bool VideoGraphPrivate::decodeOneMore(std::unique_lock<std::mutex> &lock, quint64 serial)
 {
+    if (sourceAside)
+        return resumeSource(lock, serial); // which queues the next frame
     AVFrame *f = takeSpare();
     lock.unlock();
     const bool got = source->nextFrame(f, {});
@@ -222,8 +232,33 @@ void VideoGraphPrivate::stepFrame(std::unique_lock<std::mutex> &lock, quint64 se
         return;
     }
     if (kind == SeekKind::PreviousFrame) {
-        // The last frame starting before the one shown; at the first frame, the first frame again.
-        seekFully(lock, serial, currentStart - source->hairRel(currentStart) - 1, true, answer, kind);
+        if (showFromCache(false)) {
+            position = currentStart;
+            if (audio)
+                audio->flush(currentStart);
+            finishSeek(serial);
+        } else {
+            // The last frame starting before the one shown; at the first frame, the first frame
+            // again. The two begin the frames kept for stepping back.
+            AVFrame *shown = av_frame_clone(current);
+            const qint64 shownStart = currentStart;
+            const qint64 shownEnd = currentEnd;
+            seekFully(lock, serial, currentStart - source->hairRel(currentStart) - 1, true, answer, kind);
+            if (shown && seekDone == serial && current && currentStart < shownStart)
+                backSteps.reset({{current, currentStart, currentEnd}, {shown, shownStart, shownEnd}});
+            av_frame_free(&shown);
+        }
+        wantRefill();
+        return;
+    }
+    if ((!contiguous || gapAfterCurrent || (queue.empty() && sourceAside)) && showFromCache(true)) {
+        // After steps back: the frame after is kept.
+        if (!decodeSuccessor(lock, serial))
+            return; // superseded
+        position = currentStart;
+        if (audio)
+            audio->flush(currentStart);
+        finishSeek(serial);
         return;
     }
     if (!contiguous || gapAfterCurrent) {
@@ -252,9 +287,15 @@ void VideoGraphPrivate::runDecoder()
                                                      : MediaSource::AudioPacketFn();
     std::unique_lock lock(m);
     for (;;) {
+        const auto decodesAhead = [&] {
+            // Not while the source is aside and the graph paused: finding its place again costs
+            // a trip back to a keyframe, which only playing or a step forward is worth.
+            const bool running = state == VideoGraph::gsRunning;
+            return !endOfStream && queue.size() < (decodeAhead || running ? kQueueFrames : 0) && (!sourceAside || running);
+        };
         cvWorker.wait(lock, [&] {
-            return quit || seekRequested != seekStarted
-                || (!endOfStream && queue.size() < (decodeAhead || state == VideoGraph::gsRunning ? kQueueFrames : 0));
+            return quit || seekRequested != seekStarted || (refillWanted && state != VideoGraph::gsRunning)
+                || decodesAhead();
         });
         if (quit)
             break;
@@ -268,6 +309,15 @@ void VideoGraphPrivate::runDecoder()
                 stepFrame(lock, serial, kind, answer);
             else if (!presents || !seekForward(lock, serial, target))
                 seekFully(lock, serial, target, presents, answer);
+            continue;
+        }
+        if (refillWanted && state != VideoGraph::gsRunning) {
+            refillBackSteps(lock);
+            continue;
+        }
+        if (sourceAside) {
+            resumeSource(lock, seekStarted);
+            wakePlayback();
             continue;
         }
 
@@ -312,6 +362,8 @@ void VideoGraphPrivate::teardown()
     source.reset();
 
     std::lock_guard lock(m);
+    backSteps.clear();
+    refillWanted = refilling = sourceAside = false;
     clearQueue();
     recycle(current);
     current = nullptr;
@@ -363,6 +415,11 @@ void VideoGraph::DecodeAhead(bool on)
     d->decodeAhead = on;
 }
 
+void VideoGraph::DecoderThreads(int count)
+{
+    d->decoderThreads = std::max(0, count);
+}
+
 void VideoGraph::SetPictureOptions(const PictureOptions &options)
 {
     d->pictureOptions = options;
@@ -378,6 +435,43 @@ void VideoGraph::SetPictureOptions(const PictureOptions &options)
     d->cvPicturer.notify_all();
 }
 
+void VideoGraph::SetSubtitles(std::shared_ptr<SubtitleRenderer> ahead, std::shared_ptr<SubtitleRenderer> shown)
+{
+    d->subtitlesShown = std::move(shown);
+    std::lock_guard lock(d->m);
+    d->subtitlesAhead = std::move(ahead);
+    ++d->subtitleSerial;
+    d->cvPicturer.notify_all();
+}
+
+void VideoGraph::SetSubtitleShape(const PictureShape &shape)
+{
+    std::lock_guard lock(d->m);
+    d->subtitleShape = shape;
+}
+
+SubtitleOverlay VideoGraph::GetSubtitles(const QSize &picture, const QSize &natural)
+{
+    if (!d->created || !d->subtitlesShown)
+        return {};
+    qint64 start = 0;
+    {
+        std::lock_guard lock(d->m);
+        if (!d->current)
+            return {};
+        const videograph::ReadyPicture &ready = d->currentReady;
+        if (d->pictureMade(ready) && ready.subtitleSerial == d->subtitleSerial && ready.subtitles.canvas == picture)
+            return ready.subtitles;
+        start = d->currentStart;
+    }
+    return d->subtitlesShown->render(start + d->clockOrigin, picture, natural);
+}
+
+qint64 VideoGraph::ClockOrigin() const
+{
+    return d->created ? d->clockOrigin : 0;
+}
+
 void VideoGraph::Connect()
 {
     d->teardown();
@@ -385,6 +479,7 @@ void VideoGraph::Connect()
         return;
     d->abort = false;
     auto source = std::make_unique<MediaSource>(&d->abort);
+    source->setDecoderThreads(d->decoderThreads);
     const bool wantAudio = d->renderAudio && AudioOutput::deviceAvailable();
     if (!source->open(EncodeFileName(d->path).toStdString(), wantAudio))
         return;
@@ -421,6 +516,7 @@ void VideoGraph::Connect()
         if (d->decodeAhead)
             d->requestSeek(0, false);
     }
+    d->clockOrigin = d->source->originRel();
     d->created = true;
     d->worker = std::thread([this] { d->runDecoder(); });
     d->presenter = std::thread([this] { d->runPresenter(); });
@@ -461,9 +557,15 @@ void VideoGraph::StepFrame(bool forward)
 {
     if (!d->created)
         return;
-    if (forward && d->stepFromQueue())
+    if (forward ? d->stepFromQueue() : d->stepBackFromCache())
         return;
     d->seekAndWait(0, forward ? VideoGraphPrivate::SeekKind::NextFrame : VideoGraphPrivate::SeekKind::PreviousFrame);
+}
+
+void VideoGraph::SetBackStepBudget(qsizetype bytes)
+{
+    std::lock_guard lock(d->m);
+    d->backSteps.setBudget(std::max<qsizetype>(0, bytes));
 }
 
 void VideoGraph::Run()
@@ -475,6 +577,10 @@ void VideoGraph::Run()
         if (d->state == gsRunning)
             return;
         d->state = gsRunning;
+        // Playing needs the decoder, and no frames kept for stepping back.
+        d->backSteps.clear();
+        if (d->refilling)
+            d->refillCancel = true;
         // The presenter starts the clock once the first pictures are made.
         d->prerolling = d->prerolls();
         if (!d->prerolling)
