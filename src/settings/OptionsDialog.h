@@ -52,6 +52,9 @@ public:
     QCheckBox *BoxHighBitDepth = nullptr;
     QLabel *LabelCropBars = nullptr;
     QComboBox *ComboCropBars = nullptr; // CropBars: 0 Never, 1 Cut off (the bars found in each video)
+    QCheckBox *BoxSubtitlesInSnapshots = nullptr; // SubtitlesInSnapshots
+    QLabel *LabelSubtitleLanguages = nullptr;
+    QLineEdit *EditSubtitleLanguages = nullptr; // SubtitleLanguages, as typed ("ru,en")
     QPushButton *BtnOk = nullptr;
     QPushButton *BitBtn2 = nullptr;
 

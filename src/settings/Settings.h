@@ -24,6 +24,8 @@ struct TSettings {
     qint32 ToneMap = 0;         // 0 Auto (PQ and HLG to SDR), 1 Never
     bool HighBitDepth = false;  // PNG and TIFF with 16 bits per channel from deep sources
     qint32 CropBars = 0;        // black bars: 0 Never cut off, 1 Auto (found in each video)
+    QString SubtitleLanguages;  // subtitles shown when a video opens: the first of these languages ("ru,en")
+    bool SubtitlesInSnapshots = true; // snapshots, the clipboard and the Edit window get the lines shown
     QString DefaultPath;     // computed: home folder + "Pictures/Tessarine/", never stored
 };
 
@@ -43,5 +45,5 @@ void LoadSettings();
 // stand in for them; the next save replaces the file): NAME.bad beside it. Empty when the file
 // was read whole.
 QString SettingsFileKeptAs();
-// Writes the 17 values to the per-user store, atomically.
+// Writes the 20 values to the per-user store, atomically.
 void SaveSettings();
