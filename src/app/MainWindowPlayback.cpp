@@ -99,6 +99,7 @@ void TForm_Tessarine::OpenVideo(const QString &path)
     TrackBarZoom->setValue(100);
     ImageEnView1->SetZoom(100);
     SyncCropBars();
+    StartSubtitles(path);
     StartFrameTable();
     if (MediaPlayerMode)
         MediaPlayer1->Play();
