@@ -98,9 +98,8 @@ void TForm_Tessarine::OpenVideo(const QString &path)
     SetPlayingState(true);
     TrackBarZoom->setValue(100);
     ImageEnView1->SetZoom(100);
-    SyncCropBars();
+    VideoChanged();
     StartSubtitles(path);
-    StartFrameTable();
     if (MediaPlayerMode)
         MediaPlayer1->Play();
     else

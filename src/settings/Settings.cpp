@@ -215,6 +215,7 @@ void LoadSettings()
     Settings.ToneMap = options.ReadInteger(QStringLiteral("ToneMap"), 0);
     Settings.HighBitDepth = options.ReadFlag(QStringLiteral("HighBitDepth"), false);
     Settings.CropBars = options.ReadInteger(QStringLiteral("CropBars"), 0);
+    Settings.NameTemplate = options.ReadText(QStringLiteral("NameTemplate"), QString());
     Settings.SubtitleLanguages = options.ReadText(QStringLiteral("SubtitleLanguages"), QString());
     Settings.SubtitlesInSnapshots = options.ReadFlag(QStringLiteral("SubtitlesInSnapshots"), true);
 }
@@ -248,6 +249,7 @@ void SaveSettings()
     options.WriteInteger(QStringLiteral("ToneMap"), Settings.ToneMap);
     options.WriteFlag(QStringLiteral("HighBitDepth"), Settings.HighBitDepth);
     options.WriteInteger(QStringLiteral("CropBars"), Settings.CropBars);
+    options.WriteText(QStringLiteral("NameTemplate"), Settings.NameTemplate);
     options.WriteText(QStringLiteral("SubtitleLanguages"), Settings.SubtitleLanguages);
     options.WriteFlag(QStringLiteral("SubtitlesInSnapshots"), Settings.SubtitlesInSnapshots);
 

@@ -58,12 +58,13 @@ QVariant Field(const QString &name)
     if (name == u"ToneMap") return s.ToneMap;
     if (name == u"HighBitDepth") return s.HighBitDepth;
     if (name == u"CropBars") return s.CropBars;
+    if (name == u"NameTemplate") return s.NameTemplate;
     if (name == u"SubtitleLanguages") return s.SubtitleLanguages;
     if (name == u"SubtitlesInSnapshots") return s.SubtitlesInSnapshots;
     return {};
 }
 
-// The 20 values SaveSettings writes for the defaults of a first start, FirstStart aside.
+// The 21 values SaveSettings writes for the defaults of a first start, FirstStart aside.
 QByteArray DefaultValues(const QString &defaultPath, const char *firstStart)
 {
     return QByteArray("\"Language\"=\"English\"\n\"FirstStart\"=\"") + firstStart
@@ -72,7 +73,7 @@ QByteArray DefaultValues(const QString &defaultPath, const char *firstStart)
              "\"FlipHor\"=\"0\"\n\"Geometry\"=dword:00000000\n\"GeomX\"=dword:00000003\n"
              "\"GeomY\"=dword:00000002\n\"UseSkin\"=\"0\"\n"
              "\"Deinterlace\"=dword:00000000\n\"DisplayAspect\"=\"1\"\n\"ToneMap\"=dword:00000000\n"
-             "\"HighBitDepth\"=\"0\"\n\"CropBars\"=dword:00000000\n"
+             "\"HighBitDepth\"=\"0\"\n\"CropBars\"=dword:00000000\n\"NameTemplate\"=\"\"\n"
              "\"SubtitleLanguages\"=\"\"\n\"SubtitlesInSnapshots\"=\"1\"\n";
 }
 
@@ -392,7 +393,7 @@ private slots:
         if (keptAsBad)
             QCOMPARE(readTestFile(file + ".bad"), content);
         const Registry::Store saved = Registry::Store::Load(file);
-        QCOMPARE(saved.ValueNames(UserKey + QStringLiteral("\\Options")).size(), 20);
+        QCOMPARE(saved.ValueNames(UserKey + QStringLiteral("\\Options")).size(), 21);
         Settings = TSettings{};
         GUARD_SETTINGS(LoadSettings());
         QCOMPARE(Settings.Geometry, geometry);
