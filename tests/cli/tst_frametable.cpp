@@ -104,6 +104,35 @@ QList<QImage> snapPictures(const QStringList &args, const QString &folder, QStri
     return pictures;
 }
 
+// The pictures a graph gives at times (seconds), sought one after another in the order given,
+// each a seek of its own; a null picture where none came.
+QList<QImage> soughtPictures(const QString &video, const QList<double> &times)
+{
+    VideoGraph graph;
+    graph.FileInput(video);
+    graph.EnableSampleGrabber(false);
+    graph.RenderAudio(false);
+    graph.DecodeAhead(false);
+    graph.Connect();
+    QList<QImage> pictures;
+    for (const double t : times) {
+        graph.SetPositionExact(qint64(std::llround(t * kSecond)));
+        QImage picture;
+        graph.GetSample(picture);
+        pictures << picture;
+    }
+    return pictures;
+}
+
+// 0 .. count-1 in an order that jumps back and forth.
+QList<int> shuffled(int count)
+{
+    QList<int> order;
+    for (int k = 0; k < count; ++k)
+        order << (k * 23 + 7) % count;
+    return order;
+}
+
 bool realFile(const QString &name)
 {
     return QFileInfo::exists(fixturePath(name));
@@ -120,6 +149,8 @@ private slots:
     void fieldCodedCameraFile();
     void lengthReachesTheLastFrame_data();
     void lengthReachesTheLastFrame();
+    void untimedReferencesInARow();
+    void cameraMxfGivesTheFrameShowing();
 
 private:
     std::unique_ptr<TestEnv> env_;
@@ -223,6 +254,50 @@ void TestFrameTable::lengthReachesTheLastFrame()
     QCOMPARE(pictures.size(), 3);
     for (const QImage &picture : pictures)
         QCOMPARE(readFrameIndex(picture), lastFrame);
+}
+
+// Reference pictures without times, two and more in a row before their B pictures: each held
+// frame is timed in its own place, whether reached by playing on or by a seek.
+void TestFrameTable::untimedReferencesInARow()
+{
+    const QString path = fixturePath("refs-in-a-row.mxf");
+    // The groups with references in a row show frames 132 to 179.
+    const QList<QImage> played = snapPictures({path, "--from", "5.28", "--to", "7.16", "--every", "0.04"}, out_);
+    QCOMPARE(played.size(), 48);
+    for (int i = 0; i < played.size(); ++i)
+        QCOMPARE(readFrameIndex(played[i]), 132 + i);
+    QList<int> order;
+    for (const int k : shuffled(48))
+        order << 132 + k;
+    QList<double> times;
+    for (const int n : order)
+        times << n * 0.04 + 0.01;
+    const QList<QImage> sought = soughtPictures(path, times);
+    for (int i = 0; i < order.size(); ++i)
+        QCOMPARE(readFrameIndex(sought[i]), order[i]);
+}
+
+// The camera's long-GOP MXF (no index the demuxer can seek by, reference pictures without times):
+// the frame showing at each of 50 times, sought back and forth, is ffmpeg's frame of that time
+// (25 fps from 0). Frames of this nearly still scene differ by their noise: the right one is about
+// 1.3 levels away, the others 2.5 or more.
+void TestFrameTable::cameraMxfGivesTheFrameShowing()
+{
+    if (!realFile("camera_mpeg2_longgop.mxf"))
+        QSKIP("the real camera files are not here");
+    const QString path = fixturePath("camera_mpeg2_longgop.mxf");
+    const QList<QImage> decoded = ffmpegFrames(path);
+    QCOMPARE(decoded.size(), 266);
+    QList<double> times;
+    for (const int k : shuffled(50))
+        times << 0.013 + k * 10.6 / 49;
+    const QList<QImage> pictures = soughtPictures(path, times);
+    for (int k = 0; k < times.size(); ++k) {
+        const int frame = int(std::floor(times[k] * 25));
+        const double distance = rms(decoded[frame], pictures[k]);
+        QVERIFY2(distance < 2.0, qPrintable(QStringLiteral("at %1 s: %2 levels from frame %3")
+                                                .arg(times[k]).arg(distance).arg(frame)));
+    }
 }
 
 QTEST_MAIN(TestFrameTable)

@@ -110,7 +110,7 @@ bool MediaSource::frameStarts(std::vector<int64_t> &starts)
     // Some demuxers go back to their start only roughly; a pass that misses the first frame
     // (position 0) is made again from a surer start.
     bool packetsTell = true;
-    for (int level = 1; level <= 3; ++level) {
+    for (int level = seekByTime_ ? 1 : 3; level <= 3; ++level) {
         starts.clear();
         if (!positionAt(originTs_, level))
             continue;

@@ -314,6 +314,43 @@ bool MediaSource::probeStart()
     return width_ > 0 && height_ > 0;
 }
 
+bool MediaSource::seeksLandAsLabelled()
+{
+    // Some demuxers without an index (MXF) seek to a byte guessed from the bit rate and stamp
+    // what they read there with the target's time. Read from the start, the first packets'
+    // places and times are known; a seek among them must find a packet where one was read, with
+    // the time it had then.
+    constexpr int kPackets = 48;
+    if (!positionAt(originTs_, 3))
+        return false;
+    std::vector<std::pair<int64_t, int64_t>> read; // position, decoding time
+    while (int(read.size()) < kPackets && !stopped() && av_read_frame(fmt_, pkt_) >= 0) {
+        if (pkt_->stream_index == videoIndex_ && pkt_->pos >= 0 && pkt_->dts != AV_NOPTS_VALUE)
+            read.emplace_back(pkt_->pos, pkt_->dts);
+        av_packet_unref(pkt_);
+    }
+    if (read.size() < 8)
+        return true; // too short to tell; every seek lands near the start anyway
+    // A seek that fails, or lands on a packet stamped outside the stretch read, tells nothing.
+    const int64_t probe = read[read.size() * 3 / 4].second;
+    bool honest = true;
+    if (positionAt(probe, 0)) {
+        while (!stopped() && av_read_frame(fmt_, pkt_) >= 0) {
+            const bool video = pkt_->stream_index == videoIndex_;
+            if (video && pkt_->dts != AV_NOPTS_VALUE && pkt_->dts >= read.front().second
+                && pkt_->dts <= read.back().second) {
+                const auto it = std::find_if(read.begin(), read.end(), [&](const auto &r) { return r.first == pkt_->pos; });
+                honest = it != read.end() && it->second == pkt_->dts;
+            }
+            av_packet_unref(pkt_);
+            if (video)
+                break;
+        }
+    }
+    positionAt(originTs_, 3);
+    return honest;
+}
+
 void MediaSource::probeEnd()
 {
     // Containers without an index (MPEG program streams) only estimate their duration, so the
@@ -372,7 +409,7 @@ void MediaSource::probeEnd()
     };
     const int64_t second = av_rescale_q(1, AVRational{1, 1}, timeBase_);
     bool fromStart = false;
-    if (estimate != AV_NOPTS_VALUE) {
+    if (estimate != AV_NOPTS_VALUE && seekByTime_) {
         for (int64_t back : {2 * second, 10 * second, 60 * second}) {
             const int64_t ts = estimate - back;
             fromStart = ts <= originTs_;
@@ -418,7 +455,7 @@ void MediaSource::probeEnd()
     lastFrameRel_ = std::max<int64_t>(0, tsToRel(lastStart));
     durationRel_ = std::max<int64_t>(lastFrameRel_ + 1, tsToRel(end));
 
-    if (!lastHasPts || ptsEnd == AV_NOPTS_VALUE || ptsEnd + packetToFrameOffset_ < end) {
+    if (!lastHasPts || ptsEnd == AV_NOPTS_VALUE || ptsEnd + packetToFrameOffset_ < end || !seekByTime_) {
         // The last packets carry decoding times only (MPEG program streams, AVI with B-frames),
         // which say little about when the last picture shows: decode the end to know.
         std::unique_ptr<AVFrame, AVFrameDeleter> answer(av_frame_alloc());
@@ -488,6 +525,8 @@ bool MediaSource::open(const std::string &path, bool wantAudio, std::chrono::mil
     deadline_ = std::chrono::steady_clock::now() + probeLimit;
     const bool opened = openInput() && openVideoDecoder() && probeStart();
     if (opened) {
+        if (countFromB())
+            seekByTime_ = seeksLandAsLabelled();
         readRotation();
         probeEnd();
         reachFileEnd();
@@ -623,7 +662,7 @@ bool MediaSource::seek(int64_t targetRel, AVFrame *answer, AVFrame *next, bool e
         originTs_ + av_rescale_q_rnd(clamped + (exact ? 0 : hairRel(clamped)), kRelBase, timeBase_, AV_ROUND_DOWN);
 
     const int64_t second = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, 1}, timeBase_));
-    for (int64_t back = 0;; back = back ? back * 2 : second) {
+    for (int64_t back = 0; seekByTime_; back = back ? back * 2 : second) {
         const int64_t ts = tgt - back;
         if (ts <= originTs_)
             break;
@@ -658,7 +697,7 @@ bool MediaSource::keyframeNear(int64_t targetRel, AVFrame *out)
     const int64_t second = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, 1}, timeBase_));
     for (const int64_t back : {int64_t(0), 2 * second, 10 * second}) {
         const int64_t from = tgt - back;
-        if (from <= originTs_)
+        if (from <= originTs_ || !seekByTime_)
             break;
         if (keyframeFrom(from, tgt, out))
             return true;

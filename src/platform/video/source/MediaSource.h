@@ -115,6 +115,9 @@ private:
     bool openVideoDecoder();
     bool probeStart();
     void probeEnd();
+    // Whether a seek by time lands on packets stamped with their own times (tried once, at the
+    // start of the file); where it does not, every seek decodes from the start.
+    bool seeksLandAsLabelled();
     // Lengthens the video to the end of the file's longest stream.
     void reachFileEnd();
     void readRotation();
@@ -176,6 +179,7 @@ private:
     AVPacket *pkt_ = nullptr;
     bool sawTimedB_ = false;
     bool sawUntimedRef_ = false;
+    bool seekByTime_ = true; // the demuxer's seeks by time can be believed
     bool timingSettled_ = false; // the two above are decided (by the first pictures)
     using FramePtr = std::unique_ptr<AVFrame, AVFrameDeleter>;
     std::deque<FramePtr> held_;  // decoded, waiting for a frame with a time
