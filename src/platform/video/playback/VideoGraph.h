@@ -87,6 +87,10 @@ public:
     // frame's start the position. At the first or the last frame it stays there. Blocks and keeps
     // the state like SetPosition. No-op without a graph.
     void StepFrame(bool forward);
+    // The memory decoded frames kept for stepping back may take, in bytes (default 512 MiB):
+    // after the first step back, the frames before it are decoded once in the background and
+    // each further step shows one of them. Takes effect for the next step back.
+    void SetBackStepBudget(qsizetype bytes);
 
     // State changes; harmless without a graph. Stop rewinds to the start.
     void Run();
