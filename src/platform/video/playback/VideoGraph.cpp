@@ -415,6 +415,11 @@ void VideoGraph::DecodeAhead(bool on)
     d->decodeAhead = on;
 }
 
+void VideoGraph::DecoderThreads(int count)
+{
+    d->decoderThreads = std::max(0, count);
+}
+
 void VideoGraph::SetPictureOptions(const PictureOptions &options)
 {
     d->pictureOptions = options;
@@ -474,6 +479,7 @@ void VideoGraph::Connect()
         return;
     d->abort = false;
     auto source = std::make_unique<MediaSource>(&d->abort);
+    source->setDecoderThreads(d->decoderThreads);
     const bool wantAudio = d->renderAudio && AudioOutput::deviceAvailable();
     if (!source->open(EncodeFileName(d->path).toStdString(), wantAudio))
         return;

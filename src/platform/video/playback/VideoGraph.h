@@ -38,6 +38,10 @@ public:
     // decoding then competes with converting and writing the frames taken. For the next Connect,
     // like the two above.
     void DecodeAhead(bool on);
+    // Threads the video decoder runs on, for the next Connect; 0 (the default) one per core. A
+    // graph that decodes a frame or two (a thumbnail) starts quicker and takes less memory with
+    // one or two, and leaves the other cores to the processes beside it.
+    void DecoderThreads(int count);
     // How frames are prepared (deinterlacing, tone mapping); takes effect for the next
     // GetSample, also while a graph is open (pictures made ahead are made again).
     void SetPictureOptions(const PictureOptions &options);
