@@ -442,7 +442,8 @@ qint64 VideoGraph::GetPosition() const
     if (!d->created)
         return 0;
     std::lock_guard lock(d->m);
-    return d->position;
+    // A damaged stream can stamp a picture far from its place; the position stays in the video.
+    return std::clamp<qint64>(d->position, 0, d->duration);
 }
 
 void VideoGraph::SetPosition(qint64 position)
