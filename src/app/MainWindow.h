@@ -144,6 +144,10 @@ public:
     void SetPosition1Click();
     // The bar's hit zone, and the time in seconds under x (clamped to the axis).
     bool InBarHitZone(int x, int y) const;
+    // True when the video graph is there to seek or step, building it again (paused) for the
+    // open video after Stop or the end tore it down. False in the fallback player's mode and
+    // when no video is open or the file no longer opens.
+    bool RebuildGraphPaused();
     float BarPositionAt(int x) const;
 
     // Keys beyond the designed ones ("." and "," step one frame, Ctrl+C and Ctrl+Insert copy the
@@ -154,6 +158,9 @@ public:
     PreviewDecoder *PreviewDecoder1 = nullptr;
     PicturePopup *PreviewPopup1 = nullptr;
     void StepOneFrame(bool forward);
+    // "." or "," pressed (forward for "."), once or as a key repeat; released (not a repeat).
+    void FrameKeyPressed(bool forward);
+    void FrameKeyReleased();
     void CopyPictureClick();
     void PaintBox1MouseHover(int x, int y);
     void PaintBox1MouseLeave();
@@ -253,9 +260,13 @@ private:
     // Reads the open video's frame table off the UI thread.
     void StartFrameTable();
     void BarsFound(const QString &path, const BlackBars::Area &area);
-    void PreviewReady(const QString &path, qint64 position, const QImage &frame);
-    // The status panel's report with its flash, as after a written snapshot.
-    void ShowStatusReport(const QString &text);
+    // A preview picture, frameStart its own time.
+    void PreviewReady(const QString &path, qint64 frameStart, const QImage &frame);
+    // The status panel's report with its flash, as after a written snapshot: the message looked
+    // up in the language file, then detail (a path) after a blank when there is one.
+    void ShowStatusReport(const char *message, const QString &detail = QString());
+    // Puts the report shown into the current language, without a flash.
+    void TranslateStatusReport();
 
     // The picture SnapShot writes: the view's, or in the fallback player's mode the frame it shows.
     QImage PictureToSave() const;
@@ -271,6 +282,14 @@ private:
     };
     DeliveredKey keyDelivered_;
     QPoint previewAnchor_; // global point above which the preview floats
+    // Held frame keys: whether the key now reaching the shortcuts is a repeat, and the one step
+    // its repeats ask for.
+    bool frameKeyRepeat_ = false;
+    bool repeatForward_ = true;
+    QTimer *repeatStep_ = nullptr;
+    // The status panel's report as ShowStatusReport was given it, kept for a language switch.
+    QString statusMessage_;
+    QString statusDetail_;
     BlackBars::Area barArea_;  // of the open video; empty until found
     std::unique_ptr<BackgroundJob> barSearch_;
     std::optional<std::vector<qint64>> frameStarts_; // the open video's frame table, once read

@@ -7,6 +7,7 @@
 #include "dialogs/RecomWindow.h"
 #include "lang/LangChanger.h"
 #include "lang/LanguageMenu.h"
+#include "platform/controls/OpenDialog.h"
 #include "settings/GoToFrameDialog.h"
 #include "settings/OptionsDialog.h"
 #include "settings/SetPositionDialog.h"
@@ -14,6 +15,8 @@
 #include "snapshot/EditWindow.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QToolButton>
 #include <QImage>
 #include <QMenu>
 
@@ -34,7 +37,19 @@ void TForm_Tessarine::LanguageClick(QAction *item)
     Settings.Language = LanguageMenu::LanguageOf(item->text());
     TranslateWindow(this);
     LanguageMenu::Mark(Language1, Settings.Language);
-    FormShow();
+    if (!VideoOpened) {
+        FormShow();
+        return;
+    }
+    // The show steps would reopen the command-line file from its start, losing the file opened
+    // since and the place in it: a video that is open stays as it is, only its texts change.
+    // The skin is not switched again either, which would empty the view.
+    SetPlayingState(Playing());
+    ButtonOpen->setIcon(ImageListBtns.at(2));
+    ButtonOpenDVD->setIcon(ImageListBtns.at(3));
+    SetCaptionForFile(OpenImageEnDialog1->FileName);
+    LabelTime->setText(FormatTime(qint32(PositionSec)));
+    TranslateStatusReport();
 }
 
 void TForm_Tessarine::ButtonLangClick()

@@ -448,6 +448,18 @@ bool TForm_Tessarine::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == client_ && event->type() == QEvent::Resize)
         layoutClient();
+    const bool frameKey = (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyRelease)
+                          && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Period
+                              || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Comma);
+    if (frameKey) {
+        // The shortcut that steps follows this override at once, and only the key event tells
+        // whether it is a repeat.
+        const bool repeat = static_cast<QKeyEvent *>(event)->isAutoRepeat();
+        if (event->type() == QEvent::ShortcutOverride)
+            frameKeyRepeat_ = repeat;
+        else if (!repeat)
+            FrameKeyReleased();
+    }
     const bool press = event->type() == QEvent::KeyPress;
     if (!(press || event->type() == QEvent::KeyRelease) || !watched->isWidgetType())
         return false;

@@ -139,16 +139,26 @@ void TForm_Tessarine::ButtonSnapshotClick()
         ShowErrorBox(error);
         return;
     }
-    ShowStatusReport(LangChanger1->TranslateMessage("Screenshot is saved in") + " " + target);
+    ShowStatusReport("Screenshot is saved in", target);
 }
 
-void TForm_Tessarine::ShowStatusReport(const QString &text)
+void TForm_Tessarine::ShowStatusReport(const char *message, const QString &detail)
 {
-    StatusBar1->setText(text);
+    statusMessage_ = QString::fromUtf8(message);
+    statusDetail_ = detail;
+    TranslateStatusReport();
     FlashCount = 0;
     // A flash under way keeps its beat; it only runs five more toggles from here.
     if (!Timer2->isActive())
         Timer2->start();
+}
+
+void TForm_Tessarine::TranslateStatusReport()
+{
+    if (statusMessage_.isEmpty())
+        return;
+    const QString text = LangChanger1->TranslateMessage(statusMessage_);
+    StatusBar1->setText(statusDetail_.isEmpty() ? text : text + " " + statusDetail_);
 }
 
 void TForm_Tessarine::Timer2Timer()
@@ -180,7 +190,11 @@ void TForm_Tessarine::ButtonOptionsClick()
         // result needs no look.
         std::unique_ptr<TFormOptions> dialog(new TFormOptions(this));
         TranslateWindow(dialog.get());
-        dialog->exec();
+        if (dialog->exec() == QDialog::Accepted && !MediaPlayerMode && DShow->GraphCreated()) {
+            // The frame held is made again with the new options and shapes, so the view and the
+            // next SnapShot show them at once, not from the next frame on.
+            RefreshFrame();
+        }
     }
     ApplySkinSetting();
     SyncCropBars();

@@ -81,6 +81,9 @@ int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bo
             Settings.Path = Settings.DefaultPath;
     } else {
         Settings = TSettings{};
+        // The command line's own default is the stored shape ("as-is"), as its help says; the
+        // window's default is the display shape.
+        Settings.DisplayAspect = false;
         Settings.Path = AbsoluteFileName(QStringLiteral("."));
         Settings.SaveName = QStringLiteral("snapshot");
         Settings.Extension = QStringLiteral("png");

@@ -59,7 +59,11 @@ QString PictureLine(const Picture &p)
     // Joined, not formatted with arg(): a name may hold "%1".
     return "{\"video\":" + text(p.video) + ",\"time\":" + seconds(p.timeAsked) + ",\"frame_time\":"
         + seconds(p.frameTime) + ",\"frame\":" + QString::number(p.frame) + ",\"path\":" + text(p.path)
-        + ",\"width\":" + QString::number(p.width) + ",\"height\":" + QString::number(p.height) + "}";
+        + ",\"width\":" + QString::number(p.width) + ",\"height\":" + QString::number(p.height)
+        + (p.line ? ",\"line\":" + QString::number(p.line->number) + ",\"text\":" + text(p.line->text)
+                        + ",\"start\":" + seconds(p.line->start) + ",\"end\":" + seconds(p.line->end)
+                  : QString())
+        + "}";
 }
 
 QString SheetLine(const Sheet &s)

@@ -7,7 +7,7 @@
 
 namespace {
 
-const QStringList kFields{"video", "time", "frame", "n"};
+const QStringList kFields{"video", "time", "frame", "n", "line"};
 
 // The "{field}" pieces of a template, in order: where each starts, its length and its name. By
 // hand rather than with a regular expression, which gives up on a text holding the bytes of a
@@ -48,7 +48,7 @@ QString SnapNames::TemplateError(const QString &nameTemplate)
     for (const FieldAt &at : fieldsOf(nameTemplate)) {
         const QString &field = at.name;
         if (!kFields.contains(field))
-            return QStringLiteral("--name-template: {%1} is no field; use {video}, {time}, {frame} or {n}").arg(field);
+            return QStringLiteral("--name-template: {%1} is no field; use {video}, {time}, {frame}, {n} or {line}").arg(field);
     }
     return {};
 }
@@ -83,6 +83,8 @@ QString SnapNames::Expand(const QString &nameTemplate, const SnapNameFields &fie
             name += QString::number(fields.frame);
         else if (field == QLatin1String("n"))
             name += QString::number(fields.n);
+        else if (field == QLatin1String("line"))
+            name += QString::number(fields.line);
         else
             name += nameTemplate.mid(at.start, at.length);
         from = at.start + at.length;

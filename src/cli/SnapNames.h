@@ -14,6 +14,7 @@ struct SnapNameFields {
     qint64 time = 0; // the frame's own start, 100-nanosecond units
     qint64 frame = -1; // its display-order index
     qint64 n = 0;      // its place in the video's list, from 1
+    qint64 line = 0;   // --each-subtitle: the number of its subtitle line, from 1
 };
 
 // Names and writes the pictures of one run into one folder: running names NAME_n.EXT (the first
@@ -26,7 +27,7 @@ public:
     SnapNames(QString folder, QString saveName, QString nameTemplate, QString extension,
               ImageWriter::WriteOptions options);
 
-    // Checks a template: every {field} must be one of {video}, {time}, {frame}, {n}. An empty
+    // Checks a template: every {field} must be one of {video}, {time}, {frame}, {n}, {line}. An empty
     // text when it is fine, else the message.
     static QString TemplateError(const QString &nameTemplate);
     // Whether the template uses a field that needs the frame's own time or index.

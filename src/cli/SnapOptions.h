@@ -35,6 +35,9 @@ struct SnapOptions {
     std::optional<ContactSheet::Grid> sheet; // --sheet
     std::optional<double> scenes;            // --scenes, its threshold
     std::optional<qint64> best;              // --best, the span looked through
+    // --subtitles: the track, language or file given (empty: the video's own choice).
+    std::optional<QString> subtitles;
+    bool eachSubtitle = false; // --each-subtitle: a frame per line of that track
 
     QString outputFile; // -o; "-" for standard output
     std::optional<QString> folder;
@@ -63,8 +66,9 @@ struct SnapOptions {
     bool version = false;
 
     bool toStandardOutput() const { return outputFile == QLatin1String("-"); }
-    // Whether frames are asked for by time or index (not a sheet or scenes, which choose their own).
-    bool asksForFrames() const { return !picks.empty() || every || count; }
+    // Whether frames are asked for by time, index or subtitle line (not a sheet or scenes, which
+    // choose their own).
+    bool asksForFrames() const { return !picks.empty() || every || count || eachSubtitle; }
 };
 
 // Reads the arguments after the program's name. On a mistake returns std::nullopt with a

@@ -6,6 +6,7 @@
 #include "cli/SnapJson.h"
 #include "cli/SnapNames.h"
 #include "cli/SnapOptions.h"
+#include "cli/SnapSubtitles.h"
 #include "cli/SnapTime.h"
 #include "platform/files/FileNames.h"
 #include "platform/video/source/VideoFile.h"
@@ -46,6 +47,7 @@ struct Target {
     qint64 asked = 0;    // the time asked, for --json
     qint64 frame = -1;   // the --frame index, or -1 for a time
     size_t order = 0;    // place among the requests as given
+    qint64 line = -1;    // --each-subtitle: the index of its line, or -1
 };
 
 // Why a request cannot be met, with the time it concerns (none for the whole video).
@@ -120,6 +122,24 @@ public:
         return std::nullopt;
     }
 
+    // One target per subtitle line whose middle lies in the video, from --from to --to: the frame
+    // showing at that middle. origin: the video's clock at position 0.
+    std::optional<Refusal> lineTargets(const std::vector<SubtitleLine> &lines, qint64 origin, std::vector<Target> &targets)
+    {
+        qint64 from = 0;
+        std::optional<qint64> to;
+        if (const auto refusal = stretch(from, to))
+            return refusal;
+        const qint64 last = to.value_or(duration_);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const qint64 middle = lines[i].start + (lines[i].end - lines[i].start) / 2 - origin;
+            if (middle < from || middle > last || middle >= duration_)
+                continue;
+            targets.push_back({middle, middle, -1, targets.size(), qint64(i)});
+        }
+        return std::nullopt;
+    }
+
     // The stretch a sheet or scene frames go through: from --from (else the start) to --to (else
     // the end, left empty).
     std::optional<Refusal> stretch(qint64 &from, std::optional<qint64> &to)
@@ -187,9 +207,9 @@ QSize scaledSize(const QSize &size, const SnapOptions &options)
     return {std::max(1, int(qRound64(double(*options.height) * size.width() / size.height()))), *options.height};
 }
 
-// The picture as written: cut to area, reshaped and flipped as the program would show it, then
-// scaled.
-QImage prepared(const QImage &frame, const SnapOptions &options, const QRect &area)
+// The picture as written: cut to area, reshaped and flipped as the program would show it, with
+// the subtitle lines of the frame held by subtitles (when given) drawn on it, then scaled.
+QImage prepared(const QImage &frame, const SnapOptions &options, const QRect &area, VideoGraph *subtitles = nullptr)
 {
     QImage picture = frame;
     if (FrameTransform::ChangesFrame(frame.size(), area)) {
@@ -197,6 +217,9 @@ QImage prepared(const QImage &frame, const SnapOptions &options, const QRect &ar
         FrameTransform::Apply(frame, transformed, area);
         picture = transformed;
     }
+    if (subtitles)
+        subtitles->GetSubtitles(picture.size(), FrameTransform::CurrentShape(area).cutSize(frame.size()))
+            .drawOnto(picture);
     const QSize size = scaledSize(picture.size(), options);
     if (size != picture.size()) {
         // Qt's smooth scaling averages every source pixel under a target pixel when shrinking
@@ -395,6 +418,15 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
         }
     }
 
+    SnapSubtitles subtitles;
+    if (options.subtitles || options.eachSubtitle) {
+        QString error;
+        if (!LoadSnapSubtitles(AbsoluteFileName(video), options, subtitles, error))
+            return refuse({kExitFailed, error, std::nullopt});
+        graph.SetSubtitles(nullptr, subtitles.renderer);
+    }
+    VideoGraph *const lines = subtitles.renderer ? &graph : nullptr;
+
     // The frames' own timestamps, read once: for --frame, and for the frame's time and index in
     // --json (a sheet has none) and in names.
     const bool pickFrames = std::any_of(options.picks.begin(), options.picks.end(),
@@ -447,9 +479,9 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
             [&](const QImage &frame, qint64 start) {
                 report.planned(1);
                 const qint64 index = starts ? frameIndexAt(*starts, start) : -1;
-                const QImage picture = prepared(frame, options, area);
+                const QImage picture = prepared(frame, options, area, lines);
                 const SnapNameFields fields{videoName, start, index, shots + 1};
-                SnapJson::Picture line{video, start, start, index, {}, picture.width(), picture.height()};
+                SnapJson::Picture line{video, start, start, index, {}, picture.width(), picture.height(), {}};
                 return writer.write(picture, fields, size_t(shots++), start, [line](const QString &path) mutable {
                     line.path = path;
                     return SnapJson::PictureLine(line);
@@ -469,6 +501,10 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
     std::vector<Target> targets;
     if (const auto refusal = planner.plan(targets))
         return refuse(*refusal);
+    if (options.eachSubtitle) {
+        if (const auto refusal = planner.lineTargets(subtitles.track->lines(), graph.ClockOrigin(), targets))
+            return refuse(*refusal);
+    }
     // In time order: one pass through the video, each seek going on from the one before.
     std::stable_sort(targets.begin(), targets.end(),
                      [](const Target &a, const Target &b) { return a.position < b.position; });
@@ -502,8 +538,14 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
                 fields.frame = frameIndexAt(*starts, shown);
             fields.time = (*starts)[size_t(fields.frame)];
         }
-        const QImage picture = prepared(frame, options, area);
-        SnapJson::Picture line{video, target.asked, fields.time, fields.frame, {}, picture.width(), picture.height()};
+        const QImage picture = prepared(frame, options, area, lines);
+        SnapJson::Picture line{video, target.asked, fields.time, fields.frame, {}, picture.width(), picture.height(), {}};
+        if (target.line >= 0) {
+            const SubtitleLine &subtitle = subtitles.track->lines()[size_t(target.line)];
+            fields.line = target.line + 1;
+            line.line = SnapJson::Line{target.line + 1, subtitle.text, subtitle.start - graph.ClockOrigin(),
+                                       subtitle.end - graph.ClockOrigin()};
+        }
         writer.write(picture, fields, target.order, target.asked, [line](const QString &path) mutable {
             line.path = path;
             return SnapJson::PictureLine(line);

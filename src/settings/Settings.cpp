@@ -211,7 +211,7 @@ void LoadSettings()
     Settings.UseSkin = options.ReadFlag(QStringLiteral("UseSkin"), false);
     // Added after the first thirteen: a file written before them reads as the defaults.
     Settings.Deinterlace = options.ReadInteger(QStringLiteral("Deinterlace"), 0);
-    Settings.DisplayAspect = options.ReadFlag(QStringLiteral("DisplayAspect"), false);
+    Settings.DisplayAspect = options.ReadFlag(QStringLiteral("DisplayAspect"), true);
     Settings.ToneMap = options.ReadInteger(QStringLiteral("ToneMap"), 0);
     Settings.HighBitDepth = options.ReadFlag(QStringLiteral("HighBitDepth"), false);
     Settings.CropBars = options.ReadInteger(QStringLiteral("CropBars"), 0);

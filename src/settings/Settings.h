@@ -20,7 +20,7 @@ struct TSettings {
     bool UseSkin = false;
     // How pictures are prepared: 0 Auto (flagged frames only), 1 Always, 2 Never.
     qint32 Deinterlace = 0;
-    bool DisplayAspect = false; // "As Is" means the display shape (sample aspect applied)
+    bool DisplayAspect = true;  // "As Is" means the display shape (sample aspect applied)
     qint32 ToneMap = 0;         // 0 Auto (PQ and HLG to SDR), 1 Never
     bool HighBitDepth = false;  // PNG and TIFF with 16 bits per channel from deep sources
     qint32 CropBars = 0;        // black bars: 0 Never cut off, 1 Auto (found in each video)

@@ -5,33 +5,33 @@
 
 namespace FrameTransform {
 namespace {
-constexpr int kMaxHeight = 16384;
 
-// Whether area cuts anything off a frame of this size.
 bool cuts(const QSize &frameSize, const QRect &area)
 {
-    return !area.isEmpty() && QRect(QPoint(0, 0), frameSize).contains(area) && area.size() != frameSize;
+    return PictureShape{area, 0}.cuts(frameSize);
 }
+
 } // namespace
+
+double Ratio(int geometry, int geomX, int geomY)
+{
+    switch (geometry) {
+    case 1: return 4.0 / 3.0;
+    case 2: return 16.0 / 9.0;
+    case 3: return 2.35;
+    case 4: return geomX > 0 && geomY > 0 ? double(geomX) / double(geomY) : 0;
+    default: return 0;
+    }
+}
 
 int ReshapedHeight(int width, int geometry, int geomX, int geomY)
 {
-    double ratio = 0;
-    switch (geometry) {
-    case 1: ratio = 4.0 / 3.0; break;
-    case 2: ratio = 16.0 / 9.0; break;
-    case 3: ratio = 2.35; break;
-    case 4:
-        if (geomX <= 0 || geomY <= 0)
-            return 0;
-        ratio = double(geomX) / double(geomY);
-        break;
-    default: return 0;
-    }
-    const double height = width / ratio;
-    if (height < 1 || height > kMaxHeight)
-        return 0;
-    return int(height);
+    return PictureShape::ReshapedHeight(width, Ratio(geometry, geomX, geomY));
+}
+
+PictureShape CurrentShape(const QRect &area)
+{
+    return {area, Ratio(Settings.Geometry, Settings.GeomX, Settings.GeomY)};
 }
 
 bool ChangesFrame(const QSize &frameSize, const QRect &area)

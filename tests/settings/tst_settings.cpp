@@ -69,7 +69,7 @@ QByteArray DefaultValues(const QString &defaultPath, const char *firstStart)
            + "\"\n\"SaveName\"=\"snapshot\"\n\"NeedEdit\"=\"0\"\n\"FlipVert\"=\"0\"\n"
              "\"FlipHor\"=\"0\"\n\"Geometry\"=dword:00000000\n\"GeomX\"=dword:00000003\n"
              "\"GeomY\"=dword:00000002\n\"UseSkin\"=\"0\"\n"
-             "\"Deinterlace\"=dword:00000000\n\"DisplayAspect\"=\"0\"\n\"ToneMap\"=dword:00000000\n"
+             "\"Deinterlace\"=dword:00000000\n\"DisplayAspect\"=\"1\"\n\"ToneMap\"=dword:00000000\n"
              "\"HighBitDepth\"=\"0\"\n\"CropBars\"=dword:00000000\n";
 }
 
@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(Settings.GeomY, 2);
         QCOMPARE(Settings.UseSkin, false);
         QCOMPARE(Settings.Deinterlace, 0); // Auto
-        QCOMPARE(Settings.DisplayAspect, false);
+        QCOMPARE(Settings.DisplayAspect, true);
         QCOMPARE(Settings.ToneMap, 0); // Auto
         QCOMPARE(Settings.HighBitDepth, false);
 
@@ -153,13 +153,13 @@ private slots:
         QCOMPARE(Settings.Geometry, 2);
         QCOMPARE(Settings.FlipVert, true);
         QCOMPARE(Settings.Deinterlace, 0);
-        QCOMPARE(Settings.DisplayAspect, false);
+        QCOMPARE(Settings.DisplayAspect, true);
         QCOMPARE(Settings.ToneMap, 0);
         QCOMPARE(Settings.HighBitDepth, false);
 
         SaveSettings();
         QVERIFY2(readTestFile(env.userSettingsFile())
-                     .contains(old + "\"Deinterlace\"=dword:00000000\n\"DisplayAspect\"=\"0\"\n"
+                     .contains(old + "\"Deinterlace\"=dword:00000000\n\"DisplayAspect\"=\"1\"\n"
                                      "\"ToneMap\"=dword:00000000\n\"HighBitDepth\"=\"0\"\n"),
                  readTestFile(env.userSettingsFile()).constData());
     }
@@ -236,9 +236,9 @@ private slots:
         QTest::newRow("ToneMap DWORD 1 (Never) stays DWORD")
             << QByteArray("\"ToneMap\"=dword:00000001") << QByteArray() << "ToneMap" << QVariant(1)
             << QByteArray("\"ToneMap\"=dword:00000001");
-        QTest::newRow("DisplayAspect DWORD 1 becomes text")
-            << QByteArray("\"DisplayAspect\"=dword:00000001") << QByteArray() << "DisplayAspect" << QVariant(true)
-            << QByteArray("\"DisplayAspect\"=\"1\"");
+        QTest::newRow("DisplayAspect DWORD 0 becomes text")
+            << QByteArray("\"DisplayAspect\"=dword:00000000") << QByteArray() << "DisplayAspect" << QVariant(false)
+            << QByteArray("\"DisplayAspect\"=\"0\"");
         QTest::newRow("HighBitDepth text 1")
             << QByteArray("\"HighBitDepth\"=\"1\"") << QByteArray() << "HighBitDepth" << QVariant(true)
             << QByteArray("\"HighBitDepth\"=\"1\"");
