@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli/SnapNames.h"
 #include "snapshot/BlackBars.h"
 
 class QAction;
@@ -257,8 +258,11 @@ private:
     void buildFrameInfo();
     void buildDesktopKeys();
     void PlaceFrameInfo(const QRect &statusBar);
-    // Reads the open video's frame table off the UI thread.
-    void StartFrameTable();
+    // After a video is opened: forgets what belonged to the one before, reads the new one's
+    // frame table off the UI thread and looks for its black bars when they are to be cut.
+    void VideoChanged();
+    // What a snapshot's name may be made of (its name template), for the frame in the view.
+    SnapNameFields SnapshotNameFields();
     void BarsFound(const QString &path, const BlackBars::Area &area);
     // A preview picture, frameStart its own time.
     void PreviewReady(const QString &path, qint64 frameStart, const QImage &frame);
@@ -296,6 +300,7 @@ private:
     std::unique_ptr<BackgroundJob> frameTable_;
     QTimer *frameInfoTimer_ = nullptr;
     QElapsedTimer frameInfoClock_; // since the frame label last changed
+    qint64 snapshotsOfVideo_ = 0;  // written of the open video, for {n}
     QString barsSearched_;     // the file the last search was started for
 };
 

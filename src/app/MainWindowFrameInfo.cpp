@@ -1,18 +1,23 @@
 // The frame shown, on screen: its index in display order (as tessarine-snap's --frame counts,
 // from the video's frame table, so exact on variable frame rates) and its own start to the
-// millisecond, in the status bar's right end; and "Go to frame...", which takes an index.
+// millisecond, in the status bar's right end; "Go to frame...", which takes an index; and the
+// same index and time for the names of snapshots.
 #include "app/MainWindow.h"
 
 #include "app/BackgroundJob.h"
 #include "cli/SnapTime.h"
 #include "lang/LangChanger.h"
+#include "platform/controls/BusyCursor.h"
 #include "platform/controls/OpenDialog.h"
 #include "platform/controls/StatusPanel.h"
+#include "platform/video/fallback/FallbackPlayer.h"
 #include "platform/video/playback/VideoGraph.h"
 #include "platform/video/source/VideoFrameTimes.h"
 #include "settings/GoToFrameDialog.h"
+#include "settings/Settings.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
@@ -61,8 +66,10 @@ void TForm_Tessarine::PlaceFrameInfo(const QRect &statusBar)
     LabelFrame->raise();
 }
 
-void TForm_Tessarine::StartFrameTable()
+void TForm_Tessarine::VideoChanged()
 {
+    SyncCropBars();
+    snapshotsOfVideo_ = 0;
     frameStarts_.reset();
     GoToFrame1->setEnabled(false);
     RefreshFrameInfo();
@@ -113,6 +120,28 @@ void TForm_Tessarine::RefreshFrameInfo()
         text = LangChanger1->TranslateMessage("Frame") + ' ' + QString::number(index) + QStringLiteral("  ");
     }
     LabelFrame->setText(text + QString::fromStdString(SnapTime::FormatSnapTime(start)));
+}
+
+SnapNameFields TForm_Tessarine::SnapshotNameFields()
+{
+    SnapNameFields fields;
+    fields.video = QFileInfo(OpenImageEnDialog1->FileName).completeBaseName();
+    fields.n = snapshotsOfVideo_ + 1;
+    if (MediaPlayerMode) {
+        fields.time = qint64(MediaPlayer1->Position()) * 10'000;
+        return fields;
+    }
+    // A name that needs the frame's index before the table has come in waits for it here.
+    if (!frameStarts_ && SnapNames::TemplateNeedsFrameTimes(Settings.NameTemplate) && DShow->GraphCreated()) {
+        const BusyCursor busy;
+        frameStarts_ = ReadFrameStarts(OpenImageEnDialog1->FileName);
+        if (frameStarts_ && frameStarts_->empty())
+            frameStarts_.reset();
+        GoToFrame1->setEnabled(frameStarts_.has_value());
+    }
+    fields.frame = ShownFrameIndex();
+    fields.time = fields.frame >= 0 ? (*frameStarts_)[size_t(fields.frame)] : DShow->GetFrameStart();
+    return fields;
 }
 
 void TForm_Tessarine::GoToFrameClick()

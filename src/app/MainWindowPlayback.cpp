@@ -105,8 +105,7 @@ void TForm_Tessarine::OpenVideo(const QString &path)
     SetPlayingState(true);
     TrackBarZoom->setValue(100);
     ImageEnView1->SetZoom(100);
-    SyncCropBars();
-    StartFrameTable();
+    VideoChanged();
     if (MediaPlayerMode)
         MediaPlayer1->Play();
     else

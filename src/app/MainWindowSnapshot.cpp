@@ -111,6 +111,8 @@ void TForm_Tessarine::ButtonSnapshotClick()
 
     // The picture as it is now: in manual mode the video may have moved on while the dialog was open.
     QImage picture = PictureToSave();
+    const bool named = !Settings.SaveMode && !Settings.NameTemplate.isEmpty();
+    const SnapNameFields fields = named ? SnapshotNameFields() : SnapNameFields{};
     // The Edit window works on 8-bit pictures; without it the frame may keep its 16 bits.
     if (!Settings.NeedEdit && !MediaPlayerMode) {
         const QImage deep = DeepPicture(DShow, target, *this);
@@ -132,6 +134,9 @@ void TForm_Tessarine::ButtonSnapshotClick()
     // into the same folder at the same moment gets another number.
     if (Settings.SaveMode)
         target = SnapshotOutput::Write(picture, target, error, translate) ? target : QString();
+    else if (named)
+        target = SnapshotOutput::WriteNamed(picture, Settings.Path + SnapNames::Expand(Settings.NameTemplate, fields),
+                                            Settings.Extension, error, translate);
     else
         target = SnapshotOutput::WriteNextAutomatic(picture, Settings.Path, Settings.SaveName, Settings.Extension,
                                                     error, translate);
@@ -139,6 +144,7 @@ void TForm_Tessarine::ButtonSnapshotClick()
         ShowErrorBox(error);
         return;
     }
+    ++snapshotsOfVideo_;
     ShowStatusReport("Screenshot is saved in", target);
 }
 
@@ -189,6 +195,7 @@ void TForm_Tessarine::ButtonOptionsClick()
         // OK has stored the values by the time exec() returns and Cancel stored nothing, so the
         // result needs no look.
         std::unique_ptr<TFormOptions> dialog(new TFormOptions(this));
+        dialog->TranslateMessage = [this](const QString &text) { return LangChanger1->TranslateMessage(text); };
         TranslateWindow(dialog.get());
         if (dialog->exec() == QDialog::Accepted && !MediaPlayerMode && DShow->GraphCreated()) {
             // The frame held is made again with the new options and shapes, so the view and the

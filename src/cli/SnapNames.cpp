@@ -2,12 +2,17 @@
 
 #include "snapshot/SnapshotOutput.h"
 
+#include <QDate>
 
 #include <algorithm>
 
 namespace {
 
+<<<<<<< HEAD
+const QStringList kFields{"video", "time", "frame", "n", "date"};
+=======
 const QStringList kFields{"video", "time", "frame", "n", "line"};
+>>>>>>> main
 
 // The "{field}" pieces of a template, in order: where each starts, its length and its name. By
 // hand rather than with a regular expression, which gives up on a text holding the bytes of a
@@ -43,13 +48,25 @@ SnapNames::SnapNames(QString folder, QString saveName, QString nameTemplate, QSt
 {
 }
 
-QString SnapNames::TemplateError(const QString &nameTemplate)
+std::optional<QString> SnapNames::UnknownField(const QString &nameTemplate)
 {
     for (const FieldAt &at : fieldsOf(nameTemplate)) {
+<<<<<<< HEAD
+        if (!kFields.contains(at.name))
+            return at.name;
+=======
         const QString &field = at.name;
         if (!kFields.contains(field))
             return QStringLiteral("--name-template: {%1} is no field; use {video}, {time}, {frame}, {n} or {line}").arg(field);
+>>>>>>> main
     }
+    return std::nullopt;
+}
+
+QString SnapNames::TemplateError(const QString &nameTemplate)
+{
+    if (const auto field = UnknownField(nameTemplate))
+        return QStringLiteral("--name-template: {%1} is no field; use {video}, {time}, {frame}, {n} or {date}").arg(*field);
     return {};
 }
 
@@ -80,11 +97,16 @@ QString SnapNames::Expand(const QString &nameTemplate, const SnapNameFields &fie
         else if (field == QLatin1String("time"))
             name += TimeForName(fields.time);
         else if (field == QLatin1String("frame"))
-            name += QString::number(fields.frame);
+            name += fields.frame >= 0 ? QString::number(fields.frame) : QString(); // none known
         else if (field == QLatin1String("n"))
             name += QString::number(fields.n);
+<<<<<<< HEAD
+        else if (field == QLatin1String("date"))
+            name += QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+=======
         else if (field == QLatin1String("line"))
             name += QString::number(fields.line);
+>>>>>>> main
         else
             name += nameTemplate.mid(at.start, at.length);
         from = at.start + at.length;
@@ -109,13 +131,5 @@ QString SnapNames::write(const QImage &picture, const SnapNameFields &fields, QS
         }
         return name;
     }
-    const QString base = folder_ + Expand(template_, fields);
-    const ImageWriter::Result result = ImageWriter::SaveToNewFile(
-        picture,
-        [&](quint64 k) {
-            return k == 0 ? base + "." + extension_ : base + "_" + QString::number(k + 1) + "." + extension_;
-        },
-        {}, options_);
-    error = result.error;
-    return result.ok ? result.fileName : QString();
+    return SnapshotOutput::WriteNamed(picture, folder_ + Expand(template_, fields), extension_, error, {}, options_);
 }

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 
 // What a picture's name may be made of.
 struct SnapNameFields {
@@ -27,12 +28,18 @@ public:
     SnapNames(QString folder, QString saveName, QString nameTemplate, QString extension,
               ImageWriter::WriteOptions options);
 
+<<<<<<< HEAD
+    // The first {field} of a template that is none of {video}, {time}, {frame}, {n}, {date}.
+    static std::optional<QString> UnknownField(const QString &nameTemplate);
+    // Checks a template for the command line: an empty text when it is fine, else the message.
+=======
     // Checks a template: every {field} must be one of {video}, {time}, {frame}, {n}, {line}. An empty
     // text when it is fine, else the message.
+>>>>>>> main
     static QString TemplateError(const QString &nameTemplate);
     // Whether the template uses a field that needs the frame's own time or index.
     static bool TemplateNeedsFrameTimes(const QString &nameTemplate);
-    // The template filled in (without the extension).
+    // The template filled in (without the extension); {date} is today as yyyy-mm-dd.
     static QString Expand(const QString &nameTemplate, const SnapNameFields &fields);
     // The frame's time as h-mm-ss.mmm, safe in file names.
     static QString TimeForName(qint64 units);

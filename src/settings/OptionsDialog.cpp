@@ -1,5 +1,6 @@
 #include "settings/OptionsDialog.h"
 
+#include "cli/SnapNames.h"
 #include "platform/controls/Bevel.h"
 #include "platform/controls/DialogKeys.h"
 #include "platform/controls/DirectoryEdit.h"
@@ -138,8 +139,10 @@ TFormOptions::TFormOptions(QWidget *parent) : QDialog(parent)
     buildTabOrder();
 
     connect(BtnOk, &QPushButton::clicked, this, [this] {
-        BtnOkClick();
-        accept();
+        if (BtnOkClick())
+            accept();
+        else
+            EditNameTemplate->setFocus();
     });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(RadioManually, &QRadioButton::clicked, this, &TFormOptions::RadioManuallyClick);
@@ -205,6 +208,18 @@ void TFormOptions::buildControls()
 
     CheckBoxSkin = place(new QCheckBox(QStringLiteral("Use Skin"), this), "CheckBoxSkin", 462, 389, 247, 22);
 
+    // In the room between the geometry and the skin: the names of automatic mode.
+    LabelNameTemplate = label(this, "LabelNameTemplate", "Name template:", 461, 310);
+    LabelNameTemplate->setFont(arial(13));
+    LabelNameTemplate->adjustSize();
+    EditNameTemplate = place(new QLineEdit(this), "EditNameTemplate", 461, 330, 247, 24);
+    EditNameTemplate->setPlaceholderText(QStringLiteral("{video}_{time}"));
+    LabelNameTemplate->setBuddy(EditNameTemplate);
+    LabelNamePreview = place(new QLabel(this), "LabelNamePreview", 461, 358, 247, 20);
+    connect(EditNameTemplate, &QLineEdit::textChanged, this, &TFormOptions::UpdateNamePreview);
+    connect(EditSaveName, &QLineEdit::textChanged, this, &TFormOptions::UpdateNamePreview);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TFormOptions::UpdateNamePreview);
+
     buildPictureGroup();
 
     BtnOk = place(new QPushButton(QStringLiteral("OK"), this), "BtnOk", 147, kButtonsTop, 178, 30);
@@ -260,7 +275,7 @@ void TFormOptions::buildTabOrder()
                            BoxFlipVert, BoxFlipHor, EditBox};
     for (QAbstractButton *item : RadioGroupGeomItems->buttons())
         order << item;
-    order << EditX << EditY << CheckBoxSkin << JvDirectoryEdit1 << ComboDeinterlace << ComboToneMap
+    order << EditX << EditY << EditNameTemplate << CheckBoxSkin << JvDirectoryEdit1 << ComboDeinterlace << ComboToneMap
           << BoxDisplayAspect << BoxHighBitDepth << ComboCropBars;
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
@@ -332,14 +347,19 @@ void TFormOptions::FormShow()
     BoxDisplayAspect->setChecked(Settings.DisplayAspect);
     BoxHighBitDepth->setChecked(Settings.HighBitDepth);
     ComboCropBars->setCurrentIndex(Settings.CropBars == 1 ? 1 : 0);
+    EditNameTemplate->setText(Settings.NameTemplate);
+    UpdateNamePreview();
 
     // Labels fit their texts, which a translation may have changed since they were placed.
     for (QLabel *l : {Label3, Label1, Label2})
         l->adjustSize();
 }
 
-void TFormOptions::BtnOkClick()
+bool TFormOptions::BtnOkClick()
 {
+    if (!UpdateNamePreview())
+        return false;
+    Settings.NameTemplate = EditNameTemplate->text();
     Settings.SaveMode = RadioManually->isChecked();
     Settings.Path = normalisedFolder(JvDirectoryEdit1->text());
     Settings.Extension = FormatTag(ComboBox1->currentIndex());
@@ -356,6 +376,40 @@ void TFormOptions::BtnOkClick()
     Settings.DisplayAspect = BoxDisplayAspect->isChecked();
     Settings.HighBitDepth = BoxHighBitDepth->isChecked();
     Settings.CropBars = ComboCropBars->currentIndex();
+    return true;
+}
+
+bool TFormOptions::UpdateNamePreview()
+{
+    const auto tr = [this](const char *text) {
+        return TranslateMessage ? TranslateMessage(QString::fromUtf8(text)) : QString::fromUtf8(text);
+    };
+    const QString nameTemplate = EditNameTemplate->text();
+    const QString extension = FormatTag(ComboBox1->currentIndex());
+    QString problem;
+    if (nameTemplate.contains(QLatin1Char('/')) || nameTemplate.contains(QLatin1Char('\\')))
+        problem = tr("A name template cannot hold a folder (/).");
+    else if (const auto field = SnapNames::UnknownField(nameTemplate))
+        problem = tr("{%1} is no field; use {video}, {time}, {frame}, {n} or {date}.").arg(*field);
+    else if (!nameTemplate.isEmpty() && SnapNames::Expand(nameTemplate, {}).trimmed().isEmpty())
+        problem = tr("The name template gives no name.");
+    QString shown;
+    if (!problem.isEmpty()) {
+        shown = problem;
+    } else {
+        // An example: a picture of a video named "video", frame 1234 at 0:00:41.133, the first
+        // snapshot of it, today.
+        const QString name = nameTemplate.isEmpty()
+            ? EditSaveName->text() + QStringLiteral("_1")
+            : SnapNames::Expand(nameTemplate, {QStringLiteral("video"), 411'330'000, 1234, 1});
+        shown = tr("For example:") + QLatin1Char(' ') + name + QLatin1Char('.') + extension;
+    }
+    LabelNamePreview->setText(LabelNamePreview->fontMetrics().elidedText(shown, Qt::ElideMiddle, LabelNamePreview->width()));
+    LabelNamePreview->setToolTip(shown);
+    QPalette palette = LabelNamePreview->palette();
+    palette.setColor(QPalette::WindowText, problem.isEmpty() ? this->palette().color(QPalette::WindowText) : Qt::red);
+    LabelNamePreview->setPalette(palette);
+    return problem.isEmpty();
 }
 
 void TFormOptions::RadioManuallyClick()
@@ -367,6 +421,8 @@ void TFormOptions::enableAutomaticControls(bool on)
 {
     for (QWidget *w : {static_cast<QWidget *>(Label3), static_cast<QWidget *>(JvDirectoryEdit1),
                        static_cast<QWidget *>(Label1), static_cast<QWidget *>(ComboBox1),
-                       static_cast<QWidget *>(Label2), static_cast<QWidget *>(EditSaveName)})
+                       static_cast<QWidget *>(Label2), static_cast<QWidget *>(EditSaveName),
+                       static_cast<QWidget *>(LabelNameTemplate), static_cast<QWidget *>(EditNameTemplate),
+                       static_cast<QWidget *>(LabelNamePreview)})
         w->setEnabled(on);
 }

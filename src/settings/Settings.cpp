@@ -215,6 +215,7 @@ void LoadSettings()
     Settings.ToneMap = options.ReadInteger(QStringLiteral("ToneMap"), 0);
     Settings.HighBitDepth = options.ReadFlag(QStringLiteral("HighBitDepth"), false);
     Settings.CropBars = options.ReadInteger(QStringLiteral("CropBars"), 0);
+    Settings.NameTemplate = options.ReadText(QStringLiteral("NameTemplate"), QString());
 }
 
 void SaveSettings()
@@ -246,6 +247,7 @@ void SaveSettings()
     options.WriteInteger(QStringLiteral("ToneMap"), Settings.ToneMap);
     options.WriteFlag(QStringLiteral("HighBitDepth"), Settings.HighBitDepth);
     options.WriteInteger(QStringLiteral("CropBars"), Settings.CropBars);
+    options.WriteText(QStringLiteral("NameTemplate"), Settings.NameTemplate);
 
     // The stored settings stay as they were when this fails; closing goes on.
     QString error;

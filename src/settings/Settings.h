@@ -23,6 +23,7 @@ struct TSettings {
     bool DisplayAspect = true;  // "As Is" means the display shape (sample aspect applied)
     qint32 ToneMap = 0;         // 0 Auto (PQ and HLG to SDR), 1 Never
     bool HighBitDepth = false;  // PNG and TIFF with 16 bits per channel from deep sources
+    QString NameTemplate;       // automatic names from {video} {time} {frame} {n} {date}; empty: running names
     qint32 CropBars = 0;        // black bars: 0 Never cut off, 1 Auto (found in each video)
     QString DefaultPath;     // computed: home folder + "Pictures/Tessarine/", never stored
 };

@@ -82,6 +82,19 @@ QString WriteAutomatic(const QImage &picture, const QString &folder, const QStri
     return result.fileName;
 }
 
+QString WriteNamed(const QImage &picture, const QString &base, const QString &extension, QString &error,
+                   const std::function<QString(const QString &)> &translate, const ImageWriter::WriteOptions &options)
+{
+    const ImageWriter::Result result = ImageWriter::SaveToNewFile(
+        picture,
+        [&](quint64 k) {
+            return k == 0 ? base + "." + extension : base + "_" + QString::number(k + 1) + "." + extension;
+        },
+        translate, options);
+    error = result.error;
+    return result.ok ? result.fileName : QString();
+}
+
 QString WriteNextAutomatic(const QImage &picture, const QString &folder, const QString &saveName,
                            const QString &extension, QString &error,
                            const std::function<QString(const QString &)> &translate,

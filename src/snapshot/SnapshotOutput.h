@@ -27,6 +27,13 @@ QString WriteAutomatic(const QImage &picture, const QString &folder, const QStri
                        QString &error, const std::function<QString(const QString &)> &translate = {},
                        quint64 firstNumber = 1, quint64 *number = nullptr, const ImageWriter::WriteOptions &options = {});
 
+// Writes picture under base + "." + extension, or when that is taken base + "_2", "_3", ...
+// (base is a full path without the extension), claiming the name atomically as WriteAutomatic
+// does; the full name written, or empty with the message in error.
+QString WriteNamed(const QImage &picture, const QString &base, const QString &extension, QString &error,
+                   const std::function<QString(const QString &)> &translate = {},
+                   const ImageWriter::WriteOptions &options = {});
+
 // Automatic mode's write: as WriteAutomatic, the numbers tried going on from the one this run of
 // the program last took for the same folder, base name and extension, so a folder of thousands
 // of snapshots costs no more per picture than an empty one. The first snapshot of a run scans

@@ -1,6 +1,7 @@
 // The frame shown, on screen: "Frame N  h:mm:ss.mmm" with the index as --frame counts and the
-// frame's own start, exact on variable frame rates; and "Go to frame..." (Ctrl+G), on the real
-// window with videos whose frames carry their own index.
+// frame's own start, exact on variable frame rates; "Go to frame..." (Ctrl+G); and snapshots
+// named by a template from the same index and time. On the real window with videos whose
+// frames carry their own index.
 #include "FrameIndex.h"
 #include "ModalHelper.h"
 #include "TestEnv.h"
@@ -12,6 +13,7 @@
 #include "settings/Settings.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QSpinBox>
 #include <QtTest>
@@ -45,6 +47,7 @@ private slots:
     void goToFrameTakesAnIndex_data();
     void goToFrameTakesAnIndex();
     void playingKeepsTheLabelGoing();
+    void templateNamesAutomaticSnapshots();
 
 private:
     // Opens a fixture paused, once its frame table is read.
@@ -130,6 +133,34 @@ void TestFrameInfo::playingKeepsTheLabelGoing()
     testwindow::pause(*w_);
     const int shown = readFrameIndex(w_->ImageEnView1->Bitmap());
     QTRY_COMPARE(w_->LabelFrame->text(), label(shown, shown * 40));
+}
+
+void TestFrameInfo::templateNamesAutomaticSnapshots()
+{
+    Settings.SaveMode = false;
+    Settings.Extension = "png";
+    Settings.NameTemplate = "{video}_{time}_{frame}_{n}";
+    QDir(Settings.Path).removeRecursively();
+    QVERIFY(QDir().mkpath(Settings.Path));
+    // Before the frame table is read: the name waits for it.
+    testwindow::openFixture(*w_, "vfr.mkv");
+    testwindow::pause(*w_);
+    w_->PositionSec = (vfrStartMs(12) + vfrStartMs(13)) / 2000.0f;
+    w_->SeekToPosition();
+    QTest::keyClick(w_, Qt::Key_Return);
+    QTest::keyClick(w_, Qt::Key_Return);
+    // No number in the template: the same frame twice claims _2.
+    Settings.NameTemplate = "{video}_{time}";
+    QTest::keyClick(w_, Qt::Key_Return);
+    QTest::keyClick(w_, Qt::Key_Return);
+    Settings.NameTemplate.clear();
+    QTest::keyClick(w_, Qt::Key_Return);
+    QDir folder(Settings.Path);
+    QCOMPARE(folder.entryList(QDir::Files, QDir::Name),
+             (QStringList{"snapshot_1.png", "vfr_0-00-00.700.png", "vfr_0-00-00.700_12_1.png",
+                          "vfr_0-00-00.700_12_2.png", "vfr_0-00-00.700_2.png"}));
+    for (const QString &name : folder.entryList(QDir::Files))
+        QCOMPARE(readFrameIndex(QImage(folder.filePath(name))), 12);
 }
 
 QTEST_MAIN(TestFrameInfo)

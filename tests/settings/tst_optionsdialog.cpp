@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
+#include <QDate>
 #include <QtTest>
 
 #include <functional>
@@ -172,6 +173,9 @@ private slots:
     void spinTextThatIsNoNumberReadsZero();
     void manualModeGreysSavingControls();
     void browseButtonChoosesFolder();
+    void nameTemplatePreview_data();
+    void nameTemplatePreview();
+    void badNameTemplateKeepsTheDialogOpen();
 
     void skinSwitchIsDelayedThenReported();
     void skinKeepsFontsOfNestedControls();
@@ -280,7 +284,7 @@ void TestOptionsDialog::tabOrder()
     } while (w != d.BtnOk && chain.size() < 40);
     QCOMPARE(chain, QStringList({"BtnOk", "BitBtn2", "RadioManually", "RadioAuto", "ComboBox1", "EditSaveName",
                                  "BoxFlipVert", "BoxFlipHor", "EditBox", "As Is", "4 : 3", "16 : 9", "47 : 20",
-                                 "X : Y", "EditX", "EditY", "CheckBoxSkin", "JvDirectoryEdit1",
+                                 "X : Y", "EditX", "EditY", "EditNameTemplate", "CheckBoxSkin", "JvDirectoryEdit1",
                                  "ComboDeinterlace", "ComboToneMap", "BoxDisplayAspect", "BoxHighBitDepth", "ComboCropBars"}));
 
     // The dialog opens with the focus on OK.
@@ -702,6 +706,48 @@ void TestOptionsDialog::optionsButtonAppliesSkinAfterOkAndCancel()
     QVERIFY(w->ImageEnView1->Bitmap().isNull());
     QCOMPARE(QApplication::palette().color(QPalette::Button), systemFace);
     QCOMPARE(w->ImageEnView1->Background(), systemFace);
+}
+
+void TestOptionsDialog::nameTemplatePreview_data()
+{
+    QTest::addColumn<QString>("nameTemplate");
+    QTest::addColumn<QString>("preview");
+    QTest::addColumn<bool>("valid");
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    // The baseline saves PNG files named "shot".
+    QTest::newRow("empty: running names") << "" << "For example: shot_1.png" << true;
+    QTest::newRow("video and time") << "{video}_{time}" << "For example: video_0-00-41.133.png" << true;
+    QTest::newRow("every field") << "{n}-{frame}-{date}" << "For example: 1-1234-" + today + ".png" << true;
+    QTest::newRow("unknown field") << "{video}_{when}"
+                                   << "{when} is no field; use {video}, {time}, {frame}, {n} or {date}." << false;
+    QTest::newRow("a folder") << "../{video}" << "A name template cannot hold a folder (/)." << false;
+    QTest::newRow("blank") << "  " << "The name template gives no name." << false;
+}
+
+void TestOptionsDialog::nameTemplatePreview()
+{
+    QFETCH(QString, nameTemplate);
+    QFETCH(QString, preview);
+    QFETCH(bool, valid);
+    Settings.SaveMode = false;
+    TFormOptions d;
+    d.resize(2000, d.height()); // nothing elided
+    d.LabelNamePreview->resize(1000, d.LabelNamePreview->height());
+    d.FormShow();
+    d.EditNameTemplate->setText(nameTemplate);
+    QCOMPARE(d.LabelNamePreview->text(), preview);
+    QCOMPARE(d.BtnOkClick(), valid);
+    QCOMPARE(Settings.NameTemplate, valid ? nameTemplate : QString());
+}
+
+void TestOptionsDialog::badNameTemplateKeepsTheDialogOpen()
+{
+    Settings.SaveMode = false;
+    QCOMPARE(runOptions([](TFormOptions *d) { d->EditNameTemplate->setText("{video}/{n}"); }, Close::Ok), -1);
+    QCOMPARE(Settings.NameTemplate, QString());
+    QCOMPARE(runOptions([](TFormOptions *d) { d->EditNameTemplate->setText("{video}_{n}"); }, Close::Ok),
+             int(QDialog::Accepted));
+    QCOMPARE(Settings.NameTemplate, QString("{video}_{n}"));
 }
 
 QTEST_MAIN(TestOptionsDialog)

@@ -58,10 +58,11 @@ QVariant Field(const QString &name)
     if (name == u"ToneMap") return s.ToneMap;
     if (name == u"HighBitDepth") return s.HighBitDepth;
     if (name == u"CropBars") return s.CropBars;
+    if (name == u"NameTemplate") return s.NameTemplate;
     return {};
 }
 
-// The 18 values SaveSettings writes for the defaults of a first start, FirstStart aside.
+// The 19 values SaveSettings writes for the defaults of a first start, FirstStart aside.
 QByteArray DefaultValues(const QString &defaultPath, const char *firstStart)
 {
     return QByteArray("\"Language\"=\"English\"\n\"FirstStart\"=\"") + firstStart
@@ -70,7 +71,7 @@ QByteArray DefaultValues(const QString &defaultPath, const char *firstStart)
              "\"FlipHor\"=\"0\"\n\"Geometry\"=dword:00000000\n\"GeomX\"=dword:00000003\n"
              "\"GeomY\"=dword:00000002\n\"UseSkin\"=\"0\"\n"
              "\"Deinterlace\"=dword:00000000\n\"DisplayAspect\"=\"1\"\n\"ToneMap\"=dword:00000000\n"
-             "\"HighBitDepth\"=\"0\"\n\"CropBars\"=dword:00000000\n";
+             "\"HighBitDepth\"=\"0\"\n\"CropBars\"=dword:00000000\n\"NameTemplate\"=\"\"\n";
 }
 
 // Limits the size of every file this process writes, as a full disk would, while alive.
@@ -389,7 +390,7 @@ private slots:
         if (keptAsBad)
             QCOMPARE(readTestFile(file + ".bad"), content);
         const Registry::Store saved = Registry::Store::Load(file);
-        QCOMPARE(saved.ValueNames(UserKey + QStringLiteral("\\Options")).size(), 18);
+        QCOMPARE(saved.ValueNames(UserKey + QStringLiteral("\\Options")).size(), 19);
         Settings = TSettings{};
         GUARD_SETTINGS(LoadSettings());
         QCOMPARE(Settings.Geometry, geometry);
@@ -465,7 +466,7 @@ private slots:
         GUARD_SETTINGS(LoadSettings());
         QCOMPARE(Settings.SaveName, QStringLiteral("new"));
         QCOMPARE(Settings.Geometry, 4);
-        QVERIFY(readTestFile(file).endsWith("\"CropBars\"=dword:00000000\n\n")); // written whole, to the last value
+        QVERIFY(readTestFile(file).endsWith("\"NameTemplate\"=\"\"\n\n")); // written whole, to the last value
     }
 
     // No folder can be made for the per-user file: defaults apply, closing still works.
