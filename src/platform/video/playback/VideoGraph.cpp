@@ -640,6 +640,14 @@ qint64 VideoGraph::GetFrameStart() const
     return d->current ? d->currentStart : 0;
 }
 
+bool VideoGraph::FrameDamaged() const
+{
+    if (!d->created)
+        return false;
+    std::lock_guard lock(d->m);
+    return d->current && (d->current->decode_error_flags != 0 || (d->current->flags & AV_FRAME_FLAG_CORRUPT));
+}
+
 QSize VideoGraph::VideoSize() const
 {
     return d->created ? d->size : QSize();
