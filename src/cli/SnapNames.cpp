@@ -8,11 +8,7 @@
 
 namespace {
 
-<<<<<<< HEAD
-const QStringList kFields{"video", "time", "frame", "n", "date"};
-=======
-const QStringList kFields{"video", "time", "frame", "n", "line"};
->>>>>>> main
+const QStringList kFields{"video", "time", "frame", "n", "line", "date"};
 
 // The "{field}" pieces of a template, in order: where each starts, its length and its name. By
 // hand rather than with a regular expression, which gives up on a text holding the bytes of a
@@ -51,14 +47,8 @@ SnapNames::SnapNames(QString folder, QString saveName, QString nameTemplate, QSt
 std::optional<QString> SnapNames::UnknownField(const QString &nameTemplate)
 {
     for (const FieldAt &at : fieldsOf(nameTemplate)) {
-<<<<<<< HEAD
         if (!kFields.contains(at.name))
             return at.name;
-=======
-        const QString &field = at.name;
-        if (!kFields.contains(field))
-            return QStringLiteral("--name-template: {%1} is no field; use {video}, {time}, {frame}, {n} or {line}").arg(field);
->>>>>>> main
     }
     return std::nullopt;
 }
@@ -66,7 +56,8 @@ std::optional<QString> SnapNames::UnknownField(const QString &nameTemplate)
 QString SnapNames::TemplateError(const QString &nameTemplate)
 {
     if (const auto field = UnknownField(nameTemplate))
-        return QStringLiteral("--name-template: {%1} is no field; use {video}, {time}, {frame}, {n} or {date}").arg(*field);
+        return QStringLiteral("--name-template: {%1} is no field; use {video}, {time}, {frame}, {n}, {line} or {date}")
+            .arg(*field);
     return {};
 }
 
@@ -100,13 +91,10 @@ QString SnapNames::Expand(const QString &nameTemplate, const SnapNameFields &fie
             name += fields.frame >= 0 ? QString::number(fields.frame) : QString(); // none known
         else if (field == QLatin1String("n"))
             name += QString::number(fields.n);
-<<<<<<< HEAD
-        else if (field == QLatin1String("date"))
-            name += QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-=======
         else if (field == QLatin1String("line"))
             name += QString::number(fields.line);
->>>>>>> main
+        else if (field == QLatin1String("date"))
+            name += QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
         else
             name += nameTemplate.mid(at.start, at.length);
         from = at.start + at.length;

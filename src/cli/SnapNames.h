@@ -28,14 +28,10 @@ public:
     SnapNames(QString folder, QString saveName, QString nameTemplate, QString extension,
               ImageWriter::WriteOptions options);
 
-<<<<<<< HEAD
-    // The first {field} of a template that is none of {video}, {time}, {frame}, {n}, {date}.
+    // The first {field} of a template that is none of {video}, {time}, {frame}, {n}, {line},
+    // {date}.
     static std::optional<QString> UnknownField(const QString &nameTemplate);
     // Checks a template for the command line: an empty text when it is fine, else the message.
-=======
-    // Checks a template: every {field} must be one of {video}, {time}, {frame}, {n}, {line}. An empty
-    // text when it is fine, else the message.
->>>>>>> main
     static QString TemplateError(const QString &nameTemplate);
     // Whether the template uses a field that needs the frame's own time or index.
     static bool TemplateNeedsFrameTimes(const QString &nameTemplate);
