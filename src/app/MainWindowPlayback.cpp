@@ -23,9 +23,11 @@ namespace {
 // below cannot overflow.
 constexpr double kLargestSide = 1 << 24;
 
-int scaledSide(int percent, int side)
+// A side of the fallback player's picture in widget pixels at a zoom: 100 % is one video pixel
+// per device pixel, also on a scaled screen (ratio device pixels per widget pixel).
+int scaledSide(int percent, int side, double ratio)
 {
-    return int(std::clamp(percent * double(side) * 0.01, -kLargestSide, kLargestSide));
+    return int(std::clamp(percent * double(side) * 0.01 / ratio, -kLargestSide, kLargestSide));
 }
 
 // Centred rectangle of a picture of width x height in a view, never starting left of or above it.
@@ -68,11 +70,28 @@ void TForm_Tessarine::OpenVideo(const QString &path)
     ConnectGraph();
     // Whole seconds as DurationSec holds them; a header may claim more than that range (years).
     DurationSec = qint32(std::min<qint64>(DShow->GetDuration() / 10000000, INT32_MAX));
+    // Clips under a second go to the fallback player; one it cannot open that the graph plays
+    // (a single picture, some camera clips) is played by the graph after all.
+    const bool graphPlays = DShow->GraphCreated() && DShow->GetDuration() > 0;
     if (DurationSec == 0) {
         DisconnectGraph();
         MediaPlayer1->SetFileName(path);
         MediaPlayer1->SetDisplay(ImageEnView1->viewport());
-        if (!MediaPlayer1->Open()) {
+        if (MediaPlayer1->Open()) {
+            // Halves go to the even number, as the nearest-integer rounding of the platform does.
+            DurationSec = qint32(std::clamp(std::nearbyint(double(MediaPlayer1->TrackLength()) / 1000.0), 0.0,
+                                            double(INT32_MAX)));
+            const QRect native = MediaPlayer1->DisplayRect();
+            VideoWidth = native.width();
+            VideoHeight = native.height();
+            const double ratio = ImageEnView1->viewport()->devicePixelRatioF();
+            MediaPlayer1->SetDisplayRect(centredRect(ImageEnView1->viewport()->size(), scaledSide(100, VideoWidth, ratio),
+                                                     scaledSide(100, VideoHeight, ratio)));
+            MediaPlayerMode = true;
+        } else if (graphPlays) {
+            MediaPlayer1->Close();
+            ConnectGraph();
+        } else {
             QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tessarine"),
                             LangChanger1->TranslateMessage("Error") + " " + QString::number(MediaPlayer1->Error())
                                 + ": " + LangChanger1->TranslateMessage(MediaPlayer1->ErrorMessage()),
@@ -80,14 +99,6 @@ void TForm_Tessarine::OpenVideo(const QString &path)
             box.exec();
             return;
         }
-        // Halves go to the even number, as the nearest-integer rounding of the platform does.
-        DurationSec = qint32(std::clamp(std::nearbyint(double(MediaPlayer1->TrackLength()) / 1000.0), 0.0,
-                                        double(INT32_MAX)));
-        const QRect native = MediaPlayer1->DisplayRect();
-        VideoWidth = native.width();
-        VideoHeight = native.height();
-        MediaPlayer1->SetDisplayRect(centredRect(ImageEnView1->viewport()->size(), VideoWidth, VideoHeight));
-        MediaPlayerMode = true;
     }
     if (DurationSec == 0)
         DurationSec = 1;
@@ -99,6 +110,7 @@ void TForm_Tessarine::OpenVideo(const QString &path)
     TrackBarZoom->setValue(100);
     ImageEnView1->SetZoom(100);
     VideoChanged();
+    StartSubtitles(path);
     if (MediaPlayerMode)
         MediaPlayer1->Play();
     else
@@ -181,8 +193,9 @@ void TForm_Tessarine::TrackBarZoomChange()
         return;
     }
     const int value = TrackBarZoom->value();
-    const int width = scaledSide(value, VideoWidth);
-    const int height = scaledSide(value, VideoHeight);
+    const double ratio = ImageEnView1->viewport()->devicePixelRatioF();
+    const int width = scaledSide(value, VideoWidth, ratio);
+    const int height = scaledSide(value, VideoHeight, ratio);
     MediaPlayer1->SetDisplayRect(centredRect(ImageEnView1->viewport()->size(), width, height));
 }
 
@@ -196,16 +209,18 @@ void TForm_Tessarine::ButtonFitClick()
     const QSize view = ImageEnView1->viewport()->size();
     const float rw = float(double(VideoWidth) / view.width());
     const float rh = float(double(VideoHeight) / view.height());
+    // The zoom counts device pixels, the view's size widget pixels.
+    const double ratio = ImageEnView1->viewport()->devicePixelRatioF();
     int width = 0;
     int height = 0;
     if (rw > rh) {
         width = view.width();
         height = int(VideoHeight / double(rw));
-        TrackBarZoom->setValue(int(std::lround(100.0 / rw)));
+        TrackBarZoom->setValue(int(std::lround(100.0 * ratio / rw)));
     } else {
         width = int(VideoWidth / double(rh));
         height = view.height();
-        TrackBarZoom->setValue(int(std::lround(100.0 / rh)));
+        TrackBarZoom->setValue(int(std::lround(100.0 * ratio / rh)));
     }
     MediaPlayer1->SetDisplayRect(centredRect(view, width, height));
 }

@@ -427,6 +427,11 @@ void VideoGraph::DecodeAhead(bool on)
     d->decodeAhead = on;
 }
 
+void VideoGraph::DecoderThreads(int count)
+{
+    d->decoderThreads = std::max(0, count);
+}
+
 void VideoGraph::SetPictureOptions(const PictureOptions &options)
 {
     d->pictureOptions = options;
@@ -486,6 +491,7 @@ void VideoGraph::Connect()
         return;
     d->abort = false;
     auto source = std::make_unique<MediaSource>(&d->abort);
+    source->setDecoderThreads(d->decoderThreads);
     const bool wantAudio = d->renderAudio && AudioOutput::deviceAvailable();
     if (!source->open(EncodeFileName(d->path).toStdString(), wantAudio))
         return;
@@ -544,7 +550,8 @@ qint64 VideoGraph::GetPosition() const
     if (!d->created)
         return 0;
     std::lock_guard lock(d->m);
-    return d->position;
+    // A damaged stream can stamp a picture far from its place; the position stays in the video.
+    return std::clamp<qint64>(d->position, 0, d->duration);
 }
 
 void VideoGraph::SetPosition(qint64 position)
@@ -709,6 +716,14 @@ qint64 VideoGraph::GetFrameStart() const
         return 0;
     std::lock_guard lock(d->m);
     return d->current ? d->currentStart : 0;
+}
+
+bool VideoGraph::FrameDamaged() const
+{
+    if (!d->created)
+        return false;
+    std::lock_guard lock(d->m);
+    return d->current && (d->current->decode_error_flags != 0 || (d->current->flags & AV_FRAME_FLAG_CORRUPT));
 }
 
 QSize VideoGraph::VideoSize() const

@@ -38,6 +38,10 @@ public:
     // decoding then competes with converting and writing the frames taken. For the next Connect,
     // like the two above.
     void DecodeAhead(bool on);
+    // Threads the video decoder runs on, for the next Connect; 0 (the default) one per core. A
+    // graph that decodes a frame or two (a thumbnail) starts quicker and takes less memory with
+    // one or two, and leaves the other cores to the processes beside it.
+    void DecoderThreads(int count);
     // How frames are prepared (deinterlacing, tone mapping); takes effect for the next
     // GetSample, also while a graph is open (pictures made ahead are made again).
     void SetPictureOptions(const PictureOptions &options);
@@ -121,6 +125,9 @@ public:
     // Start of the frame held for GetSample (its own time, not the position asked for); 0
     // without a graph or a frame.
     qint64 GetFrameStart() const;
+    // Whether the decoder flagged the frame held for GetSample as damaged: errors concealed,
+    // references missing, slices lost. False without a graph or a frame.
+    bool FrameDamaged() const;
 
     // As GetSample, but at 16 bits per channel (QImage::Format_RGBX64) taken from the decoded
     // samples, for videos whose samples have more than 8 bits. Returns false, leaving bitmap

@@ -107,6 +107,7 @@ public:
     bool grabber = true;
     bool renderAudio = true;
     bool decodeAhead = true;
+    int decoderThreads = 0;
     PictureOptions pictureOptions;
 
     // The graph; created and torn down on the UI thread while no worker runs.
