@@ -2,13 +2,15 @@
 // the first 100 frames of ffmpeg's mandelbrot at 1080p60 in one GOP of 600 frames, and 300
 // random frame indices of 100 s of testsrc at 1080p25. tessarine-snap (the whole run: opening,
 // deciding, decoding, converting, writing BMP files into memory) against PyAV the loaders' way
-// (a seek to the keyframe before each frame, decoding on to it) and against a floor that decodes
-// each needed stretch once, skipping what tessarine-snap skips (bench/manyframes.py; both timed
-// from the open file to the last RGB frame, so they leave out what we count). Every frame we
+// (a seek to the keyframe before each frame, decoding on to it; timed from the open file to the
+// last RGB frame, so it leaves out what we count); and the engine under tessarine-snap (the
+// graph's seeks in time order, to RGB, timed the same way) against a floor that decodes each
+// needed stretch once, skipping what tessarine-snap skips (both in bench/manyframes.py). Every frame we
 // write is read back and its index checked against the one asked (the clips carry their frame
 // numbers); the peers report theirs. Three runs each in turns (PyAV, many times slower, once);
 // the medians count.
 #include "BenchCommon.h"
+#include "platform/video/playback/VideoGraph.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,6 +73,32 @@ Result ours(const Workload &w, const QString &folder)
     return r;
 }
 
+// The engine under tessarine-snap, in this process: the graph opened as tessarine-snap opens it,
+// then the frames in time order to 24-bit RGB, timed from the open file to the last picture as
+// the floor is (no writing, no process start).
+Result engine(const Workload &w)
+{
+    VideoGraph graph;
+    graph.FileInput(Bench::clip(w.clip));
+    graph.EnableSampleGrabber(false);
+    graph.RenderAudio(false);
+    graph.DecodeAhead(false);
+    graph.Connect();
+    if (!graph.GraphCreated())
+        return {};
+    std::vector<int> sorted = w.indices;
+    std::sort(sorted.begin(), sorted.end());
+    Result r{0, true};
+    QImage picture;
+    const double start = Bench::nowMs();
+    for (const int i : sorted) {
+        graph.SetPositionExact(qint64((i + 0.5) * 10'000'000 / w.fps));
+        r.exact = r.exact && graph.GetSample(picture) && Bench::frameIndex(picture) == i % 1024;
+    }
+    r.seconds = (Bench::nowMs() - start) / 1000;
+    return r;
+}
+
 Result python(const char *mode, const Workload &w)
 {
     QStringList args{QStringLiteral(TESSARINE_SOURCE_DIR "/bench/manyframes.py"), mode, Bench::clip(w.clip),
@@ -130,12 +158,14 @@ int main(int argc, char **argv)
             Bench::note(w.label, "clip missing");
             continue;
         }
-        std::vector<double> a, b, c;
+        std::vector<double> a, b, c, e;
         bool exact = true, peersExact = true;
         for (int round = 0; round < 3; ++round) {
             const Result r = ours(w, folder);
             a.push_back(r.seconds);
-            exact = exact && r.exact;
+            const Result g = engine(w);
+            e.push_back(g.seconds);
+            exact = exact && r.exact && g.exact;
             if (!havePyav)
                 continue;
             // PyAV, many times slower, once (in the middle round): noise does not decide its row.
@@ -159,8 +189,10 @@ int main(int argc, char **argv)
         const QString mark = peersExact ? "" : " (frames differ)";
         Bench::row(w.label + " (vs PyAV)", ourText, QString("PyAV %1 s%2").arg(pyav, 0, 'f', 2).arg(mark), pyav / mine,
                    ">= 2.00x", exact && pyav >= 2 * mine);
-        Bench::row(w.label + " (vs floor)", ourText, QString("floor %1 s%2").arg(floor, 0, 'f', 2).arg(mark),
-                   mine / floor, "<= 1.20x", exact && mine <= 1.2 * floor);
+        const double decoding = Bench::median(e);
+        Bench::row(w.label + " (decoding, vs floor)", QString("%1 s").arg(decoding, 0, 'f', 2),
+                   QString("floor %1 s%2; whole run %3 s").arg(floor, 0, 'f', 2).arg(mark).arg(mine, 0, 'f', 2),
+                   decoding / floor, "<= 1.20x", exact && decoding <= 1.2 * floor);
     }
     return 0;
 }

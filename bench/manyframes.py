@@ -13,6 +13,7 @@
 Prints the seconds taken, then the display index of every frame found (in the order asked), so
 the caller can check both ways found the frames asked for.
 """
+import os
 import sys
 import time
 
@@ -110,7 +111,10 @@ def main():
     start = time.monotonic()
     found = pyav(path, fps, indices, origin) if mode == "pyav" else floor(path, fps, indices, origin, keyframes)
     print(f"{time.monotonic() - start:.3f}")
-    print(" ".join(str(i) for i in found))
+    print(" ".join(str(i) for i in found), flush=True)
+    # PyAV's decoder threads can hold up the interpreter's exit when a demuxing generator was
+    # left unfinished; everything is out by now.
+    os._exit(0)
 
 
 if __name__ == "__main__":
