@@ -77,6 +77,12 @@ QString SnapNames::Expand(const QString &nameTemplate, const SnapNameFields &fie
 
 QString SnapNames::write(const QImage &picture, const SnapNameFields &fields, QString &error)
 {
+    return write(picture, fields, error, options_);
+}
+
+QString SnapNames::write(const QImage &picture, const SnapNameFields &fields, QString &error,
+                         const ImageWriter::WriteOptions &options)
+{
     if (template_.isEmpty()) {
         quint64 first = 1;
         {
@@ -85,7 +91,7 @@ QString SnapNames::write(const QImage &picture, const SnapNameFields &fields, QS
         }
         quint64 taken = 0;
         const QString name =
-            SnapshotOutput::WriteAutomatic(picture, folder_, saveName_, extension_, error, {}, first, &taken, options_);
+            SnapshotOutput::WriteAutomatic(picture, folder_, saveName_, extension_, error, {}, first, &taken, options);
         if (!name.isEmpty()) {
             std::lock_guard lock(m_);
             nextNumber_ = std::max(nextNumber_, taken + 1);
@@ -98,7 +104,7 @@ QString SnapNames::write(const QImage &picture, const SnapNameFields &fields, QS
         [&](quint64 k) {
             return k == 0 ? base + "." + extension_ : base + "_" + QString::number(k + 1) + "." + extension_;
         },
-        {}, options_);
+        {}, options);
     error = result.error;
     return result.ok ? result.fileName : QString();
 }

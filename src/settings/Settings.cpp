@@ -188,12 +188,14 @@ void LoadSettings()
     Settings.DisplayAspect = options.ReadFlag(QStringLiteral("DisplayAspect"), false);
     Settings.ToneMap = options.ReadInteger(QStringLiteral("ToneMap"), 0);
     Settings.HighBitDepth = options.ReadFlag(QStringLiteral("HighBitDepth"), false);
+    Settings.Quality = options.ReadInteger(QStringLiteral("Quality"), 90);
+    Settings.EmbedSource = options.ReadFlag(QStringLiteral("EmbedSource"), true);
 }
 
 void SaveSettings()
 {
     // Read again rather than kept from the start, so that keys and values this program does not
-    // own, and any written meanwhile, are carried over; only the 17 values change.
+    // own, and any written meanwhile, are carried over; only the 19 values change.
     Store user = Store::Load(Registry::UserStoreFile());
     if (user.State() == Store::FileState::Unreadable) {
         WarnUnreadable(user);
@@ -218,6 +220,8 @@ void SaveSettings()
     options.WriteFlag(QStringLiteral("DisplayAspect"), Settings.DisplayAspect);
     options.WriteInteger(QStringLiteral("ToneMap"), Settings.ToneMap);
     options.WriteFlag(QStringLiteral("HighBitDepth"), Settings.HighBitDepth);
+    options.WriteInteger(QStringLiteral("Quality"), Settings.Quality);
+    options.WriteFlag(QStringLiteral("EmbedSource"), Settings.EmbedSource);
 
     // The stored settings stay as they were when this fails; closing goes on.
     QString error;

@@ -23,6 +23,8 @@ struct TSettings {
     bool DisplayAspect = false; // "As Is" means the display shape (sample aspect applied)
     qint32 ToneMap = 0;         // 0 Auto (PQ and HLG to SDR), 1 Never
     bool HighBitDepth = false;  // PNG and TIFF with 16 bits per channel from deep sources
+    qint32 Quality = 0;         // 1..100 for JPEG, AVIF and JPEG XL; 100 lossless AVIF and JPEG XL
+    bool EmbedSource = false;   // the video's name, the frame's time and index and the program in the file
     QString DefaultPath;     // computed: home folder + "Pictures/Tessarine/", never stored
 };
 
@@ -38,5 +40,5 @@ public:
 // Fills every field from the per-user store (machine-wide Language as default) and creates
 // DefaultPath on disk. Throws SettingsError for a value of a refused type.
 void LoadSettings();
-// Writes the 17 values to the per-user store, atomically.
+// Writes the 19 values to the per-user store, atomically.
 void SaveSettings();

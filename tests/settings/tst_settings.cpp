@@ -57,10 +57,12 @@ QVariant Field(const QString &name)
     if (name == u"DisplayAspect") return s.DisplayAspect;
     if (name == u"ToneMap") return s.ToneMap;
     if (name == u"HighBitDepth") return s.HighBitDepth;
+    if (name == u"Quality") return s.Quality;
+    if (name == u"EmbedSource") return s.EmbedSource;
     return {};
 }
 
-// The 17 values SaveSettings writes for the defaults of a first start, FirstStart aside.
+// The 19 values SaveSettings writes for the defaults of a first start, FirstStart aside.
 QByteArray DefaultValues(const QString &defaultPath, const char *firstStart)
 {
     return QByteArray("\"Language\"=\"English\"\n\"FirstStart\"=\"") + firstStart
@@ -69,7 +71,7 @@ QByteArray DefaultValues(const QString &defaultPath, const char *firstStart)
              "\"FlipHor\"=\"0\"\n\"Geometry\"=dword:00000000\n\"GeomX\"=dword:00000003\n"
              "\"GeomY\"=dword:00000002\n\"UseSkin\"=\"0\"\n"
              "\"Deinterlace\"=dword:00000000\n\"DisplayAspect\"=\"0\"\n\"ToneMap\"=dword:00000000\n"
-             "\"HighBitDepth\"=\"0\"\n";
+             "\"HighBitDepth\"=\"0\"\n\"Quality\"=dword:0000005a\n\"EmbedSource\"=\"1\"\n";
 }
 
 // Limits the size of every file this process writes, as a full disk would, while alive.
@@ -368,7 +370,7 @@ private slots:
         Settings.GeomX = 11;
         SaveSettings();
         const Registry::Store saved = Registry::Store::Load(file);
-        QCOMPARE(saved.ValueNames(UserKey + QStringLiteral("\\Options")).size(), 17);
+        QCOMPARE(saved.ValueNames(UserKey + QStringLiteral("\\Options")).size(), 19);
         Settings = TSettings{};
         GUARD_SETTINGS(LoadSettings());
         QCOMPARE(Settings.Geometry, geometry);
