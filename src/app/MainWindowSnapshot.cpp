@@ -3,6 +3,7 @@
 
 #include "app/Application.h"
 #include "lang/LangChanger.h"
+#include "platform/controls/OpenDialog.h"
 #include "platform/controls/PaintBox.h"
 #include "platform/controls/StatusPanel.h"
 #include "platform/editing/ImageView.h"
@@ -17,6 +18,7 @@
 #include "snapshot/FrameTransform.h"
 #include "snapshot/PictureSettings.h"
 #include "snapshot/SnapshotOutput.h"
+#include "snapshot/SnapshotSource.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -26,12 +28,12 @@
 
 namespace {
 
-// The frame held by the graph at 16 bits per channel, reshaped and flipped as the view's picture
-// is, when the options ask for 16 bits, the target's format holds them and the video has them;
-// a null picture otherwise.
-QImage DeepPicture(VideoGraph *graph, const QString &target)
+// The frame held by the graph at more than 8 bits, reshaped and flipped as the view's picture
+// is, when the format of extension holds them, the options or the frame's HDR ask for them and
+// the video has them; a null picture otherwise.
+QImage DeepPicture(VideoGraph *graph, const QString &extension, const ImageWriter::ColourCoding &colour)
 {
-    if (!Settings.HighBitDepth || !ImageWriter::WritesSixteenBits(QFileInfo(target).suffix()))
+    if (!SnapshotSource::WantsDeepPicture(extension, Settings.HighBitDepth, colour))
         return {};
     QImage frame;
     if (!graph->GetDeepSample(frame))
@@ -109,9 +111,17 @@ void TForm_Tessarine::ButtonSnapshotClick()
 
     // The picture as it is now: in manual mode the video may have moved on while the dialog was open.
     QImage picture = PictureToSave();
-    // The Edit window works on 8-bit pictures; without it the frame may keep its 16 bits.
+    // What the file says of itself: the colour of the frame's samples (the fallback player gives
+    // sRGB pictures) and, unless switched off, where the frame came from.
+    const VideoGraph::SampleCoding coding = MediaPlayerMode ? VideoGraph::SampleCoding{} : DShow->GetSampleCoding();
+    const qint64 frameTime = MediaPlayerMode ? qint64(PositionSec * 1e7) : DShow->GetFrameStart();
+    const ImageWriter::WriteOptions options =
+        SnapshotSource::Options(Settings.Quality, coding.primaries, coding.transfer, Settings.EmbedSource,
+                                VideoOpened ? OpenImageEnDialog1->FileName : QString(), frameTime, -1);
+    // The Edit window works on 8-bit pictures; without it the frame may keep its deeper samples.
     if (!Settings.NeedEdit && !MediaPlayerMode) {
-        const QImage deep = DeepPicture(DShow, target);
+        const QString extension = Settings.SaveMode ? QFileInfo(target).suffix() : Settings.Extension;
+        const QImage deep = DeepPicture(DShow, extension, options.colour);
         if (!deep.isNull())
             picture = deep;
     }
@@ -129,10 +139,10 @@ void TForm_Tessarine::ButtonSnapshotClick()
     // Automatic mode takes its name only when the picture is written: another window writing
     // into the same folder at the same moment gets another number.
     if (Settings.SaveMode)
-        target = SnapshotOutput::Write(picture, target, error, translate) ? target : QString();
+        target = SnapshotOutput::Write(picture, target, error, translate, options) ? target : QString();
     else
         target = SnapshotOutput::WriteAutomatic(picture, Settings.Path, Settings.SaveName, Settings.Extension, error,
-                                                translate);
+                                                translate, 1, nullptr, options);
     if (target.isEmpty()) {
         ShowErrorBox(error);
         return;

@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSpinBox>
 
 #include <algorithm>
 #include <array>
@@ -40,8 +41,9 @@ struct Format {
 };
 
 // The tags are what the entries spell between the parentheses; they are kept here as well so a
-// translated entry that lost its "(...)" still stores a real format.
-constexpr std::array<Format, 19> kFormats{{
+// translated entry that lost its "(...)" still stores a real format. The nineteen, then the two
+// formats added since.
+constexpr std::array<Format, 21> kFormats{{
     {"(JPG) JPEG Bitmap", "jpg"},
     {"(TIF) TIFF Bitmap", "tif"},
     {"(GIF) CompuServe Bitmap", "gif"},
@@ -61,6 +63,8 @@ constexpr std::array<Format, 19> kFormats{{
     {"(PS) PostScript Level 2", "ps"},
     {"(WBMP) Wireless Bitmap", "wbmp"},
     {"(DCX) Multipage PCX", "dcx"},
+    {"(AVIF) AV1 Image File", "avif"},
+    {"(JXL) JPEG XL", "jxl"},
 }};
 
 constexpr std::array<const char *, 5> kGeometryItems{"As Is", "4 : 3", "16 : 9", "47 : 20", "X : Y"};
@@ -203,6 +207,21 @@ void TFormOptions::buildControls()
     EditX->setValue(3);
     EditY->setValue(2);
 
+    // Between "Geometry" and "Use Skin": what a written file holds beyond its pixels. The
+    // quality applies to both ways of saving, so it is not among the automatic-saving controls.
+    LabelQuality = label(this, "LabelQuality", "Quality:", 461, 320);
+    LabelQuality->setToolTip(QStringLiteral("JPEG, AVIF and JPEG XL; 100 is lossless for AVIF and JPEG XL"));
+    EditQuality = place(new QSpinBox(this), "EditQuality", 560, 318, 60, 24);
+    EditQuality->setRange(1, 100);
+    EditQuality->setValue(90);
+    EditQuality->setToolTip(LabelQuality->toolTip());
+    LabelQuality->setBuddy(EditQuality);
+    BoxEmbedSource = place(new QCheckBox(QStringLiteral("Write the source into the picture"), this), "BoxEmbedSource",
+                           462, 354, 247, 22);
+    BoxEmbedSource->setToolTip(
+        QStringLiteral("The video's file name, the frame's time and index and the program, in PNG, JPEG, TIFF, AVIF and JPEG XL"));
+    BoxEmbedSource->setChecked(true);
+
     CheckBoxSkin = place(new QCheckBox(QStringLiteral("Use Skin"), this), "CheckBoxSkin", 462, 389, 247, 22);
 
     buildPictureGroup();
@@ -254,7 +273,7 @@ void TFormOptions::buildTabOrder()
     for (QAbstractButton *item : RadioGroupGeomItems->buttons())
         order << item;
     order << EditX << EditY << CheckBoxSkin << JvDirectoryEdit1 << ComboDeinterlace << ComboToneMap
-          << BoxDisplayAspect << BoxHighBitDepth;
+          << BoxDisplayAspect << BoxHighBitDepth << EditQuality << BoxEmbedSource;
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
@@ -324,9 +343,12 @@ void TFormOptions::FormShow()
     ComboToneMap->setCurrentIndex(Settings.ToneMap >= 0 && Settings.ToneMap <= 1 ? Settings.ToneMap : 0);
     BoxDisplayAspect->setChecked(Settings.DisplayAspect);
     BoxHighBitDepth->setChecked(Settings.HighBitDepth);
+    // A stored quality out of range shows (and is stored again) as the default.
+    EditQuality->setValue(Settings.Quality >= 1 && Settings.Quality <= 100 ? Settings.Quality : 90);
+    BoxEmbedSource->setChecked(Settings.EmbedSource);
 
     // Labels fit their texts, which a translation may have changed since they were placed.
-    for (QLabel *l : {Label3, Label1, Label2})
+    for (QLabel *l : {Label3, Label1, Label2, LabelQuality})
         l->adjustSize();
 }
 
@@ -347,6 +369,8 @@ void TFormOptions::BtnOkClick()
     Settings.ToneMap = ComboToneMap->currentIndex();
     Settings.DisplayAspect = BoxDisplayAspect->isChecked();
     Settings.HighBitDepth = BoxHighBitDepth->isChecked();
+    Settings.Quality = EditQuality->value();
+    Settings.EmbedSource = BoxEmbedSource->isChecked();
 }
 
 void TFormOptions::RadioManuallyClick()

@@ -27,7 +27,8 @@ QString WriteAutomatic(const QImage &picture, const QString &folder, const QStri
                        QString &error, const std::function<QString(const QString &)> &translate = {},
                        quint64 firstNumber = 1, quint64 *number = nullptr, const ImageWriter::WriteOptions &options = {});
 
-// The save dialog of manual mode, opened in folder: the nineteen snapshot formats (and WebP); a
+// The save dialog of manual mode, opened in folder: the nineteen snapshot formats (and AVIF,
+// JPEG XL and WebP); a
 // name typed without an extension gets the chosen format's; asks before replacing a file.
 // The format names pass through translate when one is given. Returns the chosen full path, or
 // an empty text when cancelled.

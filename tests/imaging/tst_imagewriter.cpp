@@ -2,6 +2,7 @@
 // by netpbm, ImageMagick, FFmpeg's own JPEG 2000 decoder, Ghostscript, poppler, libwmf or
 // libemf2svg, and compared pixel by pixel (exactly for lossless formats).
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 #include "platform/imaging/ImageWriter.h"
 
 #include <QBuffer>
@@ -863,7 +864,7 @@ void TstImageWriter::replacesExistingFileAndKeepsItsPermissions()
     }
     QVERIFY(::chmod(QFile::encodeName(file).constData(), 0640) == 0);
     QVERIFY(ImageWriter::SaveToFile(small_, file).ok);
-    QCOMPARE(QImage(file).convertToFormat(QImage::Format_RGB888), small_);
+    QCOMPARE(readTestPixels(file), small_);
     struct stat info {};
     QVERIFY(::stat(QFile::encodeName(file).constData(), &info) == 0);
     QCOMPARE(info.st_mode & 07777, mode_t(0640));

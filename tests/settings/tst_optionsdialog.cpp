@@ -277,7 +277,8 @@ void TestOptionsDialog::tabOrder()
     QCOMPARE(chain, QStringList({"BtnOk", "BitBtn2", "RadioManually", "RadioAuto", "ComboBox1", "EditSaveName",
                                  "BoxFlipVert", "BoxFlipHor", "EditBox", "As Is", "4 : 3", "16 : 9", "47 : 20",
                                  "X : Y", "EditX", "EditY", "CheckBoxSkin", "JvDirectoryEdit1",
-                                 "ComboDeinterlace", "ComboToneMap", "BoxDisplayAspect", "BoxHighBitDepth"}));
+                                 "ComboDeinterlace", "ComboToneMap", "BoxDisplayAspect", "BoxHighBitDepth",
+                                 "EditQuality", "BoxEmbedSource"}));
 
     // The dialog opens with the focus on OK.
     QString focused;
@@ -294,7 +295,7 @@ void TestOptionsDialog::tabOrder()
 void TestOptionsDialog::formatListAndTags()
 {
     TFormOptions d;
-    QCOMPARE(d.ComboBox1->count(), 19);
+    QCOMPARE(d.ComboBox1->count(), 21);
     QVERIFY(!d.ComboBox1->isEditable());
     QCOMPARE(d.ComboBox1->itemText(0), QString("(JPG) JPEG Bitmap"));
     QCOMPARE(d.ComboBox1->itemText(5), QString("(BMP) Windows & OS/2 Bitmap"));
@@ -302,7 +303,8 @@ void TestOptionsDialog::formatListAndTags()
     QStringList tags;
     for (int i = 0; i < d.ComboBox1->count(); ++i)
         tags << d.FormatTag(i);
-    QCOMPARE(tags.join(','), QString("jpg,tif,gif,pcx,png,bmp,tga,pxm,ppm,pgm,pbm,jp2,j2k,wmf,emf,pdf,ps,wbmp,dcx"));
+    QCOMPARE(tags.join(','),
+             QString("jpg,tif,gif,pcx,png,bmp,tga,pxm,ppm,pgm,pbm,jp2,j2k,wmf,emf,pdf,ps,wbmp,dcx,avif,jxl"));
     // A translated entry keeps deriving its tag from the text between "(" and ")".
     d.ComboBox1->setItemText(4, "(PNG) Grafik");
     QCOMPARE(d.FormatTag(4), QString("png"));

@@ -446,7 +446,7 @@ private slots:
         GUARD_SETTINGS(LoadSettings());
         QCOMPARE(Settings.SaveName, QStringLiteral("new"));
         QCOMPARE(Settings.Geometry, 4);
-        QVERIFY(readTestFile(file).endsWith("\"HighBitDepth\"=\"0\"\n\n")); // written whole, to the last value
+        QVERIFY(readTestFile(file).endsWith("\"EmbedSource\"=\"1\"\n\n")); // written whole, to the last value
     }
 
     // No folder can be made for the per-user file: defaults apply, closing still works.

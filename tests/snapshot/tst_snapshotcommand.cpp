@@ -91,7 +91,7 @@ void TestSnapshotCommand::automaticModeWritesTheViewsPicture()
 {
     w_->ButtonSnapshotClick();
     const QString written = out_ + "snapshot_1.png";
-    QCOMPARE(QImage(written).convertToFormat(QImage::Format_RGB888), testPicture());
+    QCOMPARE(readTestPixels(written), testPicture());
     QCOMPARE(w_->StatusBar1->text(), "Screenshot is saved in " + written);
     QVERIFY(w_->Timer2->isActive());
     QCOMPARE(FlashCount, 0);
@@ -257,7 +257,7 @@ void TestSnapshotCommand::saveDialogAddsTheChosenExtensionAndAsksBeforeReplacing
     QCOMPARE(readTestFile(out_ + "frame.png"), QByteArray("an older file"));
     QVERIFY(!save(QMessageBox::Yes));
     QVERIFY(asked);
-    QCOMPARE(QImage(out_ + "frame.png").convertToFormat(QImage::Format_RGB888), later);
+    QCOMPARE(readTestPixels(out_ + "frame.png"), later);
     QCOMPARE(filesIn(out_), QStringList{"frame.png"});
 }
 

@@ -1,5 +1,6 @@
 #include "TestFiles.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,4 +30,11 @@ bool runFfmpeg(const QStringList &args)
         return false;
     }
     return true;
+}
+
+QImage readTestPixels(const QString &path)
+{
+    QImage picture = QImage(path).convertToFormat(QImage::Format_RGB888);
+    picture.setColorSpace(QColorSpace());
+    return picture;
 }

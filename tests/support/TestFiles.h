@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -12,3 +13,7 @@ QByteArray readTestFile(const QString &path);
 
 // Runs the ffmpeg command line quietly; false (with a warning) when it fails.
 bool runFfmpeg(const QStringList &args);
+
+// The picture in the file as 8-bit RGB pixels, without the colour space its tags give (so it
+// compares equal to the picture that was written); null when Qt cannot read it.
+QImage readTestPixels(const QString &path);
