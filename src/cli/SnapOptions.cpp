@@ -460,8 +460,8 @@ SHAPE:
                         only one is given), averaging the pixels when shrinking;
                         with --sheet, --width is the sheet's width and --height
                         is not taken
-  --depth 16            PNG and TIFF with 16 bits per channel, AVIF with 10 and
-                        JPEG XL with 12 or 16, when the video has more than 8
+  --depth 16            PNG, TIFF and JPEG XL with 16 bits per channel, AVIF with
+                        10, when the video has more than 8
                         bits per sample (default 8); an HDR frame (PQ or HLG)
                         with tone mapping off is written so to AVIF and JPEG
                         XL anyway, with its BT.2020 and PQ or HLG tags

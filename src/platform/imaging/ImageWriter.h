@@ -61,8 +61,8 @@ struct WriteOptions {
 // before the file and folder names are put in, so "%1" stands where they go.
 using Translate = std::function<QString(const QString &)>;
 
-// A picture in QImage::Format_RGBX64 is written with 16 bits per channel as PNG and TIFF, with 10
-// (AVIF) or 12 to 16 (JPEG XL) bits, and at 8 bits in every other format (also by SaveToNewFile
+// A picture in QImage::Format_RGBX64 is written with 16 bits per channel as PNG, TIFF and JPEG XL,
+// with 10 as AVIF, and at 8 bits in every other format (also by SaveToNewFile
 // and EncodeToBytes). options.colour goes into the file's colour tags: an sRGB profile or chunk
 // where it is sRGB, CICP/nclx (AVIF, PNG cICP) or the JPEG XL colour encoding otherwise; a JPEG
 // or TIFF that is not sRGB gets no profile rather than a wrong one.

@@ -65,7 +65,7 @@ bool tiffTagged(const QImage &picture, QIODevice &out, QString &reason, const Ex
 // the colour; quality 100 is lossless (identity matrix).
 bool avif(const QImage &picture, QIODevice &out, QString &reason, const Extras &extras);
 // libjxl (ImageWriterJxl.cpp): VarDCT at the distance the quality gives, lossless at 100; 8
-// bits, or from RGBX64 12 bits (16 when lossless); the colour as JPEG XL's colour encoding.
+// bits, or 16 from RGBX64; the colour as JPEG XL's colour encoding.
 bool jxl(const QImage &picture, QIODevice &out, QString &reason, const Extras &extras);
 
 // The encoder ImageWriter uses for a file extension without tags and metadata (any case; PNG for

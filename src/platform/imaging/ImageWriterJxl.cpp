@@ -86,10 +86,18 @@ bool jxl(const QImage &picture, QIODevice &out, QString &reason, const Extras &e
     JxlEncoderInitBasicInfo(&info);
     info.xsize = uint32_t(w);
     info.ysize = uint32_t(h);
-    // What the samples are worth: all 16 kept when lossless, 12 (PQ's and HLG's widest) when not.
-    info.bits_per_sample = deep ? (lossless ? 16 : 12) : 8;
+    // What the samples are worth: 16 for a deep picture, lossless or not. (Declared as 12, PQ's
+    // and HLG's widest, Debian's djxl writes such a file's PNG with its samples wrapped around.)
+    info.bits_per_sample = deep ? 16 : 8;
     info.num_color_channels = 3;
     info.uses_original_profile = lossless ? JXL_TRUE : JXL_FALSE;
+    // The brightness the signal's top stands for: PQ is absolute up to 10 000 nits, HLG is
+    // relative and graded for 1 000-nit displays. Left at the SDR default, the lossy encoder
+    // would cut everything brighter off.
+    if (extras.colour.transfer == 16)
+        info.intensity_target = 10000;
+    else if (extras.colour.transfer == 18)
+        info.intensity_target = 1000;
     if (JxlEncoderSetBasicInfo(encoder.get(), &info) != JXL_ENC_SUCCESS)
         return failed(reason, "picture size");
     const JxlColorEncoding encoding = colourEncoding(extras.colour);
