@@ -272,7 +272,7 @@ void TstPictureTags::hdrFrameStaysHdr_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<double>("psnrFloor");
     // Floors under what the encoders reach (AVIF 58 dB; JPEG XL 43, and 29 for PQ, whose
-    // saturated colours beside bright ones it blurs most); the tone-mapped picture scores 8.
+    // saturated colours beside bright ones it blurs most); the tone-mapped picture scores 10.
     QTest::newRow("PQ avif") << "hdr-pq.mp4" << "avif"
                              << QStringList{"Bit Depth      : 10", "Color Primaries: 9", "Transfer Char. : 16"} << 50.0;
     QTest::newRow("HLG avif") << "hdr-hlg.mp4" << "avif" << QStringList{"Bit Depth      : 10", "Transfer Char. : 18"}
