@@ -25,17 +25,9 @@ struct Tool {
 
 Tool tool(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted()) {
-        qWarning("%s could not be started; scripts/setup.sh installs it", qPrintable(program));
-        return {};
-    }
-    process.waitForFinished(60000);
-    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    if (!ok)
-        qWarning("%s: %s", qPrintable(program), process.readAllStandardError().left(400).constData());
-    return {ok, process.readAllStandardOutput() + process.readAllStandardError()};
+    Tool run;
+    run.output = runTool(program, arguments, &run.ok);
+    return run;
 }
 
 // exiftool's reading of a file: tag name (group:name, as -G1 gives it) to value.

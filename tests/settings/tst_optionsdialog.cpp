@@ -93,6 +93,8 @@ TSettings baseline()
     s.DisplayAspect = true;
     s.ToneMap = 1; // Never
     s.HighBitDepth = false;
+    s.Quality = 75;
+    s.EmbedSource = true;
     return s;
 }
 
@@ -113,6 +115,8 @@ void compareSettings(const TSettings &want)
     QCOMPARE(Settings.DisplayAspect, want.DisplayAspect);
     QCOMPARE(Settings.ToneMap, want.ToneMap);
     QCOMPARE(Settings.HighBitDepth, want.HighBitDepth);
+    QCOMPARE(Settings.Quality, want.Quality);
+    QCOMPARE(Settings.EmbedSource, want.EmbedSource);
     QCOMPARE(Settings.Language, want.Language);
 }
 
@@ -134,6 +138,8 @@ void changeEveryControl(TFormOptions *d)
     d->ComboToneMap->setCurrentIndex(0);
     d->BoxDisplayAspect->setChecked(false);
     d->BoxHighBitDepth->setChecked(true);
+    d->EditQuality->setValue(100);
+    d->BoxEmbedSource->setChecked(false);
 }
 
 QLineEdit *fieldOf(SpinEdit *spin)
@@ -208,6 +214,8 @@ void TestOptionsDialog::layoutAndCaptions()
         {d.EditX, &d, {560, 266, 60, 24}, ""},
         {d.EditY, &d, {628, 266, 61, 24}, ""},
         {d.CheckBoxSkin, &d, {462, 389, 247, 22}, "Use Skin"},
+        {d.EditQuality, &d, {560, 318, 60, 24}, ""},
+        {d.BoxEmbedSource, &d, {462, 354, 247, 22}, "Write the source into the picture"},
         {d.GroupPicture, &d, {19, 421, 689, 92}, "Picture"},
         {d.BoxDisplayAspect, d.GroupPicture, {}, "Display aspect (widen anamorphic video)"},
         {d.BoxHighBitDepth, d.GroupPicture, {}, "16 bits per channel (PNG, TIFF)"},
@@ -419,6 +427,8 @@ void TestOptionsDialog::okStoresEveryControl()
     want.ToneMap = 0;     // Auto
     want.DisplayAspect = false;
     want.HighBitDepth = true;
+    want.Quality = 100;
+    want.EmbedSource = false;
     compareSettings(want);
 }
 
@@ -442,6 +452,15 @@ void TestOptionsDialog::pictureValuesShownAndOutOfRangeOnesAsDefaults()
     QCOMPARE(shown, QStringList({"Auto", "Auto"}));
     QCOMPARE(Settings.Deinterlace, 0);
     QCOMPARE(Settings.ToneMap, 0);
+
+    // The quality shows as stored; one out of 1..100 as the default, 90, stored so on OK.
+    int quality = 0;
+    runOptions([&](TFormOptions *d) { quality = d->EditQuality->value(); }, Close::Cancel);
+    QCOMPARE(quality, 75);
+    Settings.Quality = 0;
+    runOptions([&](TFormOptions *d) { quality = d->EditQuality->value(); }, Close::Ok);
+    QCOMPARE(quality, 90);
+    QCOMPARE(Settings.Quality, 90);
 }
 
 void TestOptionsDialog::enterPressesTheFocusedButton_data()

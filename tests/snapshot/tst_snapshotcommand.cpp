@@ -57,6 +57,7 @@ private slots:
     void enterInTheSaveDialogSavesOnce();
     void highBitDepthWritesSixteenBits_data();
     void highBitDepthWritesSixteenBits();
+    void snapshotsSayWhatTheyAre();
 
 private:
     QStringList filesIn(const QString &folder) const { return QDir(folder).entryList(QDir::Files); }
@@ -392,6 +393,40 @@ void TestSnapshotCommand::highBitDepthWritesSixteenBits()
     QVERIFY(written.pixelColor(0, 0).red() >= 250);
     Settings.HighBitDepth = false;
     Settings.FlipHor = false;
+}
+
+// The window's snapshots carry the colour of the frame and, unless switched off, its source:
+// an HDR frame with tone mapping off stays HDR in AVIF; a JPEG of it claims no sRGB profile.
+void TestSnapshotCommand::snapshotsSayWhatTheyAre()
+{
+    Settings.ToneMap = 1; // Never
+    Settings.EmbedSource = true;
+    Settings.Quality = 90;
+    w_->OpenVideo(fixturePath("hdr-pq-long.mp4"));
+    QVERIFY(w_->DShow->GraphCreated());
+    w_->DShow->Pause();
+    w_->DShow->SetPosition(0);
+    w_->RefreshFrame();
+    Settings.Extension = "avif";
+    w_->ButtonSnapshotClick();
+    const QString avif = out_ + "snapshot_1.avif";
+    const QByteArray info = runTool("avifdec", {"--info", avif});
+    QVERIFY2(info.contains("Bit Depth      : 10") && info.contains("Transfer Char. : 16"), info.constData());
+    QByteArray tags = runTool("exiftool", {"-s", "-Source", "-FrameTime", avif});
+    QVERIFY2(tags.contains("Source                          : hdr-pq-long.mp4") && tags.contains("FrameTime                       : 0:00:00.0"),
+             tags.constData());
+
+    Settings.EmbedSource = false;
+    Settings.Extension = "jpg";
+    w_->ButtonSnapshotClick();
+    tags = runTool("exiftool", {"-G1", "-a", out_ + "snapshot_1.jpg"});
+    QVERIFY2(!tags.contains("hdr-pq") && !tags.contains("ICC_Profile"), tags.constData());
+
+    Settings.ToneMap = 0; // tone-mapped to SDR: now the profile says sRGB
+    w_->RefreshFrame();
+    w_->ButtonSnapshotClick();
+    tags = runTool("exiftool", {"-s", "-ProfileDescription", out_ + "snapshot_2.jpg"});
+    QVERIFY2(tags.contains(": sRGB"), tags.constData());
 }
 
 QTEST_MAIN(TestSnapshotCommand)

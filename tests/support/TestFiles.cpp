@@ -38,3 +38,17 @@ QImage readTestPixels(const QString &path)
     picture.setColorSpace(QColorSpace());
     return picture;
 }
+
+QByteArray runTool(const QString &program, const QStringList &arguments, bool *ok)
+{
+    QProcess process;
+    process.start(program, arguments);
+    bool ran = process.waitForStarted() && process.waitForFinished(60000);
+    ran = ran && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ran)
+        qWarning("%s failed (scripts/setup.sh installs it): %s", qPrintable(program),
+                 process.readAllStandardError().left(400).constData());
+    if (ok)
+        *ok = ran;
+    return process.readAllStandardOutput() + process.readAllStandardError();
+}

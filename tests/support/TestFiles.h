@@ -11,6 +11,10 @@ void writeTestFile(const QString &path, const QByteArray &bytes);
 // The whole file, empty when it cannot be read.
 QByteArray readTestFile(const QString &path);
 
+// Runs an independent tool and gives what it printed (standard output, then standard error); ok
+// (when given) tells whether it ran and exited with 0; a warning names a failure.
+QByteArray runTool(const QString &program, const QStringList &arguments, bool *ok = nullptr);
+
 // Runs the ffmpeg command line quietly; false (with a warning) when it fails.
 bool runFfmpeg(const QStringList &args);
 
