@@ -223,6 +223,14 @@ private:
 
     QWidget *client_ = nullptr;
     QImage frameBuffer_; // the fetched frame before it is reshaped and flipped
+    // The frame the view's picture was made of: its own start (-1 none) and how its samples are
+    // coded (H.273 primaries and transfer), kept for the snapshot's file after the graph is gone.
+    struct ShownFrame {
+        qint64 start = -1;
+        int primaries = 2;
+        int transfer = 2;
+    };
+    ShownFrame shownFrame_;
     // The key press FormKeyDown has already seen.
     struct DeliveredKey {
         const QEvent *event = nullptr;

@@ -65,6 +65,8 @@ void TForm_Tessarine::RefreshFrame()
     // Without a new frame the picture keeps the one it has, which already carries the transform.
     if (!DShow->GetSample(frameBuffer_))
         return;
+    const VideoGraph::SampleCoding coding = DShow->GetSampleCoding();
+    shownFrame_ = {DShow->GetFrameStart(), coding.primaries, coding.transfer};
     QImage &picture = ImageEnView1->Bitmap();
     // Decided by the fetched frame's own size: a file may change its resolution mid-stream.
     if (FrameTransform::ChangesFrame(frameBuffer_.size()))
@@ -111,15 +113,16 @@ void TForm_Tessarine::ButtonSnapshotClick()
 
     // The picture as it is now: in manual mode the video may have moved on while the dialog was open.
     QImage picture = PictureToSave();
-    // What the file says of itself: the colour of the frame's samples (the fallback player gives
-    // sRGB pictures) and, unless switched off, where the frame came from.
-    const VideoGraph::SampleCoding coding = MediaPlayerMode ? VideoGraph::SampleCoding{} : DShow->GetSampleCoding();
-    const qint64 frameTime = MediaPlayerMode ? qint64(PositionSec * 1e7) : DShow->GetFrameStart();
+    // What the file says of itself: the colour of the frame shown (the fallback player gives
+    // sRGB pictures) and, unless switched off, where it came from.
+    const ShownFrame shown = MediaPlayerMode ? ShownFrame{qint64(PositionSec * 1e7), 2, 2} : shownFrame_;
     const ImageWriter::WriteOptions options =
-        SnapshotSource::Options(Settings.Quality, coding.primaries, coding.transfer, Settings.EmbedSource,
-                                VideoOpened ? OpenImageEnDialog1->FileName : QString(), frameTime, -1);
-    // The Edit window works on 8-bit pictures; without it the frame may keep its deeper samples.
-    if (!Settings.NeedEdit && !MediaPlayerMode) {
+        SnapshotSource::Options(Settings.Quality, shown.primaries, shown.transfer, Settings.EmbedSource,
+                                VideoOpened ? OpenImageEnDialog1->FileName : QString(), shown.start, -1);
+    // The Edit window works on 8-bit pictures; without it the frame may keep its deeper samples,
+    // taken again from the graph while it still holds the frame shown (a stopped video's graph
+    // is gone, and the view keeps its last picture).
+    if (!Settings.NeedEdit && !MediaPlayerMode && DShow->GraphCreated() && DShow->GetFrameStart() == shown.start) {
         const QString extension = Settings.SaveMode ? QFileInfo(target).suffix() : Settings.Extension;
         const QImage deep = DeepPicture(DShow, extension, options.colour);
         if (!deep.isNull())
