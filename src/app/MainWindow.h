@@ -1,9 +1,15 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
+#include <memory>
 #include <optional>
+#include <vector>
+
+#include "cli/SnapNames.h"
+#include "snapshot/BlackBars.h"
 
 class QAction;
 class QFrame;
@@ -24,6 +30,7 @@ class OpenDialog;
 class PicturePopup;
 class PreviewDecoder;
 class DropTarget;
+class BackgroundJob;
 
 // The main window. Its handlers are thin: they call into the subsystem modules. The
 // implementation is split by concern over MainWindow*.cpp.
@@ -138,6 +145,10 @@ public:
     void SetPosition1Click();
     // The bar's hit zone, and the time in seconds under x (clamped to the axis).
     bool InBarHitZone(int x, int y) const;
+    // True when the video graph is there to seek or step, building it again (paused) for the
+    // open video after Stop or the end tore it down. False in the fallback player's mode and
+    // when no video is open or the file no longer opens.
+    bool RebuildGraphPaused();
     float BarPositionAt(int x) const;
 
     // Keys beyond the designed ones ("." and "," step one frame, Ctrl+C and Ctrl+Insert copy the
@@ -148,9 +159,40 @@ public:
     PreviewDecoder *PreviewDecoder1 = nullptr;
     PicturePopup *PreviewPopup1 = nullptr;
     void StepOneFrame(bool forward);
+    // "." or "," pressed (forward for "."), once or as a key repeat; released (not a repeat).
+    void FrameKeyPressed(bool forward);
+    void FrameKeyReleased();
     void CopyPictureClick();
     void PaintBox1MouseHover(int x, int y);
     void PaintBox1MouseLeave();
+
+    // Keys a desktop user expects, as menu items: File | Quit (Ctrl+Q), Mode | Full screen (F11;
+    // Esc leaves it), Fit (Ctrl+0), Zoom 100 % (Ctrl+1); Open has Ctrl+O.
+    QAction *Quit1 = nullptr;
+    QAction *FullScreen1 = nullptr;
+    QAction *Fit1 = nullptr;
+    QAction *ActualSize1 = nullptr;
+    QAction *LeaveFullScreen1 = nullptr; // Esc, enabled only while full screen
+    void SetFullScreen(bool on);
+
+    // Black bars: the toolbar's toggle of the CropBars setting, and the search for the bars of
+    // the open video (once per video, off the UI thread).
+    QToolButton *ButtonCropBars = nullptr;
+    void ButtonCropBarsClick();
+    // The toggle shows the setting (after Options) and a search starts when one is due.
+    void SyncCropBars();
+    // The part of a frame of this size the view and snapshots keep: empty for all of it.
+    QRect BarArea(const QSize &frameSize) const;
+
+    // The frame shown: "Frame N  h:mm:ss.mmm" at the status bar's right end, and "Go to frame...".
+    QLabel *LabelFrame = nullptr;
+    QAction *GoToFrame1 = nullptr;
+    // The index of the frame the graph holds by the video's frame table; -1 until it is read.
+    qint64 ShownFrameIndex() const;
+    // The index of the frame starting at start (100-ns units) by the frame table; -1 without it.
+    qint64 FrameIndexOf(qint64 start) const;
+    void RefreshFrameInfo();
+    void GoToFrameClick();
 
     // Frames and snapshots.
     void ImageEnView1DShowNewFrame();
@@ -214,9 +256,23 @@ private:
     void connectHandlers();
     void buildFrameKeys();
     void buildTimelinePreview();
-    void PreviewReady(const QString &path, qint64 position, const QImage &frame);
-    // The status panel's report with its flash, as after a written snapshot.
-    void ShowStatusReport(const QString &text);
+    void buildCropBars();
+    void buildFrameInfo();
+    void buildDesktopKeys();
+    void PlaceFrameInfo(const QRect &statusBar);
+    // After a video is opened: forgets what belonged to the one before, reads the new one's
+    // frame table off the UI thread and looks for its black bars when they are to be cut.
+    void VideoChanged();
+    // What a snapshot's name may be made of (its name template), for the frame in the view.
+    SnapNameFields SnapshotNameFields();
+    void BarsFound(const QString &path, const BlackBars::Area &area);
+    // A preview picture, frameStart its own time.
+    void PreviewReady(const QString &path, qint64 frameStart, const QImage &frame);
+    // The status panel's report with its flash, as after a written snapshot: the message looked
+    // up in the language file, then detail (a path) after a blank when there is one.
+    void ShowStatusReport(const char *message, const QString &detail = QString());
+    // Puts the report shown into the current language, without a flash.
+    void TranslateStatusReport();
 
     // The picture SnapShot writes: the view's, or in the fallback player's mode the frame it shows.
     QImage PictureToSave() const;
@@ -240,6 +296,22 @@ private:
     };
     DeliveredKey keyDelivered_;
     QPoint previewAnchor_; // global point above which the preview floats
+    // Held frame keys: whether the key now reaching the shortcuts is a repeat, and the one step
+    // its repeats ask for.
+    bool frameKeyRepeat_ = false;
+    bool repeatForward_ = true;
+    QTimer *repeatStep_ = nullptr;
+    // The status panel's report as ShowStatusReport was given it, kept for a language switch.
+    QString statusMessage_;
+    QString statusDetail_;
+    BlackBars::Area barArea_;  // of the open video; empty until found
+    std::unique_ptr<BackgroundJob> barSearch_;
+    std::optional<std::vector<qint64>> frameStarts_; // the open video's frame table, once read
+    std::unique_ptr<BackgroundJob> frameTable_;
+    QTimer *frameInfoTimer_ = nullptr;
+    QElapsedTimer frameInfoClock_; // since the frame label last changed
+    qint64 snapshotsOfVideo_ = 0;  // written of the open video, for {n}
+    QString barsSearched_;     // the file the last search was started for
 };
 
 // The application's main window while it exists.

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QTimer>
 
 void TForm_Tessarine::buildFrameKeys()
 {
@@ -21,19 +22,50 @@ void TForm_Tessarine::buildFrameKeys()
         addAction(action);
         return action;
     };
-    NextFrame1 = shortcut("NextFrame1", {QKeySequence(Qt::Key_Period)}, [this] { StepOneFrame(true); });
-    PreviousFrame1 = shortcut("PreviousFrame1", {QKeySequence(Qt::Key_Comma)}, [this] { StepOneFrame(false); });
+    NextFrame1 = shortcut("NextFrame1", {QKeySequence(Qt::Key_Period)}, [this] { FrameKeyPressed(true); });
+    PreviousFrame1 = shortcut("PreviousFrame1", {QKeySequence(Qt::Key_Comma)}, [this] { FrameKeyPressed(false); });
+    repeatStep_ = new QTimer(this);
+    repeatStep_->setSingleShot(true);
+    repeatStep_->setInterval(0);
+    connect(repeatStep_, &QTimer::timeout, this, [this] { StepOneFrame(repeatForward_); });
     CopyPicture1 = shortcut("CopyPicture1",
                             {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)},
                             [this] { CopyPictureClick(); });
+}
+
+void TForm_Tessarine::FrameKeyPressed(bool forward)
+{
+    // A step blocks this thread while it decodes, and the key repeats of a held key queue up
+    // meanwhile. A press steps at once; its repeats only ask for one more step, taken when the
+    // queue has been read, so every repeat that arrived during a step is merged into one, and
+    // the release read in the same pass cancels it: stepping stops with the key.
+    if (!frameKeyRepeat_) {
+        repeatStep_->stop();
+        StepOneFrame(forward);
+        return;
+    }
+    repeatForward_ = forward;
+    repeatStep_->start();
+}
+
+void TForm_Tessarine::FrameKeyReleased()
+{
+    repeatStep_->stop();
 }
 
 void TForm_Tessarine::StepOneFrame(bool forward)
 {
     // Only the video graph knows its frames; the fallback player is not stepped rather than
     // moved to a frame it cannot promise.
-    if (KeysBelongToMenus(QApplication::focusWidget()) || MediaPlayerMode || !DShow->GraphCreated())
+    if (KeysBelongToMenus(QApplication::focusWidget()) || MediaPlayerMode)
         return;
+    if (!DShow->GraphCreated()) {
+        // After Stop or the end: the new graph first shows the frame at the position held,
+        // the step goes on from there.
+        if (!RebuildGraphPaused())
+            return;
+        DShow->SetPosition(qint64(PositionSec * 10000000.0L));
+    }
     if (Playing())
         ButtonPlayPauseClick();
     DShow->StepFrame(forward);
@@ -49,5 +81,5 @@ void TForm_Tessarine::CopyPictureClick()
     if (picture.isNull())
         return;
     QApplication::clipboard()->setImage(picture);
-    ShowStatusReport(LangChanger1->TranslateMessage("Copied to the clipboard"));
+    ShowStatusReport("Copied to the clipboard");
 }

@@ -7,12 +7,16 @@
 #include "dialogs/RecomWindow.h"
 #include "lang/LangChanger.h"
 #include "lang/LanguageMenu.h"
+#include "platform/controls/OpenDialog.h"
+#include "settings/GoToFrameDialog.h"
 #include "settings/OptionsDialog.h"
 #include "settings/SetPositionDialog.h"
 #include "settings/Settings.h"
 #include "snapshot/EditWindow.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QToolButton>
 #include <QImage>
 #include <QMenu>
 
@@ -33,7 +37,19 @@ void TForm_Tessarine::LanguageClick(QAction *item)
     Settings.Language = LanguageMenu::LanguageOf(item->text());
     TranslateWindow(this);
     LanguageMenu::Mark(Language1, Settings.Language);
-    FormShow();
+    if (!VideoOpened) {
+        FormShow();
+        return;
+    }
+    // The show steps would reopen the command-line file from its start, losing the file opened
+    // since and the place in it: a video that is open stays as it is, only its texts change.
+    // The skin is not switched again either, which would empty the view.
+    SetPlayingState(Playing());
+    ButtonOpen->setIcon(ImageListBtns.at(2));
+    ButtonOpenDVD->setIcon(ImageListBtns.at(3));
+    SetCaptionForFile(OpenImageEnDialog1->FileName);
+    LabelTime->setText(FormatTime(qint32(PositionSec)));
+    TranslateStatusReport();
 }
 
 void TForm_Tessarine::ButtonLangClick()
@@ -41,7 +57,8 @@ void TForm_Tessarine::ButtonLangClick()
     const TSaveKindsProperties strings = TSaveKindProperties::skStringProperties;
     bool ok = LangChanger1->SaveProperties(this, strings);
     // The other windows as designed, untranslated, in the template's order: DVD notice, Edit,
-    // Options, Recommendations, Set Position, Help (the About window is left out).
+    // Options, Recommendations, Set Position, Help, then the windows added since: Go to frame (the
+    // About window is left out).
     const std::function<QWidget *()> windows[] = {
         [this] { return new TFormDVD(this); },
         [this] { return new TFormEdit(this); },
@@ -49,6 +66,7 @@ void TForm_Tessarine::ButtonLangClick()
         [this] { return new TFormRecom(this); },
         [this] { return new TFormSetPosition(this); },
         [this] { return new TFormHelp(this); },
+        [this] { return new TFormGoToFrame(this); },
         // The Edit window's previews dialog comes after them, with the pages of both its commands,
         // so the texts of every page are listed.
         [this] {

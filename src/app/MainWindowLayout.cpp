@@ -3,6 +3,7 @@
 
 #include "Version.h"
 #include "app/Application.h"
+#include "app/BackgroundJob.h"
 #include "app/Glyphs.h"
 #include "lang/LangChanger.h"
 #include "lang/QtDialogsLanguage.h"
@@ -27,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -81,6 +83,9 @@ TForm_Tessarine::TForm_Tessarine(QWidget *parent) : QMainWindow(parent)
     connectHandlers();
     buildFrameKeys();
     buildTimelinePreview();
+    buildCropBars();
+    buildFrameInfo();
+    buildDesktopKeys();
     placeOnScreen();
 
     VersionText = QStringLiteral(TESSARINE_FILE_VERSION);
@@ -302,6 +307,7 @@ void TForm_Tessarine::layoutClient()
     const int viewTop = paintTop + kPaintBoxHeight;
     ImageEnView1->setGeometry(0, viewTop, w, std::max(0, h - viewTop - kStatusHeight));
     StatusBar1->setGeometry(0, h - kStatusHeight, w, kStatusHeight);
+    PlaceFrameInfo(StatusBar1->geometry());
     LabelTime->raise();
 }
 
@@ -347,7 +353,17 @@ void TForm_Tessarine::FormShow()
         Recommendations1Click();
         Settings.FirstStart = false;
     }
+    // Once a run: the settings file held lines that could not be read, kept beside as it was.
+    static bool keptSettingsShown = false;
+    if (!keptSettingsShown && !SettingsFileKeptAs().isEmpty()) {
+        keptSettingsShown = true;
+        QMessageBox::warning(this, QStringLiteral("Tessarine"),
+                             LangChanger1->TranslateMessage("Some settings could not be read; their defaults apply. "
+                                                            "The settings file as it was is kept as")
+                                 + " " + DisplayFileName(SettingsFileKeptAs()));
+    }
     SetPlayingState(false);
+    ButtonCropBars->setChecked(Settings.CropBars == 1);
     ButtonOpen->setIcon(ImageListBtns.at(2));
     ButtonOpenDVD->setIcon(ImageListBtns.at(3));
     if (CommandLineFile) {
@@ -432,6 +448,18 @@ bool TForm_Tessarine::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == client_ && event->type() == QEvent::Resize)
         layoutClient();
+    const bool frameKey = (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyRelease)
+                          && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Period
+                              || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Comma);
+    if (frameKey) {
+        // The shortcut that steps follows this override at once, and only the key event tells
+        // whether it is a repeat.
+        const bool repeat = static_cast<QKeyEvent *>(event)->isAutoRepeat();
+        if (event->type() == QEvent::ShortcutOverride)
+            frameKeyRepeat_ = repeat;
+        else if (!repeat)
+            FrameKeyReleased();
+    }
     const bool press = event->type() == QEvent::KeyPress;
     if (!(press || event->type() == QEvent::KeyRelease) || !watched->isWidgetType())
         return false;

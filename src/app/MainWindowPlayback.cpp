@@ -98,6 +98,7 @@ void TForm_Tessarine::OpenVideo(const QString &path)
     SetPlayingState(true);
     TrackBarZoom->setValue(100);
     ImageEnView1->SetZoom(100);
+    VideoChanged();
     if (MediaPlayerMode)
         MediaPlayer1->Play();
     else

@@ -22,6 +22,8 @@ constexpr int kBandTop = 10;
 void TForm_Tessarine::buildTimelinePreview()
 {
     PreviewDecoder1 = new PreviewDecoder(kPreviewWidth, this);
+    // The keyframe shows first, labelled with its own time; the frame under the pointer follows.
+    PreviewDecoder1->SetExactFrames(true);
     PreviewPopup1 = new PicturePopup(this);
     PreviewPopup1->setObjectName(QStringLiteral("PreviewPopup1"));
     PaintBox1->setMouseTracking(true);
@@ -29,8 +31,8 @@ void TForm_Tessarine::buildTimelinePreview()
             [this](Qt::KeyboardModifiers, int x, int y) { PaintBox1MouseHover(x, y); });
     connect(PaintBox1, &PaintBox::MouseLeave, this, &TForm_Tessarine::PaintBox1MouseLeave);
     connect(PreviewDecoder1, &PreviewDecoder::Ready, this,
-            [this](const QString &path, qint64 position, qint64, const QImage &frame) {
-                PreviewReady(path, position, frame);
+            [this](const QString &path, qint64, qint64 frameStart, const QImage &frame) {
+                PreviewReady(path, frameStart, frame);
             });
 }
 
@@ -52,12 +54,13 @@ void TForm_Tessarine::PaintBox1MouseLeave()
     PreviewPopup1->hide();
 }
 
-void TForm_Tessarine::PreviewReady(const QString &path, qint64 position, const QImage &frame)
+void TForm_Tessarine::PreviewReady(const QString &path, qint64 frameStart, const QImage &frame)
 {
     if (path != OpenImageEnDialog1->FileName)
         return;
-    // Shaped and flipped like the view, so the preview looks like what a click will show.
+    // Shaped and flipped like the view, so the preview looks like what a click will show. The
+    // time is the picture's own: a keyframe shown before the frame under the pointer says so.
     QImage picture;
-    FrameTransform::Apply(frame, picture);
-    PreviewPopup1->ShowAbove(previewAnchor_, picture, FormatTime(qint32(position / 10000000)));
+    FrameTransform::Apply(frame, picture, BarArea(frame.size()));
+    PreviewPopup1->ShowAbove(previewAnchor_, picture, FormatTime(qint32(frameStart / 10000000)));
 }

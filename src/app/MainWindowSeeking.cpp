@@ -13,11 +13,30 @@ void TForm_Tessarine::SeekToPosition()
         MediaPlayer1->SetPosition(qint64(PositionSec * 1000.0L));
         MediaPlayer1->Play();
         RefreshPosition();
-    } else if (DShow->GraphCreated()) {
+    } else if (RebuildGraphPaused()) {
         DShow->SetPosition(qint64(PositionSec * 10000000.0L));
         RefreshFrame();
         RefreshPosition();
     }
+}
+
+bool TForm_Tessarine::RebuildGraphPaused()
+{
+    if (DShow->GraphCreated())
+        return true;
+    // Stop and the end of the video tear the graph down; a seek or a step then builds it again,
+    // as Play does, and leaves it paused where it was asked to go.
+    if (!VideoOpened || MediaPlayerMode)
+        return false;
+    // Building reads the new graph's position back; the place asked for is the one held here.
+    const float asked = PositionSec;
+    ConnectGraph();
+    PositionSec = asked;
+    if (!DShow->GraphCreated())
+        return false;
+    DShow->Pause();
+    SetPlayingState(false);
+    return true;
 }
 
 void TForm_Tessarine::ButtonRight1Click()
@@ -46,7 +65,12 @@ void TForm_Tessarine::ButtonLeft2Click()
 
 void TForm_Tessarine::FormKeyDown(int key, Qt::KeyboardModifiers)
 {
-    const int step = std::min(ChooseTickInterval() / 5, 60);
+    // On clips short enough for one-second ticks the fifth of an interval is 0 s, and the arrows
+    // would not move at all: they move by a second there, still within the length. Before any
+    // video there is no length to move in.
+    int step = std::min(ChooseTickInterval() / 5, 60);
+    if (step == 0 && VideoOpened)
+        step = 1;
     switch (key) {
     case Qt::Key_Left:
         PositionSec = PositionSec - step;

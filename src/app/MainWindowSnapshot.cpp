@@ -31,7 +31,8 @@ namespace {
 // The frame held by the graph at more than 8 bits, reshaped and flipped as the view's picture
 // is, when the format of extension holds them, the options or the frame's HDR ask for them and
 // the video has them; a null picture otherwise.
-QImage DeepPicture(VideoGraph *graph, const QString &extension, const ImageWriter::ColourCoding &colour)
+QImage DeepPicture(VideoGraph *graph, const QString &extension, const ImageWriter::ColourCoding &colour,
+                   const TForm_Tessarine &window)
 {
     if (!SnapshotSource::WantsDeepPicture(extension, Settings.HighBitDepth, colour))
         return {};
@@ -39,7 +40,7 @@ QImage DeepPicture(VideoGraph *graph, const QString &extension, const ImageWrite
     if (!graph->GetDeepSample(frame))
         return {};
     QImage picture;
-    FrameTransform::Apply(frame, picture);
+    FrameTransform::Apply(frame, picture, window.BarArea(frame.size()));
     return picture;
 }
 
@@ -69,11 +70,13 @@ void TForm_Tessarine::RefreshFrame()
     shownFrame_ = {DShow->GetFrameStart(), coding.primaries, coding.transfer};
     QImage &picture = ImageEnView1->Bitmap();
     // Decided by the fetched frame's own size: a file may change its resolution mid-stream.
-    if (FrameTransform::ChangesFrame(frameBuffer_.size()))
-        FrameTransform::Apply(frameBuffer_, picture);
+    const QRect area = BarArea(frameBuffer_.size());
+    if (FrameTransform::ChangesFrame(frameBuffer_.size(), area))
+        FrameTransform::Apply(frameBuffer_, picture, area);
     else
         std::swap(picture, frameBuffer_); // shown as it is; the old buffer takes the next frame
     ImageEnView1->Update();
+    RefreshFrameInfo();
 }
 
 QImage TForm_Tessarine::PictureToSave() const
@@ -85,7 +88,7 @@ QImage TForm_Tessarine::PictureToSave() const
     const QImage frame = MediaPlayer1->CurrentFrame();
     QImage picture;
     if (!frame.isNull())
-        FrameTransform::Apply(frame, picture);
+        FrameTransform::Apply(frame, picture, BarArea(frame.size()));
     return picture;
 }
 
@@ -113,18 +116,22 @@ void TForm_Tessarine::ButtonSnapshotClick()
 
     // The picture as it is now: in manual mode the video may have moved on while the dialog was open.
     QImage picture = PictureToSave();
+    const bool named = !Settings.SaveMode && !Settings.NameTemplate.isEmpty();
+    const SnapNameFields fields = named ? SnapshotNameFields() : SnapNameFields{};
     // What the file says of itself: the colour of the frame shown (the fallback player gives
     // sRGB pictures) and, unless switched off, where it came from.
     const ShownFrame shown = MediaPlayerMode ? ShownFrame{qint64(PositionSec * 1e7), 2, 2} : shownFrame_;
-    const ImageWriter::WriteOptions options =
-        SnapshotSource::Options(Settings.Quality, shown.primaries, shown.transfer, Settings.EmbedSource,
-                                VideoOpened ? OpenImageEnDialog1->FileName : QString(), shown.start, -1);
+    const qint64 index = MediaPlayerMode ? -1 : FrameIndexOf(shown.start);
+    const ImageWriter::WriteOptions options = SnapshotSource::Options(
+        Settings.Quality, shown.primaries, shown.transfer, Settings.EmbedSource,
+        VideoOpened ? OpenImageEnDialog1->FileName : QString(), index >= 0 ? (*frameStarts_)[size_t(index)] : shown.start,
+        index);
     // The Edit window works on 8-bit pictures; without it the frame may keep its deeper samples,
     // taken again from the graph while it still holds the frame shown (a stopped video's graph
     // is gone, and the view keeps its last picture).
     if (!Settings.NeedEdit && !MediaPlayerMode && DShow->GraphCreated() && DShow->GetFrameStart() == shown.start) {
         const QString extension = Settings.SaveMode ? QFileInfo(target).suffix() : Settings.Extension;
-        const QImage deep = DeepPicture(DShow, extension, options.colour);
+        const QImage deep = DeepPicture(DShow, extension, options.colour, *this);
         if (!deep.isNull())
             picture = deep;
     }
@@ -143,23 +150,37 @@ void TForm_Tessarine::ButtonSnapshotClick()
     // into the same folder at the same moment gets another number.
     if (Settings.SaveMode)
         target = SnapshotOutput::Write(picture, target, error, translate, options) ? target : QString();
+    else if (named)
+        target = SnapshotOutput::WriteNamed(picture, Settings.Path + SnapNames::Expand(Settings.NameTemplate, fields),
+                                            Settings.Extension, error, translate, options);
     else
-        target = SnapshotOutput::WriteAutomatic(picture, Settings.Path, Settings.SaveName, Settings.Extension, error,
-                                                translate, 1, nullptr, options);
+        target = SnapshotOutput::WriteNextAutomatic(picture, Settings.Path, Settings.SaveName, Settings.Extension,
+                                                    error, translate, options);
     if (target.isEmpty()) {
         ShowErrorBox(error);
         return;
     }
-    ShowStatusReport(LangChanger1->TranslateMessage("Screenshot is saved in") + " " + target);
+    ++snapshotsOfVideo_;
+    ShowStatusReport("Screenshot is saved in", target);
 }
 
-void TForm_Tessarine::ShowStatusReport(const QString &text)
+void TForm_Tessarine::ShowStatusReport(const char *message, const QString &detail)
 {
-    StatusBar1->setText(text);
+    statusMessage_ = QString::fromUtf8(message);
+    statusDetail_ = detail;
+    TranslateStatusReport();
     FlashCount = 0;
     // A flash under way keeps its beat; it only runs five more toggles from here.
     if (!Timer2->isActive())
         Timer2->start();
+}
+
+void TForm_Tessarine::TranslateStatusReport()
+{
+    if (statusMessage_.isEmpty())
+        return;
+    const QString text = LangChanger1->TranslateMessage(statusMessage_);
+    StatusBar1->setText(statusDetail_.isEmpty() ? text : text + " " + statusDetail_);
 }
 
 void TForm_Tessarine::Timer2Timer()
@@ -185,14 +206,23 @@ void TForm_Tessarine::OpenOutputfolder1Click()
 
 void TForm_Tessarine::ButtonOptionsClick()
 {
+    const qint32 cropBars = Settings.CropBars;
     {
         // OK has stored the values by the time exec() returns and Cancel stored nothing, so the
         // result needs no look.
         std::unique_ptr<TFormOptions> dialog(new TFormOptions(this));
+        dialog->TranslateMessage = [this](const QString &text) { return LangChanger1->TranslateMessage(text); };
         TranslateWindow(dialog.get());
-        dialog->exec();
+        if (dialog->exec() == QDialog::Accepted && !MediaPlayerMode && DShow->GraphCreated()) {
+            // The frame held is made again with the new options and shapes, so the view and the
+            // next SnapShot show them at once, not from the next frame on.
+            RefreshFrame();
+        }
     }
     ApplySkinSetting();
+    SyncCropBars();
+    if (Settings.CropBars != cropBars && !MediaPlayerMode && DShow->GraphCreated())
+        RefreshFrame();
 }
 
 void TForm_Tessarine::ApplySkinSetting()

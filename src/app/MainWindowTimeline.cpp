@@ -25,8 +25,6 @@ struct TickStep {
 constexpr TickStep kTickSteps[] = {{1, 1},     {5, 5},     {10, 10},     {15, 15},     {30, 30},    {60, 60},
                                    {300, 300}, {600, 600}, {900, 900},  {1800, 1800}, {3600, 3600}};
 constexpr int kLongestInterval = 18000;
-// The chooser keeps major ticks at least 980 / 22 pixels apart (TickScale).
-constexpr int kMinLabelSpacing = 44;
 
 QString twoDigits(int v)
 {
@@ -92,10 +90,11 @@ void TForm_Tessarine::DrawTimeline()
         p.setFont(PaintBox1->font());
         p.setPen(palette().color(QPalette::WindowText));
         const QFontMetrics metrics(p.font());
-        // A label is left out where it would cover the one before it: the bar then shows fewer
-        // labels, each readable, rather than one smear of them. Never closer than the spacing the
-        // tick interval is chosen for, where a wide label's cell has always covered the end of
-        // the one before, so that ordinary lengths keep their picture.
+        // A label is left out where it would cover or touch the one before it (a space's width
+        // apart at least): the bar then shows fewer labels, each readable, rather than a run of
+        // digits such as "0:00:000:00:01". Ticks are at least 980 / 22 pixels apart, which a
+        // label in a wide font or at a large size can exceed.
+        const int labelGap = std::max(1, metrics.horizontalAdvance(QLatin1Char(' ')));
         int freeFrom = std::numeric_limits<int>::min();
         for (int i = 0; i <= n; ++i) {
             const int left = int(i * (long double)P + 35 - 17);
@@ -113,7 +112,7 @@ void TForm_Tessarine::DrawTimeline()
             const QRect box(left, 20, metrics.horizontalAdvance(label), std::min(metrics.height(), 36 - 20));
             p.fillRect(box, windowColor);
             p.drawText(box, Qt::AlignLeft | Qt::AlignTop, label);
-            freeFrom = left + std::min(box.width(), kMinLabelSpacing);
+            freeFrom = left + box.width() + labelGap;
         }
     }
     MarkerX = int(L * (long double)PositionSec / DurationSec) + 35;

@@ -181,7 +181,7 @@ QImage Compose(const std::vector<Tile> &tiles, const Layout &layout)
 }
 
 bool Make(VideoGraph &graph, Grid grid, qint64 from, qint64 end, int width, QImage &sheet, QString &error,
-          qint64 best)
+          qint64 best, const QRect &area)
 {
     const int count = grid.columns * grid.rows;
     // Each tile looks no further than halfway to its neighbours.
@@ -213,8 +213,8 @@ bool Make(VideoGraph &graph, Grid grid, qint64 from, qint64 end, int width, QIma
             continue; // fewer frames than tiles: each frame once
         if (!layout) {
             QImage shaped = frame;
-            if (FrameTransform::ChangesFrame(frame.size()))
-                FrameTransform::Apply(frame, shaped);
+            if (FrameTransform::ChangesFrame(frame.size(), area))
+                FrameTransform::Apply(frame, shaped, area);
             shape = shaped.size();
             layout = LayOut(grid.columns, count, width, shape);
             if (layout->sheet.isEmpty()) {
@@ -225,10 +225,10 @@ bool Make(VideoGraph &graph, Grid grid, qint64 from, qint64 end, int width, QIma
         }
         collect();
         tiles.push_back({QImage(), start});
-        pending = std::async(std::launch::async, [frame, tile = layout->tile] {
+        pending = std::async(std::launch::async, [frame, area, tile = layout->tile] {
             QImage shaped = frame;
-            if (FrameTransform::ChangesFrame(frame.size()))
-                FrameTransform::Apply(frame, shaped);
+            if (FrameTransform::ChangesFrame(frame.size(), area))
+                FrameTransform::Apply(frame, shaped, area);
             return fitted(shaped, tile);
         });
         frame = QImage(); // the copy belongs to the thread now

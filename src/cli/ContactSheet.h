@@ -59,8 +59,9 @@ QImage Compose(const std::vector<Tile> &tiles, const Layout &layout);
 // frames than tiles) is shown once, so a short video gives a sheet with fewer tiles. False with
 // a message in error when a frame cannot be decoded or the sheet cannot be laid out. best: when
 // above 0, each tile shows the best frame (BestFrame) within that span around its time, the
-// spans kept from overlapping; otherwise the frame at its time.
+// spans kept from overlapping; otherwise the frame at its time. area: the part of each frame kept
+// (black bars cut off), empty for all of it.
 bool Make(VideoGraph &graph, Grid grid, qint64 from, qint64 end, int width, QImage &sheet, QString &error,
-          qint64 best = 0);
+          qint64 best = 0, const QRect &area = {});
 
 } // namespace ContactSheet

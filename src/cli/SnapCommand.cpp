@@ -3,12 +3,14 @@
 #include "Version.h"
 #include "cli/SnapNames.h"
 #include "cli/SnapOptions.h"
+#include "cli/SnapReports.h"
 #include "cli/SnapVideo.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/FolderReader.h"
 #include "platform/imaging/ImageWriter.h"
 #include "settings/Settings.h"
 #include "snapshot/SnapshotOutput.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 #include <QThread>
@@ -25,129 +27,10 @@ namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-// More frames than this get a progress bar.
-constexpr size_t kProgressAfter = 5;
-
-class Progress {
-public:
-    Progress(QTextStream &err, bool enabled) : err_(err), enabled_(enabled) {}
-    void add(size_t pictures) { total_ += pictures; }
-    void clear()
-    {
-        if (drawn_)
-            err_ << "\r\033[K" << Qt::flush;
-        drawn_ = false;
-    }
-    void advance()
-    {
-        ++done_;
-        show();
-    }
-    void show()
-    {
-        if (!enabled_ || total_ <= kProgressAfter)
-            return;
-        constexpr int kWidth = 30;
-        const int filled = int(std::min(done_, total_) * kWidth / total_);
-        err_ << "\r[" << QString(filled, '#') << QString(kWidth - filled, '.') << "] " << done_ << "/" << total_
-             << Qt::flush;
-        drawn_ = true;
-    }
-
-private:
-    QTextStream &err_;
-    const bool enabled_;
-    size_t total_ = 0;
-    size_t done_ = 0;
-    bool drawn_ = false;
-};
-
-// The videos' reports in the videos' order, whichever finishes first: what a video says is
-// printed at once while every video before it is done, and held back until then otherwise.
-class OrderedReports {
-public:
-    OrderedReports(size_t videos, QTextStream &out, QTextStream &err, bool progressBar)
-        : out_(out), err_(err), progress_(err, progressBar), held_(videos), done_(videos, false)
-    {
-    }
-
-    class ForVideo : public SnapReport {
-    public:
-        ForVideo(OrderedReports &reports, size_t video) : reports_(reports), video_(video) {}
-        void printed(const QString &line) override { reports_.add(video_, {line, false}); }
-        void failed(const QString &message) override { reports_.add(video_, {message, true}); }
-        void planned(size_t pictures) override
-        {
-            std::lock_guard lock(reports_.m_);
-            reports_.progress_.add(pictures);
-        }
-        void advanced() override
-        {
-            std::lock_guard lock(reports_.m_);
-            reports_.progress_.advance();
-        }
-
-    private:
-        OrderedReports &reports_;
-        const size_t video_;
-    };
-
-    void finished(size_t video)
-    {
-        std::lock_guard lock(m_);
-        done_[video] = true;
-        while (current_ < done_.size() && done_[current_]) {
-            ++current_;
-            if (current_ < held_.size()) {
-                for (const Line &line : held_[current_])
-                    print(line);
-                held_[current_].clear();
-            }
-        }
-    }
-
-    void close()
-    {
-        std::lock_guard lock(m_);
-        progress_.clear();
-    }
-
-private:
-    struct Line {
-        QString text;
-        bool error;
-    };
-    void add(size_t video, const Line &line)
-    {
-        std::lock_guard lock(m_);
-        if (video == current_)
-            print(line);
-        else
-            held_[video].push_back(line);
-    }
-    void print(const Line &line)
-    {
-        progress_.clear();
-        if (line.error)
-            err_ << "tessarine-snap: " << line.text << Qt::endl;
-        else
-            out_ << line.text << Qt::endl;
-        progress_.show();
-    }
-
-    std::mutex m_;
-    QTextStream &out_;
-    QTextStream &err_;
-    Progress progress_;
-    std::vector<std::vector<Line>> held_;
-    std::vector<bool> done_;
-    size_t current_ = 0;
-};
-
 bool folderWritable(const QString &folder)
 {
     // The effective rights, as the write itself will meet them.
-    return ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+    return ::faccessat(AT_FDCWD, EncodeFileName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 } // namespace
@@ -155,8 +38,14 @@ bool folderWritable(const QString &folder)
 int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bool progressBar, QIODevice *pictureOut)
 {
     auto fail = [&err](int status, const QString &message) {
-        err << "tessarine-snap: " << message << Qt::endl;
+        WriteText(err, "tessarine-snap: " + message + '\n');
         return status;
+    };
+    // What standard output did not take is lost to whoever reads it: that is a failure.
+    auto printed = [&](const QString &text) {
+        if (WriteText(out, text))
+            return 0;
+        return fail(kExitFailed, "standard output: " + out.device()->errorString());
     };
 
     QString error;
@@ -164,14 +53,10 @@ int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bo
     if (!parsed)
         return fail(kExitUsage, error);
     const SnapOptions &options = *parsed;
-    if (options.help) {
-        out << SnapHelpText() << Qt::flush;
-        return 0;
-    }
-    if (options.version) {
-        out << "tessarine-snap " TESSARINE_FILE_VERSION << Qt::endl;
-        return 0;
-    }
+    if (options.help)
+        return printed(SnapHelpText());
+    if (options.version)
+        return printed(QStringLiteral("tessarine-snap " TESSARINE_FILE_VERSION "\n"));
     if (options.nameTemplate) {
         const QString templateError = SnapNames::TemplateError(*options.nameTemplate);
         if (!templateError.isEmpty())
@@ -190,8 +75,11 @@ int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bo
             Settings.Path = Settings.DefaultPath;
     } else {
         Settings = TSettings{};
+        // The command line's own default is the stored shape ("as-is"), as its help says; the
+        // window's default is the display shape.
+        Settings.DisplayAspect = false;
         Settings.EmbedSource = true;
-        Settings.Path = QDir::currentPath();
+        Settings.Path = AbsoluteFileName(QStringLiteral("."));
         Settings.SaveName = QStringLiteral("snapshot");
         Settings.Extension = QStringLiteral("png");
     }
@@ -228,8 +116,8 @@ int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bo
         if (!ImageWriter::KnowsExtension(extension))
             return fail(kExitUsage, QStringLiteral("\"%1\": the extension names no picture format; use one of %2")
                                         .arg(options.outputFile, formats));
-        output.file = file.absoluteFilePath();
-        folder = file.absolutePath();
+        output.file = AbsoluteFileName(options.outputFile);
+        folder = QFileInfo(output.file).path();
     } else {
         folder = options.folder.value_or(Settings.Path);
         extension = options.format.value_or(Settings.Extension);
@@ -253,15 +141,15 @@ int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bo
     output.embedSource = Settings.EmbedSource && !options.noMetadata;
     if (!options.toStandardOutput()) {
         if (folder.isEmpty())
-            folder = QDir::currentPath();
-        folder = QDir(folder).absolutePath();
-        if (options.folder && !QFileInfo(folder).exists()) {
+            folder = QStringLiteral(".");
+        folder = AbsoluteFileName(folder);
+        if (options.folder && !KindOf(folder)) {
             // Asked for by name: made, with every folder above it that is missing.
-            if (!QDir().mkpath(folder))
+            if (!MakeFolders(folder))
                 return fail(kExitFailed, QStringLiteral("the folder \"%1\" could not be made").arg(folder));
-            err << "tessarine-snap: made the folder \"" << folder << "\"" << Qt::endl;
+            WriteText(err, "tessarine-snap: made the folder \"" + folder + "\"\n");
         }
-        if (!QFileInfo(folder).isDir())
+        if (KindOf(folder) != EntryKind::Folder)
             return fail(kExitFailed, QStringLiteral("the folder \"%1\" does not exist").arg(folder));
         if (!folderWritable(folder))
             return fail(kExitFailed, QStringLiteral("the folder \"%1\" is not writable").arg(folder));
@@ -297,6 +185,8 @@ int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bo
     reports.close();
     if (pictureOut)
         pictureOut->waitForBytesWritten(-1);
+    if (const QString lost = reports.outputError(); !lost.isEmpty())
+        return fail(kExitFailed, "standard output: " + lost);
     // A shape the program cannot apply is a mistake in the command line; any other failure is 1.
     if (std::find(status.begin(), status.end(), kExitUsage) != status.end())
         return kExitUsage;

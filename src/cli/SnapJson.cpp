@@ -1,16 +1,40 @@
 #include "cli/SnapJson.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
 namespace SnapJson {
 namespace {
 
+// A JSON string. Quotes, backslashes and controls are escaped; so is a lone surrogate, which
+// UTF-8 cannot carry: a name byte that is not UTF-8 (U+DC80..U+DCFF, see FileNames.h) comes out
+// as "\udcXX", which Python, for one, reads back to the very byte.
 QString text(const QString &value)
 {
-    // Qt's writer escapes quotes, controls and non-ASCII for us; the array's brackets go.
-    const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(json.mid(1, json.size() - 2));
+    QString json;
+    json.reserve(value.size() + 2);
+    json += QLatin1Char('"');
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        const char16_t u = c.unicode();
+        const bool pair = c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate();
+        if (pair) {
+            json += c;
+            json += value.at(++i);
+        } else if (u == u'"' || u == u'\\') {
+            json += QLatin1Char('\\');
+            json += c;
+        } else if (u == u'\n') {
+            json += QLatin1String("\\n");
+        } else if (u == u'\t') {
+            json += QLatin1String("\\t");
+        } else if (u == u'\r') {
+            json += QLatin1String("\\r");
+        } else if (u < 0x20 || c.isSurrogate()) {
+            json += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+        } else {
+            json += c;
+        }
+    }
+    json += QLatin1Char('"');
+    return json;
 }
 
 QString seconds(qint64 units)
@@ -35,7 +59,11 @@ QString PictureLine(const Picture &p)
     // Joined, not formatted with arg(): a name may hold "%1".
     return "{\"video\":" + text(p.video) + ",\"time\":" + seconds(p.timeAsked) + ",\"frame_time\":"
         + seconds(p.frameTime) + ",\"frame\":" + QString::number(p.frame) + ",\"path\":" + text(p.path)
-        + ",\"width\":" + QString::number(p.width) + ",\"height\":" + QString::number(p.height) + "}";
+        + ",\"width\":" + QString::number(p.width) + ",\"height\":" + QString::number(p.height)
+        + (p.line ? ",\"line\":" + QString::number(p.line->number) + ",\"text\":" + text(p.line->text)
+                        + ",\"start\":" + seconds(p.line->start) + ",\"end\":" + seconds(p.line->end)
+                  : QString())
+        + "}";
 }
 
 QString SheetLine(const Sheet &s)

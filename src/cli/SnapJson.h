@@ -8,6 +8,14 @@
 // seconds (100-nanosecond units written with up to 7 decimals).
 namespace SnapJson {
 
+// The subtitle line a picture was taken for (--each-subtitle).
+struct Line {
+    qint64 number = 0; // from 1
+    QString text;
+    qint64 start = 0; // position, like the frame's time
+    qint64 end = 0;
+};
+
 struct Picture {
     QString video;     // as given on the command line
     qint64 timeAsked = 0;
@@ -16,6 +24,7 @@ struct Picture {
     QString path;
     int width = 0;
     int height = 0;
+    std::optional<Line> line;
 };
 
 // A contact sheet: one picture of many frames, so no time or frame of its own.

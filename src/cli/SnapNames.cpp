@@ -2,19 +2,38 @@
 
 #include "snapshot/SnapshotOutput.h"
 
-#include <QRegularExpression>
+#include <QDate>
 
 #include <algorithm>
 
 namespace {
 
-const QRegularExpression &fieldPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("\\{([^{}]*)\\}"));
-    return pattern;
-}
+const QStringList kFields{"video", "time", "frame", "n", "line", "date"};
 
-const QStringList kFields{"video", "time", "frame", "n"};
+// The "{field}" pieces of a template, in order: where each starts, its length and its name. By
+// hand rather than with a regular expression, which gives up on a text holding the bytes of a
+// name that is not UTF-8 (lone surrogates).
+struct FieldAt {
+    qsizetype start;
+    qsizetype length;
+    QString name;
+};
+
+QList<FieldAt> fieldsOf(const QString &nameTemplate)
+{
+    QList<FieldAt> fields;
+    qsizetype open = -1;
+    for (qsizetype i = 0; i < nameTemplate.size(); ++i) {
+        const QChar c = nameTemplate.at(i);
+        if (c == QLatin1Char('{')) {
+            open = i;
+        } else if (c == QLatin1Char('}') && open >= 0) {
+            fields.append({open, i + 1 - open, nameTemplate.mid(open + 1, i - open - 1)});
+            open = -1;
+        }
+    }
+    return fields;
+}
 
 } // namespace
 
@@ -25,14 +44,20 @@ SnapNames::SnapNames(QString folder, QString saveName, QString nameTemplate, QSt
 {
 }
 
+std::optional<QString> SnapNames::UnknownField(const QString &nameTemplate)
+{
+    for (const FieldAt &at : fieldsOf(nameTemplate)) {
+        if (!kFields.contains(at.name))
+            return at.name;
+    }
+    return std::nullopt;
+}
+
 QString SnapNames::TemplateError(const QString &nameTemplate)
 {
-    auto it = fieldPattern().globalMatch(nameTemplate);
-    while (it.hasNext()) {
-        const QString field = it.next().captured(1);
-        if (!kFields.contains(field))
-            return QStringLiteral("--name-template: {%1} is no field; use {video}, {time}, {frame} or {n}").arg(field);
-    }
+    if (const auto field = UnknownField(nameTemplate))
+        return QStringLiteral("--name-template: {%1} is no field; use {video}, {time}, {frame}, {n}, {line} or {date}")
+            .arg(*field);
     return {};
 }
 
@@ -55,22 +80,24 @@ QString SnapNames::Expand(const QString &nameTemplate, const SnapNameFields &fie
 {
     QString name;
     qsizetype from = 0;
-    auto it = fieldPattern().globalMatch(nameTemplate);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        name += nameTemplate.mid(from, m.capturedStart() - from);
-        const QString field = m.captured(1);
+    for (const FieldAt &at : fieldsOf(nameTemplate)) {
+        name += nameTemplate.mid(from, at.start - from);
+        const QString &field = at.name;
         if (field == QLatin1String("video"))
             name += fields.video;
         else if (field == QLatin1String("time"))
             name += TimeForName(fields.time);
         else if (field == QLatin1String("frame"))
-            name += QString::number(fields.frame);
+            name += fields.frame >= 0 ? QString::number(fields.frame) : QString(); // none known
         else if (field == QLatin1String("n"))
             name += QString::number(fields.n);
+        else if (field == QLatin1String("line"))
+            name += QString::number(fields.line);
+        else if (field == QLatin1String("date"))
+            name += QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
         else
-            name += m.captured(0);
-        from = m.capturedEnd();
+            name += nameTemplate.mid(at.start, at.length);
+        from = at.start + at.length;
     }
     return name + nameTemplate.mid(from);
 }
@@ -98,13 +125,5 @@ QString SnapNames::write(const QImage &picture, const SnapNameFields &fields, QS
         }
         return name;
     }
-    const QString base = folder_ + Expand(template_, fields);
-    const ImageWriter::Result result = ImageWriter::SaveToNewFile(
-        picture,
-        [&](quint64 k) {
-            return k == 0 ? base + "." + extension_ : base + "_" + QString::number(k + 1) + "." + extension_;
-        },
-        {}, options);
-    error = result.error;
-    return result.ok ? result.fileName : QString();
+    return SnapshotOutput::WriteNamed(picture, folder_ + Expand(template_, fields), extension_, error, {}, options);
 }

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 
 // What a picture's name may be made of.
 struct SnapNameFields {
@@ -14,6 +15,7 @@ struct SnapNameFields {
     qint64 time = 0; // the frame's own start, 100-nanosecond units
     qint64 frame = -1; // its display-order index
     qint64 n = 0;      // its place in the video's list, from 1
+    qint64 line = 0;   // --each-subtitle: the number of its subtitle line, from 1
 };
 
 // Names and writes the pictures of one run into one folder: running names NAME_n.EXT (the first
@@ -26,12 +28,14 @@ public:
     SnapNames(QString folder, QString saveName, QString nameTemplate, QString extension,
               ImageWriter::WriteOptions options);
 
-    // Checks a template: every {field} must be one of {video}, {time}, {frame}, {n}. An empty
-    // text when it is fine, else the message.
+    // The first {field} of a template that is none of {video}, {time}, {frame}, {n}, {line},
+    // {date}.
+    static std::optional<QString> UnknownField(const QString &nameTemplate);
+    // Checks a template for the command line: an empty text when it is fine, else the message.
     static QString TemplateError(const QString &nameTemplate);
     // Whether the template uses a field that needs the frame's own time or index.
     static bool TemplateNeedsFrameTimes(const QString &nameTemplate);
-    // The template filled in (without the extension).
+    // The template filled in (without the extension); {date} is today as yyyy-mm-dd.
     static QString Expand(const QString &nameTemplate, const SnapNameFields &fields);
     // The frame's time as h-mm-ss.mmm, safe in file names.
     static QString TimeForName(qint64 units);

@@ -3,6 +3,7 @@
 #include "cli/BestFrame.h"
 #include "cli/SceneFrames.h"
 #include "cli/SnapTime.h"
+#include "platform/video/picture/subtitles/SubtitleFiles.h"
 
 #include <QRegularExpression>
 
@@ -51,7 +52,9 @@ std::optional<qint64> parseWhole(const QString &option, const QString &value, qi
 // Whether an option takes a value. An optional one takes "--x=value", or the next argument when
 // that starts like a number (a digit, or a point and a digit: a video's name seldom does), so
 // "--x clip.mp4" leaves the video be.
-enum class Takes { Nothing, Value, OptionalNumber };
+// --subtitles takes the next argument when it reads as a track number, a language code or a
+// subtitle file's name.
+enum class Takes { Nothing, Value, OptionalNumber, OptionalSubtitles };
 
 // One option of the table below: its names, what it takes, and what it sets (value is empty
 // when an optional value was not given). A new option is one more row.
@@ -65,6 +68,12 @@ bool startsLikeNumber(const QString &text)
 {
     const qsizetype digit = text.startsWith('.') ? 1 : 0;
     return text.size() > digit && text.at(digit).isDigit();
+}
+
+bool readsAsSubtitles(const QString &text)
+{
+    static const QRegularExpression trackOrLanguage(QStringLiteral("^(\\d+|[A-Za-z]{2,3})$"));
+    return trackOrLanguage.match(text).hasMatch() || IsSubtitleFileName(text);
 }
 
 const std::vector<OptionRule> &optionRules()
@@ -134,6 +143,18 @@ const std::vector<OptionRule> &optionRules()
              }
              return o.best.has_value();
          }},
+        {{"--subtitles"}, Takes::OptionalSubtitles,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             static const QRegularExpression zero(QStringLiteral("^0+$"));
+             if (zero.match(value).hasMatch()) {
+                 error = QStringLiteral("%1: tracks are counted from 1").arg(option);
+                 return false;
+             }
+             o.subtitles = value;
+             return true;
+         }},
+        {{"--each-subtitle"}, Takes::Nothing,
+         [](SnapOptions &o, const QString &, const QString &, QString &) { return o.eachSubtitle = true; }},
         {{"--frame"}, Takes::Value,
          [](SnapOptions &o, const QString &, const QString &value, QString &error) {
              bool ok = false;
@@ -208,6 +229,14 @@ const std::vector<OptionRule> &optionRules()
              o.toneMap = mode == QLatin1String("never") ? 1 : 0;
              return true;
          }},
+        {{"--crop"}, Takes::Value,
+         [](SnapOptions &o, const QString &, const QString &value, QString &error) {
+             o.cropAuto = value.trimmed().toLower() == QLatin1String("auto");
+             o.crop = o.cropAuto ? std::nullopt : ParseCrop(value);
+             if (!o.cropAuto && !o.crop)
+                 error = QStringLiteral("--crop: \"%1\" is not auto or W:H:X:Y (for example 1920:800:0:140)").arg(value);
+             return o.cropAuto || o.crop.has_value();
+         }},
         {{"--depth"}, Takes::Value,
          [](SnapOptions &o, const QString &, const QString &value, QString &error) {
              if (value != QLatin1String("8") && value != QLatin1String("16")) {
@@ -236,21 +265,26 @@ QString combinationError(const SnapOptions &o)
     if (o.videos.isEmpty())
         return QStringLiteral("no video given (see --help)");
     if (!o.asksForFrames() && !o.sheet && !o.scenes)
-        return QStringLiteral("nothing to take: give --at, --every, --count, --frame, --sheet or --scenes");
+        return QStringLiteral("nothing to take: give --at, --every, --count, --frame, --each-subtitle, --sheet or "
+                              "--scenes");
     if (int(o.asksForFrames()) + int(o.sheet.has_value()) + int(o.scenes.has_value()) > 1)
         return QStringLiteral("--sheet and --scenes choose their own frames: give one of --sheet, --scenes or "
-                              "--at/--every/--count/--frame");
+                              "--at/--every/--count/--frame/--each-subtitle");
+    if (o.subtitles && o.sheet)
+        return QStringLiteral("--subtitles draws lines on frames, not on a sheet's tiles");
+    if (o.nameTemplate && o.nameTemplate->contains(QLatin1String("{line}")) && !o.eachSubtitle)
+        return QStringLiteral("--name-template: {line} goes with --each-subtitle");
     if (o.best) {
         const bool framesByIndex = std::any_of(o.picks.begin(), o.picks.end(),
                                                [](const SnapPick &p) { return p.kind == SnapPick::Kind::Frame; });
-        if (framesByIndex || o.scenes || (!o.asksForFrames() && !o.sheet))
-            return QStringLiteral("--best looks around the times of --at, --every, --count or --sheet; --frame and "
-                                  "--scenes name their frames themselves");
+        if (framesByIndex || o.scenes || o.eachSubtitle || (!o.asksForFrames() && !o.sheet))
+            return QStringLiteral("--best looks around the times of --at, --every, --count or --sheet; --frame, "
+                                  "--each-subtitle and --scenes name their frames themselves");
     }
     if (o.every && o.count)
         return QStringLiteral("--every and --count both space the frames; give one");
-    if ((o.from || o.to) && !o.every && !o.count && !o.sheet && !o.scenes)
-        return QStringLiteral("--from and --to go with --every, --count, --sheet or --scenes");
+    if ((o.from || o.to) && !o.every && !o.count && !o.sheet && !o.scenes && !o.eachSubtitle)
+        return QStringLiteral("--from and --to go with --every, --count, --each-subtitle, --sheet or --scenes");
     if (o.sheet) {
         // The sheet's width, not a scaling of its frames: its height follows from the rows.
         const int width = o.width.value_or(ContactSheet::kDefaultWidth);
@@ -274,7 +308,7 @@ QString combinationError(const SnapOptions &o)
     if (!o.outputFile.isEmpty()) {
         if (o.folder || o.name || o.nameTemplate || (o.format && !o.toStandardOutput()))
             return QStringLiteral("-o names the file itself; leave out --folder, --name, --name-template and --format");
-        const bool onePicture = o.sheet || (!o.every && !o.count && !o.scenes && o.picks.size() == 1);
+        const bool onePicture = o.sheet || (!o.every && !o.count && !o.scenes && !o.eachSubtitle && o.picks.size() == 1);
         if (!onePicture || o.videos.size() != 1)
             return QStringLiteral("-o writes one frame of one video (or its sheet); use --folder for more");
         if (o.toStandardOutput() && o.json)
@@ -314,6 +348,18 @@ bool ParseGeometry(const QString &text, int &geometry, int &geomX, int &geomY)
     geomX = x;
     geomY = y;
     return true;
+}
+
+std::optional<QRect> ParseCrop(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,5}):(\\d{1,5}):(\\d{1,5}):(\\d{1,5})$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QRect area(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+    if (area.isEmpty())
+        return std::nullopt;
+    return area;
 }
 
 std::optional<SnapOptions> ParseSnapOptions(const QStringList &arguments, QString &error)
@@ -356,6 +402,9 @@ std::optional<SnapOptions> ParseSnapOptions(const QStringList &arguments, QStrin
             value = arguments.at(++i);
         } else if (rule->takes == Takes::OptionalNumber && i + 1 < arguments.size()
                    && startsLikeNumber(arguments.at(i + 1))) {
+            value = arguments.at(++i);
+        } else if (rule->takes == Takes::OptionalSubtitles && i + 1 < arguments.size()
+                   && readsAsSubtitles(arguments.at(i + 1))) {
             value = arguments.at(++i);
         }
         if (!rule->apply(options, arg, value, error))
@@ -404,6 +453,13 @@ WHAT (may be combined and repeated, except --sheet and --scenes):
                         not black, a single colour or dimmed by a fade; the
                         frame at the time when there is none. --json gives the
                         frame taken ("frame", "frame_time")
+  --each-subtitle       one frame per line of the subtitles (those of
+                        --subtitles, else the video's default track, else its
+                        first track, else the first file beside it): the frame
+                        showing at the middle of the line's time, for the lines
+                        from --from to --to; --json adds "line" (its number
+                        from 1), "text" (the line as plain text), "start" and
+                        "end"; --name-template takes {line}
   TIME is seconds (12.5), milliseconds (1500ms), h:mm:ss.fff (1:02:03.250;
   m:ss.fff also works), a share of the length (50%) or a time before the end
   (-5 is five seconds before it). Times are exact: --at 32.099 is the frame
@@ -425,8 +481,8 @@ WHERE:
   --name-template T     name the files by T instead: {video} (the video's name
                         without extension), {time} (the frame's own time as
                         h-mm-ss.mmm), {frame} (its index), {n} (its number
-                        among the video's pictures in time order, from 1)
-                        and any other text; a name that is taken gets _2,
+                        among the video's pictures in time order, from 1),
+                        {date} (today, yyyy-mm-dd) and any other text; a name that is taken gets _2,
                         _3, ... before the extension
   --format TAG          jpg jpeg tif tiff gif pcx png bmp tga pxm ppm pgm pbm
                         jp2 j2k wmf emf pdf ps wbmp dcx webp avif jxl
@@ -460,19 +516,35 @@ SHAPE:
                         only one is given), averaging the pixels when shrinking;
                         with --sheet, --width is the sheet's width and --height
                         is not taken
-  --depth 16            PNG, TIFF and JPEG XL with 16 bits per channel, AVIF with
-                        10, when the video has more than 8
-                        bits per sample (default 8); an HDR frame (PQ or HLG)
-                        with tone mapping off is written so to AVIF and JPEG
-                        XL anyway, with its BT.2020 and PQ or HLG tags
+  --crop auto           cut off black bars (letterbox and pillarbox), found once
+                        per video from frames spread over it: every frame of
+                        a video is cut to the same area, a dark scene never
+                        into; before --geometry and the flips
+  --crop W:H:X:Y        cut every frame to W x H pixels from X, Y (in the
+                        frame's pixels, after --geometry display)
+  --subtitles [S]       draw subtitle lines on the frames, after the shape and
+                        the flips, at the picture's size (before --width and
+                        --height): S is a track number from 1, a language
+                        (en, rus: the first track or file beside the video in
+                        it) or a subtitle file (.srt .ass .ssa .vtt .idx);
+                        without S, the video's default track, else its first
+                        track, else the first file beside it (film.srt,
+                        film.en.srt). Files in UTF-8, UTF-16 or an 8-bit
+                        encoding (guessed) are read
+  --depth 16            PNG, TIFF and JPEG XL with 16 bits per channel, AVIF
+                        with 10, when the video has more than 8 bits per
+                        sample (default 8); an HDR frame (PQ or HLG) with tone
+                        mapping off is written so to AVIF and JPEG XL anyway,
+                        with its BT.2020 and PQ or HLG tags
   --tone-map MODE       auto (default): PQ and HLG frames are brought to SDR;
                         never: they keep their HDR signal
 
   --use-settings        take the folder, name, format, geometry, flips and
                         picture options (deinterlacing, display shape, tone
-                        mapping) from Tessarine's saved options; options given
-                        here win. Without it, interlaced frames are deinterlaced
-                        and the picture keeps its stored shape
+                        mapping, black bars) from Tessarine's saved options;
+                        options given here win. Without it, interlaced
+                        frames are deinterlaced and the picture keeps its
+                        stored shape
   -h, --help            this text
   --version             the version
 
@@ -495,5 +567,7 @@ Examples:
   tessarine-snap *.mp4 --sheet 4x4 --width 1280 --name-template '{video}_sheet'
   tessarine-snap *.mp4 --scenes 0.3 --folder shots --json
   tessarine-snap film.mkv --count 12 --best 2 --width 480 --folder thumbs
+  tessarine-snap film.mkv --each-subtitle --subtitles en --json --folder cards \
+      --name-template '{video}_{line}'
 )");
 }

@@ -2,6 +2,7 @@
 #include "cli/ContactSheet.h"
 #include "cli/SnapTime.h"
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -34,6 +35,9 @@ struct SnapOptions {
     std::optional<ContactSheet::Grid> sheet; // --sheet
     std::optional<double> scenes;            // --scenes, its threshold
     std::optional<qint64> best;              // --best, the span looked through
+    // --subtitles: the track, language or file given (empty: the video's own choice).
+    std::optional<QString> subtitles;
+    bool eachSubtitle = false; // --each-subtitle: a frame per line of that track
 
     QString outputFile; // -o; "-" for standard output
     std::optional<QString> folder;
@@ -56,14 +60,17 @@ struct SnapOptions {
     bool flipHorizontal = false;
     std::optional<int> depth; // --depth: 8 or 16 bits per channel
     std::optional<int> toneMap; // --tone-map: 0 auto, 1 never
+    bool cropAuto = false;    // --crop auto: black bars found in each video
+    std::optional<QRect> crop; // --crop W:H:X:Y, in the pixels of the frames taken
     bool useSettings = false;
 
     bool help = false;
     bool version = false;
 
     bool toStandardOutput() const { return outputFile == QLatin1String("-"); }
-    // Whether frames are asked for by time or index (not a sheet or scenes, which choose their own).
-    bool asksForFrames() const { return !picks.empty() || every || count; }
+    // Whether frames are asked for by time, index or subtitle line (not a sheet or scenes, which
+    // choose their own).
+    bool asksForFrames() const { return !picks.empty() || every || count || eachSubtitle; }
 };
 
 // Reads the arguments after the program's name. On a mistake returns std::nullopt with a
@@ -73,6 +80,9 @@ std::optional<SnapOptions> ParseSnapOptions(const QStringList &arguments, QStrin
 // Reads a --geometry value: "as-is", "4:3", "16:9", "47:20" or any X:Y of two positive whole
 // numbers (blanks around the colon allowed). False for anything else.
 bool ParseGeometry(const QString &text, int &geometry, int &geomX, int &geomY);
+
+// Reads a --crop value other than "auto": W:H:X:Y, four whole numbers, W and H above 0.
+std::optional<QRect> ParseCrop(const QString &text);
 
 // The text of --help.
 QString SnapHelpText();

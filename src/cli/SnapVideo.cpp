@@ -6,11 +6,14 @@
 #include "cli/SnapJson.h"
 #include "cli/SnapNames.h"
 #include "cli/SnapOptions.h"
+#include "cli/SnapSubtitles.h"
 #include "cli/SnapTime.h"
+#include "platform/files/FileNames.h"
 #include "platform/video/source/VideoFile.h"
 #include "platform/video/source/VideoFrameTimes.h"
 #include "platform/video/playback/VideoGraph.h"
 #include "settings/Settings.h"
+#include "snapshot/BlackBars.h"
 #include "snapshot/FrameTransform.h"
 #include "snapshot/PictureSettings.h"
 #include "snapshot/SnapshotOutput.h"
@@ -45,6 +48,7 @@ struct Target {
     qint64 asked = 0;    // the time asked, for --json
     qint64 frame = -1;   // the --frame index, or -1 for a time
     size_t order = 0;    // place among the requests as given
+    qint64 line = -1;    // --each-subtitle: the index of its line, or -1
 };
 
 // Why a request cannot be met, with the time it concerns (none for the whole video).
@@ -119,6 +123,24 @@ public:
         return std::nullopt;
     }
 
+    // One target per subtitle line whose middle lies in the video, from --from to --to: the frame
+    // showing at that middle. origin: the video's clock at position 0.
+    std::optional<Refusal> lineTargets(const std::vector<SubtitleLine> &lines, qint64 origin, std::vector<Target> &targets)
+    {
+        qint64 from = 0;
+        std::optional<qint64> to;
+        if (const auto refusal = stretch(from, to))
+            return refusal;
+        const qint64 last = to.value_or(duration_);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const qint64 middle = lines[i].start + (lines[i].end - lines[i].start) / 2 - origin;
+            if (middle < from || middle > last || middle >= duration_)
+                continue;
+            targets.push_back({middle, middle, -1, targets.size(), qint64(i)});
+        }
+        return std::nullopt;
+    }
+
     // The stretch a sheet or scene frames go through: from --from (else the start) to --to (else
     // the end, left empty).
     std::optional<Refusal> stretch(qint64 &from, std::optional<qint64> &to)
@@ -186,15 +208,19 @@ QSize scaledSize(const QSize &size, const SnapOptions &options)
     return {std::max(1, int(qRound64(double(*options.height) * size.width() / size.height()))), *options.height};
 }
 
-// The picture as written: reshaped and flipped as the program would show it, then scaled.
-QImage prepared(const QImage &frame, const SnapOptions &options)
+// The picture as written: cut to area, reshaped and flipped as the program would show it, with
+// the subtitle lines of the frame held by subtitles (when given) drawn on it, then scaled.
+QImage prepared(const QImage &frame, const SnapOptions &options, const QRect &area, VideoGraph *subtitles = nullptr)
 {
     QImage picture = frame;
-    if (FrameTransform::ChangesFrame(frame.size())) {
+    if (FrameTransform::ChangesFrame(frame.size(), area)) {
         QImage transformed;
-        FrameTransform::Apply(frame, transformed);
+        FrameTransform::Apply(frame, transformed, area);
         picture = transformed;
     }
+    if (subtitles)
+        subtitles->GetSubtitles(picture.size(), FrameTransform::CurrentShape(area).cutSize(frame.size()))
+            .drawOnto(picture);
     const QSize size = scaledSize(picture.size(), options);
     if (size != picture.size()) {
         // Qt's smooth scaling averages every source pixel under a target pixel when shrinking
@@ -341,9 +367,8 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
     case VideoFileCheck::NotReadable:
         return refuse({kExitFailed, QStringLiteral("cannot be read"), std::nullopt});
     }
-    const QFileInfo info(video);
     VideoGraph graph;
-    graph.FileInput(info.absoluteFilePath());
+    graph.FileInput(AbsoluteFileName(video));
     graph.EnableSampleGrabber(false);
     graph.RenderAudio(false);
     // Scene frames step through every frame, so decoding ahead keeps both cores busy; the other
@@ -356,8 +381,32 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
         return refuse({kExitFailed, QStringLiteral("cannot be opened as a video"), std::nullopt});
     const qint64 duration = graph.GetDuration();
 
+    // The part of every frame kept: all of it, the area given, or the picture inside the black
+    // bars found once for the whole video.
+    QRect area;
+    if (options.crop) {
+        graph.SetPositionExact(0);
+        QImage first;
+        if (!graph.GetSample(first))
+            return refuse({kExitFailed, QStringLiteral("its first frame could not be decoded"), std::nullopt});
+        if (!first.rect().contains(*options.crop))
+            return refuse({kExitUsage,
+                           QStringLiteral("--crop %1:%2:%3:%4 reaches outside its %5 x %6 frames")
+                               .arg(options.crop->width())
+                               .arg(options.crop->height())
+                               .arg(options.crop->x())
+                               .arg(options.crop->y())
+                               .arg(first.width())
+                               .arg(first.height()),
+                           std::nullopt});
+        area = *options.crop;
+    } else if (options.cropAuto || Settings.CropBars == 1) {
+        const BlackBars::Area found = BlackBars::Find(graph);
+        area = found.in(found.frame);
+    }
+
     if (options.geometry && *options.geometry != 0) {
-        const int width = graph.VideoSize().width();
+        const int width = area.isEmpty() ? graph.VideoSize().width() : area.width();
         if (FrameTransform::ReshapedHeight(width, Settings.Geometry, Settings.GeomX, Settings.GeomY) == 0) {
             const double ratio = *options.geometry == 4 ? double(options.geomX) / options.geomY
                                  : *options.geometry == 1 ? 4.0 / 3
@@ -374,19 +423,28 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
         }
     }
 
+    SnapSubtitles subtitles;
+    if (options.subtitles || options.eachSubtitle) {
+        QString error;
+        if (!LoadSnapSubtitles(AbsoluteFileName(video), options, subtitles, error))
+            return refuse({kExitFailed, error, std::nullopt});
+        graph.SetSubtitles(nullptr, subtitles.renderer);
+    }
+    VideoGraph *const lines = subtitles.renderer ? &graph : nullptr;
+
     // The frames' own timestamps, read once: for --frame, and for the frame's time and index in
     // --json (a sheet has none) and in names.
     const bool pickFrames = std::any_of(options.picks.begin(), options.picks.end(),
                                         [](const SnapPick &p) { return p.kind == SnapPick::Kind::Frame; });
     std::optional<std::vector<qint64>> starts;
     if (pickFrames || (options.json && !options.sheet) || (options.nameTemplate && SnapNames::TemplateNeedsFrameTimes(*options.nameTemplate))) {
-        starts = ReadFrameStarts(info.absoluteFilePath());
+        starts = ReadFrameStarts(AbsoluteFileName(video));
         if (!starts)
             return refuse({kExitFailed, QStringLiteral("its frames could not be counted"), std::nullopt});
     }
 
     TargetPlanner planner(options, duration, starts ? &*starts : nullptr);
-    const QString videoName = info.completeBaseName();
+    const QString videoName = QFileInfo(video).completeBaseName();
     PictureWriter writer(video, output, report);
     auto stop = [&] {
         writer.finish();
@@ -405,7 +463,7 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
             QImage sheet;
             if (!ContactSheet::Make(graph, *options.sheet, from, to.value_or(duration),
                                     options.width.value_or(ContactSheet::kDefaultWidth), sheet, error,
-                                    options.best.value_or(0)))
+                                    options.best.value_or(0), area))
                 return refuse({kExitFailed, error, std::nullopt});
             // Named like a picture of the stretch's first frame.
             SnapNameFields fields{videoName, from, starts ? frameIndexAt(*starts, from) : -1, 1};
@@ -428,9 +486,9 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
             [&](const QImage &frame, qint64 start) {
                 report.planned(1);
                 const qint64 index = starts ? frameIndexAt(*starts, start) : -1;
-                const QImage picture = prepared(frame, options);
+                const QImage picture = prepared(frame, options, area, lines);
                 const SnapNameFields fields{videoName, start, index, shots + 1};
-                SnapJson::Picture line{video, start, start, index, {}, picture.width(), picture.height()};
+                SnapJson::Picture line{video, start, start, index, {}, picture.width(), picture.height(), {}};
                 return writer.write(picture, fields, size_t(shots++), start, graph.GetSampleCoding(), start, index,
                                     [line](const QString &path) mutable {
                     line.path = path;
@@ -451,6 +509,10 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
     std::vector<Target> targets;
     if (const auto refusal = planner.plan(targets))
         return refuse(*refusal);
+    if (options.eachSubtitle) {
+        if (const auto refusal = planner.lineTargets(subtitles.track->lines(), graph.ClockOrigin(), targets))
+            return refuse(*refusal);
+    }
     // In time order: one pass through the video, each seek going on from the one before.
     std::stable_sort(targets.begin(), targets.end(),
                      [](const Target &a, const Target &b) { return a.position < b.position; });
@@ -486,8 +548,14 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
                 fields.frame = frameIndexAt(*starts, shown);
             fields.time = (*starts)[size_t(fields.frame)];
         }
-        const QImage picture = prepared(frame, options);
-        SnapJson::Picture line{video, target.asked, fields.time, fields.frame, {}, picture.width(), picture.height()};
+        const QImage picture = prepared(frame, options, area, lines);
+        SnapJson::Picture line{video, target.asked, fields.time, fields.frame, {}, picture.width(), picture.height(), {}};
+        if (target.line >= 0) {
+            const SubtitleLine &subtitle = subtitles.track->lines()[size_t(target.line)];
+            fields.line = target.line + 1;
+            line.line = SnapJson::Line{target.line + 1, subtitle.text, subtitle.start - graph.ClockOrigin(),
+                                       subtitle.end - graph.ClockOrigin()};
+        }
         writer.write(picture, fields, target.order, target.asked, coding, starts ? fields.time : graph.GetFrameStart(),
                      fields.frame, [line](const QString &path) mutable {
             line.path = path;

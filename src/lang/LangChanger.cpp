@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -73,14 +72,10 @@ void TLangChanger::SetLangFile(const QString &path)
     if (path == langFile_)
         return;
     langFile_ = LangFile::Trim(path);
-    if (!fileExists(langFile_))
+    const std::optional<QByteArray> bytes = LangFile::ReadBytes(langFile_);
+    if (!bytes)
         return;
-    QFile file(langFile_);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    if (const auto rewritten = LangFile::NormaliseBareLines(bytes))
+    if (const auto rewritten = LangFile::NormaliseBareLines(*bytes))
         LangFile::WriteFile(langFile_, *rewritten);
 }
 

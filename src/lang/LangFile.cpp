@@ -1,6 +1,7 @@
 #include "lang/LangFile.h"
 
-#include <QFile>
+#include "platform/files/FolderReader.h"
+
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -206,12 +207,15 @@ Document Parse(const QByteArray &bytes)
     return doc;
 }
 
+std::optional<QByteArray> ReadBytes(const QString &path)
+{
+    return ReadRegularFile(path, MaxFileBytes);
+}
+
 Document Read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return Parse(file.readAll());
+    const std::optional<QByteArray> bytes = ReadBytes(path);
+    return bytes ? Parse(*bytes) : Document{};
 }
 
 std::optional<QByteArray> NormaliseBareLines(const QByteArray &bytes)

@@ -60,6 +60,11 @@ private:
 
 constexpr qsizetype MaxLineLength = 65536;
 Document Parse(const QByteArray &bytes);
+// The bytes of the language file at path: only a regular file is read, so a named pipe or a
+// device under a language file's name never blocks the program; nothing when it is not one,
+// cannot be read or is over MaxFileBytes.
+constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
+std::optional<QByteArray> ReadBytes(const QString &path);
 // The file's document; a missing or unreadable file reads as empty.
 Document Read(const QString &path);
 

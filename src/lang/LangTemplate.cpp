@@ -5,7 +5,6 @@
 #include "lang/LangFile.h"
 #include "platform/props/Props.h"
 
-#include <QFile>
 #include <QLocale>
 
 namespace {
@@ -15,10 +14,10 @@ class Template {
 public:
     explicit Template(const QString &path)
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        const std::optional<QByteArray> bytes = LangFile::ReadBytes(path);
+        if (!bytes)
             return;
-        for (const QString &raw : LangFile::SplitLines(LangFile::Decode(file.readAll()))) {
+        for (const QString &raw : LangFile::SplitLines(LangFile::Decode(*bytes))) {
             const QString line = LangFile::Trim(raw);
             if (line.isEmpty())
                 continue; // each section gets its one empty line when written

@@ -1,5 +1,6 @@
 #include "settings/OptionsDialog.h"
 
+#include "cli/SnapNames.h"
 #include "platform/controls/Bevel.h"
 #include "platform/controls/DialogKeys.h"
 #include "platform/controls/DirectoryEdit.h"
@@ -31,7 +32,7 @@ namespace {
 constexpr int kClientWidth = 717;
 // The "Picture" group runs across the dialog below the others; the buttons sit under it.
 constexpr int kPictureTop = 421;
-constexpr int kPictureHeight = 92;
+constexpr int kPictureHeight = 124;
 constexpr int kButtonsTop = kPictureTop + kPictureHeight + 20;
 constexpr int kClientHeight = kButtonsTop + 39;
 
@@ -142,8 +143,10 @@ TFormOptions::TFormOptions(QWidget *parent) : QDialog(parent)
     buildTabOrder();
 
     connect(BtnOk, &QPushButton::clicked, this, [this] {
-        BtnOkClick();
-        accept();
+        if (BtnOkClick())
+            accept();
+        else
+            EditNameTemplate->setFocus();
     });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(RadioManually, &QRadioButton::clicked, this, &TFormOptions::RadioManuallyClick);
@@ -189,6 +192,21 @@ void TFormOptions::buildControls()
 
     EditBox = place(new QCheckBox(QStringLiteral("Edit before saving"), this), "EditBox", 461, 19, 247, 22);
 
+    // Under "Edit before saving", beside "View": what a written file holds beyond its pixels. The
+    // quality applies to both ways of saving, so it is not among the automatic-saving controls.
+    LabelQuality = label(this, "LabelQuality", "Quality:", 461, 50);
+    LabelQuality->setToolTip(QStringLiteral("JPEG, AVIF and JPEG XL; 100 is lossless for AVIF and JPEG XL"));
+    EditQuality = place(new QSpinBox(this), "EditQuality", 560, 48, 60, 24);
+    EditQuality->setRange(1, 100);
+    EditQuality->setValue(90);
+    EditQuality->setToolTip(LabelQuality->toolTip());
+    LabelQuality->setBuddy(EditQuality);
+    BoxEmbedSource = place(new QCheckBox(QStringLiteral("Write the source into the picture"), this), "BoxEmbedSource",
+                           462, 80, 247, 22);
+    BoxEmbedSource->setToolTip(
+        QStringLiteral("The video's file name, the frame's time and index and the program, in PNG, JPEG, TIFF, AVIF and JPEG XL"));
+    BoxEmbedSource->setChecked(true);
+
     RadioGroupGeom = place(new QGroupBox(QStringLiteral("Geometry"), this), "RadioGroupGeom", 461, 109, 247, 197);
     RadioGroupGeomItems = new QButtonGroup(RadioGroupGeom);
     // Items share the group's height evenly below its caption; the last one ends level with the
@@ -207,22 +225,19 @@ void TFormOptions::buildControls()
     EditX->setValue(3);
     EditY->setValue(2);
 
-    // Between "Geometry" and "Use Skin": what a written file holds beyond its pixels. The
-    // quality applies to both ways of saving, so it is not among the automatic-saving controls.
-    LabelQuality = label(this, "LabelQuality", "Quality:", 461, 320);
-    LabelQuality->setToolTip(QStringLiteral("JPEG, AVIF and JPEG XL; 100 is lossless for AVIF and JPEG XL"));
-    EditQuality = place(new QSpinBox(this), "EditQuality", 560, 318, 60, 24);
-    EditQuality->setRange(1, 100);
-    EditQuality->setValue(90);
-    EditQuality->setToolTip(LabelQuality->toolTip());
-    LabelQuality->setBuddy(EditQuality);
-    BoxEmbedSource = place(new QCheckBox(QStringLiteral("Write the source into the picture"), this), "BoxEmbedSource",
-                           462, 354, 247, 22);
-    BoxEmbedSource->setToolTip(
-        QStringLiteral("The video's file name, the frame's time and index and the program, in PNG, JPEG, TIFF, AVIF and JPEG XL"));
-    BoxEmbedSource->setChecked(true);
-
     CheckBoxSkin = place(new QCheckBox(QStringLiteral("Use Skin"), this), "CheckBoxSkin", 462, 389, 247, 22);
+
+    // In the room between the geometry and the skin: the names of automatic mode.
+    LabelNameTemplate = label(this, "LabelNameTemplate", "Name template:", 461, 310);
+    LabelNameTemplate->setFont(arial(13));
+    LabelNameTemplate->adjustSize();
+    EditNameTemplate = place(new QLineEdit(this), "EditNameTemplate", 461, 330, 247, 24);
+    EditNameTemplate->setPlaceholderText(QStringLiteral("{video}_{time}"));
+    LabelNameTemplate->setBuddy(EditNameTemplate);
+    LabelNamePreview = place(new QLabel(this), "LabelNamePreview", 461, 358, 247, 20);
+    connect(EditNameTemplate, &QLineEdit::textChanged, this, &TFormOptions::UpdateNamePreview);
+    connect(EditSaveName, &QLineEdit::textChanged, this, &TFormOptions::UpdateNamePreview);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TFormOptions::UpdateNamePreview);
 
     buildPictureGroup();
 
@@ -252,8 +267,13 @@ void TFormOptions::buildPictureGroup()
     BoxDisplayAspect->setObjectName(QStringLiteral("BoxDisplayAspect"));
     BoxHighBitDepth = new QCheckBox(QStringLiteral("16 bits per channel (PNG, TIFF)"), GroupPicture);
     BoxHighBitDepth->setObjectName(QStringLiteral("BoxHighBitDepth"));
+    LabelCropBars = label(GroupPicture, "LabelCropBars", "Black bars:", 0, 0);
+    ComboCropBars = new QComboBox(GroupPicture);
+    ComboCropBars->setObjectName(QStringLiteral("ComboCropBars"));
+    ComboCropBars->addItems({QStringLiteral("Never"), QStringLiteral("Cut off")});
     LabelDeinterlace->setBuddy(ComboDeinterlace);
     LabelToneMap->setBuddy(ComboToneMap);
+    LabelCropBars->setBuddy(ComboCropBars);
 
     grid->addWidget(LabelDeinterlace, 0, 0);
     grid->addWidget(ComboDeinterlace, 0, 1);
@@ -262,6 +282,8 @@ void TFormOptions::buildPictureGroup()
     // The check boxes reach into the stretching columns, so a long caption does not widen the lists.
     grid->addWidget(BoxDisplayAspect, 1, 0, 1, 3);
     grid->addWidget(BoxHighBitDepth, 1, 3, 1, 3);
+    grid->addWidget(LabelCropBars, 2, 0);
+    grid->addWidget(ComboCropBars, 2, 1);
     grid->setColumnStretch(2, 1);
     grid->setColumnStretch(5, 1);
 }
@@ -269,11 +291,11 @@ void TFormOptions::buildPictureGroup()
 void TFormOptions::buildTabOrder()
 {
     QList<QWidget *> order{BtnOk, BitBtn2, RadioManually, RadioAuto, ComboBox1, EditSaveName,
-                           BoxFlipVert, BoxFlipHor, EditBox};
+                           BoxFlipVert, BoxFlipHor, EditBox, EditQuality, BoxEmbedSource};
     for (QAbstractButton *item : RadioGroupGeomItems->buttons())
         order << item;
-    order << EditX << EditY << CheckBoxSkin << JvDirectoryEdit1 << ComboDeinterlace << ComboToneMap
-          << BoxDisplayAspect << BoxHighBitDepth << EditQuality << BoxEmbedSource;
+    order << EditX << EditY << EditNameTemplate << CheckBoxSkin << JvDirectoryEdit1 << ComboDeinterlace << ComboToneMap
+          << BoxDisplayAspect << BoxHighBitDepth << ComboCropBars;
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
@@ -346,14 +368,20 @@ void TFormOptions::FormShow()
     // A stored quality out of range shows (and is stored again) as the default.
     EditQuality->setValue(Settings.Quality >= 1 && Settings.Quality <= 100 ? Settings.Quality : 90);
     BoxEmbedSource->setChecked(Settings.EmbedSource);
+    ComboCropBars->setCurrentIndex(Settings.CropBars == 1 ? 1 : 0);
+    EditNameTemplate->setText(Settings.NameTemplate);
+    UpdateNamePreview();
 
     // Labels fit their texts, which a translation may have changed since they were placed.
     for (QLabel *l : {Label3, Label1, Label2, LabelQuality})
         l->adjustSize();
 }
 
-void TFormOptions::BtnOkClick()
+bool TFormOptions::BtnOkClick()
 {
+    if (!UpdateNamePreview())
+        return false;
+    Settings.NameTemplate = EditNameTemplate->text();
     Settings.SaveMode = RadioManually->isChecked();
     Settings.Path = normalisedFolder(JvDirectoryEdit1->text());
     Settings.Extension = FormatTag(ComboBox1->currentIndex());
@@ -369,8 +397,43 @@ void TFormOptions::BtnOkClick()
     Settings.ToneMap = ComboToneMap->currentIndex();
     Settings.DisplayAspect = BoxDisplayAspect->isChecked();
     Settings.HighBitDepth = BoxHighBitDepth->isChecked();
+    Settings.CropBars = ComboCropBars->currentIndex();
     Settings.Quality = EditQuality->value();
     Settings.EmbedSource = BoxEmbedSource->isChecked();
+    return true;
+}
+
+bool TFormOptions::UpdateNamePreview()
+{
+    const auto tr = [this](const char *text) {
+        return TranslateMessage ? TranslateMessage(QString::fromUtf8(text)) : QString::fromUtf8(text);
+    };
+    const QString nameTemplate = EditNameTemplate->text();
+    const QString extension = FormatTag(ComboBox1->currentIndex());
+    QString problem;
+    if (nameTemplate.contains(QLatin1Char('/')) || nameTemplate.contains(QLatin1Char('\\')))
+        problem = tr("A name template cannot hold a folder (/).");
+    else if (const auto field = SnapNames::UnknownField(nameTemplate))
+        problem = tr("{%1} is no field; use {video}, {time}, {frame}, {n} or {date}.").arg(*field);
+    else if (!nameTemplate.isEmpty() && SnapNames::Expand(nameTemplate, {}).trimmed().isEmpty())
+        problem = tr("The name template gives no name.");
+    QString shown;
+    if (!problem.isEmpty()) {
+        shown = problem;
+    } else {
+        // An example: a picture of a video named "video", frame 1234 at 0:00:41.133, the first
+        // snapshot of it, today.
+        const QString name = nameTemplate.isEmpty()
+            ? EditSaveName->text() + QStringLiteral("_1")
+            : SnapNames::Expand(nameTemplate, {QStringLiteral("video"), 411'330'000, 1234, 1});
+        shown = tr("For example:") + QLatin1Char(' ') + name + QLatin1Char('.') + extension;
+    }
+    LabelNamePreview->setText(LabelNamePreview->fontMetrics().elidedText(shown, Qt::ElideMiddle, LabelNamePreview->width()));
+    LabelNamePreview->setToolTip(shown);
+    QPalette palette = LabelNamePreview->palette();
+    palette.setColor(QPalette::WindowText, problem.isEmpty() ? this->palette().color(QPalette::WindowText) : Qt::red);
+    LabelNamePreview->setPalette(palette);
+    return problem.isEmpty();
 }
 
 void TFormOptions::RadioManuallyClick()
@@ -382,6 +445,8 @@ void TFormOptions::enableAutomaticControls(bool on)
 {
     for (QWidget *w : {static_cast<QWidget *>(Label3), static_cast<QWidget *>(JvDirectoryEdit1),
                        static_cast<QWidget *>(Label1), static_cast<QWidget *>(ComboBox1),
-                       static_cast<QWidget *>(Label2), static_cast<QWidget *>(EditSaveName)})
+                       static_cast<QWidget *>(Label2), static_cast<QWidget *>(EditSaveName),
+                       static_cast<QWidget *>(LabelNameTemplate), static_cast<QWidget *>(EditNameTemplate),
+                       static_cast<QWidget *>(LabelNamePreview)})
         w->setEnabled(on);
 }

@@ -2,6 +2,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -16,7 +18,7 @@ class DirectoryEdit;
 class SpinEdit;
 
 // The Options dialog: saving, view, picture and skin options. It edits the settings record in
-// memory only: FormShow fills the controls from it, BtnOkClick stores them back (all seventeen
+// memory only: FormShow fills the controls from it, BtnOkClick stores them back (all nineteen
 // fields, changed or not). Created for one opening, shown with exec(), then destroyed.
 class TFormOptions : public QDialog {
     Q_OBJECT
@@ -54,6 +56,13 @@ public:
     QComboBox *ComboToneMap = nullptr; // ToneMap: 0 Auto, 1 Never
     QCheckBox *BoxDisplayAspect = nullptr;
     QCheckBox *BoxHighBitDepth = nullptr;
+    // Automatic names from a template ({video} {time} {frame} {n} {date}), with the name it gives
+    // shown under it; empty keeps the running names.
+    QLabel *LabelNameTemplate = nullptr;
+    QLineEdit *EditNameTemplate = nullptr;
+    QLabel *LabelNamePreview = nullptr;
+    QLabel *LabelCropBars = nullptr;
+    QComboBox *ComboCropBars = nullptr; // CropBars: 0 Never, 1 Cut off (the bars found in each video)
     QPushButton *BtnOk = nullptr;
     QPushButton *BitBtn2 = nullptr;
 
@@ -66,8 +75,15 @@ public:
     // ")", in lower case ("(JPG) JPEG Bitmap" gives "jpg").
     QString FormatTag(int entry) const;
 
+    // Puts the dialog's own messages (the preview's) into the user's language; none: English.
+    std::function<QString(const QString &)> TranslateMessage;
+
     void FormShow();
-    void BtnOkClick();
+    // Stores the controls into the settings; false (nothing stored) while the name template
+    // is not one a name can be made from, which the preview then says.
+    bool BtnOkClick();
+    // Shows under the template the name a snapshot would get; false when it cannot be made.
+    bool UpdateNamePreview();
     void RadioManuallyClick();
 
 protected:

@@ -92,7 +92,7 @@ TFormSetPosition::TFormSetPosition(QWidget *parent) : QDialog(parent)
     Button1 = new QPushButton(QStringLiteral("Ok"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(118, 69, 92, 31);
-    // No cancel button, so Esc has nothing to press; only the close box cancels.
+    // No cancel button: Esc cancels as the close box does.
     UseDialogKeys(this, Button1);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
 

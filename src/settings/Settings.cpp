@@ -142,6 +142,25 @@ void WarnUnreadable(const Store &store)
              qPrintable(store.FileName()));
 }
 
+// Where this run kept a settings file that held lines it could not read.
+QString keptAs;
+
+void WarnKept(const Store &store, const QString &copy)
+{
+    qWarning("Tessarine: the settings file %s holds lines that could not be read (%d); it is kept as %s.",
+             qPrintable(store.FileName()), store.LinesNotUnderstood(), qPrintable(copy));
+}
+
+// Saves the store, saying where a file with lines that could not be read was kept (once).
+bool SaveStore(Store &store, QString &error)
+{
+    QString copy;
+    const bool saved = store.Save(&error, &copy);
+    if (!copy.isEmpty() && copy != keptAs)
+        WarnKept(store, copy);
+    return saved;
+}
+
 } // namespace
 
 void LoadSettings()
@@ -151,12 +170,19 @@ void LoadSettings()
     // A file that cannot be read is left alone: writing the key into it would replace whatever
     // it holds.
     Store user = Store::Load(Registry::UserStoreFile());
+    keptAs.clear();
+    // What could not be read is kept as it was before anything replaces it, and the user told.
+    if (user.State() == Store::FileState::Read && user.LinesNotUnderstood() > 0) {
+        keptAs = user.KeepBeside();
+        if (!keptAs.isEmpty())
+            WarnKept(user, keptAs);
+    }
     if (user.State() == Store::FileState::Unreadable) {
         WarnUnreadable(user);
     } else if (!user.KeyExists(UserKey)) {
         user.CreateKey(UserKey);
         QString error;
-        if (!user.Save(&error))
+        if (!SaveStore(user, error))
             qWarning("Tessarine: %s", qPrintable(error));
     }
 
@@ -185,9 +211,11 @@ void LoadSettings()
     Settings.UseSkin = options.ReadFlag(QStringLiteral("UseSkin"), false);
     // Added after the first thirteen: a file written before them reads as the defaults.
     Settings.Deinterlace = options.ReadInteger(QStringLiteral("Deinterlace"), 0);
-    Settings.DisplayAspect = options.ReadFlag(QStringLiteral("DisplayAspect"), false);
+    Settings.DisplayAspect = options.ReadFlag(QStringLiteral("DisplayAspect"), true);
     Settings.ToneMap = options.ReadInteger(QStringLiteral("ToneMap"), 0);
     Settings.HighBitDepth = options.ReadFlag(QStringLiteral("HighBitDepth"), false);
+    Settings.CropBars = options.ReadInteger(QStringLiteral("CropBars"), 0);
+    Settings.NameTemplate = options.ReadText(QStringLiteral("NameTemplate"), QString());
     Settings.Quality = options.ReadInteger(QStringLiteral("Quality"), 90);
     Settings.EmbedSource = options.ReadFlag(QStringLiteral("EmbedSource"), true);
 }
@@ -195,7 +223,7 @@ void LoadSettings()
 void SaveSettings()
 {
     // Read again rather than kept from the start, so that keys and values this program does not
-    // own, and any written meanwhile, are carried over; only the 19 values change.
+    // own, and any written meanwhile, are carried over; only the 21 values change.
     Store user = Store::Load(Registry::UserStoreFile());
     if (user.State() == Store::FileState::Unreadable) {
         WarnUnreadable(user);
@@ -220,11 +248,18 @@ void SaveSettings()
     options.WriteFlag(QStringLiteral("DisplayAspect"), Settings.DisplayAspect);
     options.WriteInteger(QStringLiteral("ToneMap"), Settings.ToneMap);
     options.WriteFlag(QStringLiteral("HighBitDepth"), Settings.HighBitDepth);
+    options.WriteInteger(QStringLiteral("CropBars"), Settings.CropBars);
+    options.WriteText(QStringLiteral("NameTemplate"), Settings.NameTemplate);
     options.WriteInteger(QStringLiteral("Quality"), Settings.Quality);
     options.WriteFlag(QStringLiteral("EmbedSource"), Settings.EmbedSource);
 
     // The stored settings stay as they were when this fails; closing goes on.
     QString error;
-    if (!user.Save(&error))
+    if (!SaveStore(user, error))
         qWarning("Tessarine: the settings could not be saved. %s", qPrintable(error));
+}
+
+QString SettingsFileKeptAs()
+{
+    return keptAs;
 }

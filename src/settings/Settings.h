@@ -20,11 +20,13 @@ struct TSettings {
     bool UseSkin = false;
     // How pictures are prepared: 0 Auto (flagged frames only), 1 Always, 2 Never.
     qint32 Deinterlace = 0;
-    bool DisplayAspect = false; // "As Is" means the display shape (sample aspect applied)
+    bool DisplayAspect = true;  // "As Is" means the display shape (sample aspect applied)
     qint32 ToneMap = 0;         // 0 Auto (PQ and HLG to SDR), 1 Never
     bool HighBitDepth = false;  // PNG and TIFF with 16 bits per channel from deep sources
     qint32 Quality = 0;         // 1..100 for JPEG, AVIF and JPEG XL; 100 lossless AVIF and JPEG XL
     bool EmbedSource = false;   // the video's name, the frame's time and index and the program in the file
+    QString NameTemplate;       // automatic names from {video} {time} {frame} {n} {date}; empty: running names
+    qint32 CropBars = 0;        // black bars: 0 Never cut off, 1 Auto (found in each video)
     QString DefaultPath;     // computed: home folder + "Pictures/Tessarine/", never stored
 };
 
@@ -40,5 +42,9 @@ public:
 // Fills every field from the per-user store (machine-wide Language as default) and creates
 // DefaultPath on disk. Throws SettingsError for a value of a refused type.
 void LoadSettings();
-// Writes the 19 values to the per-user store, atomically.
+// The copy LoadSettings made of a settings file that held lines it could not read (defaults
+// stand in for them; the next save replaces the file): NAME.bad beside it. Empty when the file
+// was read whole.
+QString SettingsFileKeptAs();
+// Writes the 21 values to the per-user store, atomically.
 void SaveSettings();

@@ -64,7 +64,7 @@ TFormEdit::TFormEdit(QWidget *owner) : QDialog(owner)
     column->addWidget(ImageEnView1, 1);
     column->addWidget(Panel1);
 
-    // No cancel button: Esc leaves the edits alone; the close box is the way to abandon them.
+    // No cancel button: Esc abandons the edits as the close box does.
     UseDialogKeys(this, ButtonSave);
     resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
     if (const QScreen *screen = QGuiApplication::primaryScreen())

@@ -1,5 +1,6 @@
 #include "snapshot/SnapshotOutput.h"
 
+#include "platform/files/FolderReader.h"
 #include "platform/imaging/ImageWriter.h"
 
 #include <QDir>
@@ -7,6 +8,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 namespace SnapshotOutput {
 namespace {
@@ -81,6 +84,44 @@ QString WriteAutomatic(const QImage &picture, const QString &folder, const QStri
     return result.fileName;
 }
 
+QString WriteNamed(const QImage &picture, const QString &base, const QString &extension, QString &error,
+                   const std::function<QString(const QString &)> &translate, const ImageWriter::WriteOptions &options)
+{
+    const ImageWriter::Result result = ImageWriter::SaveToNewFile(
+        picture,
+        [&](quint64 k) {
+            return k == 0 ? base + "." + extension : base + "_" + QString::number(k + 1) + "." + extension;
+        },
+        translate, options);
+    error = result.error;
+    return result.ok ? result.fileName : QString();
+}
+
+QString WriteNextAutomatic(const QImage &picture, const QString &folder, const QString &saveName,
+                           const QString &extension, QString &error,
+                           const std::function<QString(const QString &)> &translate,
+                           const ImageWriter::WriteOptions &options)
+{
+    static std::mutex m;
+    static std::map<QString, quint64> lastTaken; // by folder, base name and extension
+    const QString key = folder + QChar(0) + saveName + QChar(0) + extension;
+    quint64 first = 1;
+    {
+        const std::lock_guard lock(m);
+        const auto it = lastTaken.find(key);
+        if (it != lastTaken.end())
+            first = it->second + 1;
+    }
+    quint64 taken = 0;
+    const QString name = WriteAutomatic(picture, folder, saveName, extension, error, translate, first, &taken, options);
+    if (!name.isEmpty()) {
+        const std::lock_guard lock(m);
+        quint64 &last = lastTaken[key];
+        last = std::max(last, taken);
+    }
+    return name;
+}
+
 QString NextAutomaticName(const QString &folder, const QString &saveName, const QString &extension)
 {
     for (quint64 n = 1;; ++n) {
@@ -125,7 +166,7 @@ QString FolderOf(const QString &fileName)
 
 bool FolderExists(const QString &path)
 {
-    return !path.isEmpty() && QFileInfo(path).isDir();
+    return !path.isEmpty() && KindOf(path) == EntryKind::Folder;
 }
 
 bool Write(const QImage &picture, const QString &fileName, QString &error,

@@ -27,9 +27,25 @@ QString WriteAutomatic(const QImage &picture, const QString &folder, const QStri
                        QString &error, const std::function<QString(const QString &)> &translate = {},
                        quint64 firstNumber = 1, quint64 *number = nullptr, const ImageWriter::WriteOptions &options = {});
 
+// Writes picture under base + "." + extension, or when that is taken base + "_2", "_3", ...
+// (base is a full path without the extension), claiming the name atomically as WriteAutomatic
+// does; the full name written, or empty with the message in error.
+QString WriteNamed(const QImage &picture, const QString &base, const QString &extension, QString &error,
+                   const std::function<QString(const QString &)> &translate = {},
+                   const ImageWriter::WriteOptions &options = {});
+
+// Automatic mode's write: as WriteAutomatic, the numbers tried going on from the one this run of
+// the program last took for the same folder, base name and extension, so a folder of thousands
+// of snapshots costs no more per picture than an empty one. The first snapshot of a run scans
+// from 1; a gap left meanwhile below the last number is filled at the next run. Thread-safe.
+QString WriteNextAutomatic(const QImage &picture, const QString &folder, const QString &saveName,
+                           const QString &extension, QString &error,
+                           const std::function<QString(const QString &)> &translate = {},
+                           const ImageWriter::WriteOptions &options = {});
+
 // The save dialog of manual mode, opened in folder: the nineteen snapshot formats (and AVIF,
-// JPEG XL and WebP); a
-// name typed without an extension gets the chosen format's; asks before replacing a file.
+// JPEG XL and WebP); a name typed without an extension gets the chosen format's; asks before
+// replacing a file.
 // The format names pass through translate when one is given. Returns the chosen full path, or
 // an empty text when cancelled.
 QString ExecuteSaveDialog(QWidget *parent, const QString &folder,

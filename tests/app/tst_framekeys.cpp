@@ -69,6 +69,8 @@ private slots:
     void walksEveryFrameOfOddTimings_data();
     void walksEveryFrameOfOddTimings();
     void stepWhilePlayingPausesFirst();
+    void heldKeyNeverQueuesSteps_data();
+    void heldKeyNeverQueuesSteps();
     void snapshotTakesTheSteppedFrame();
     void keysWaitWhileAMenuHasThem();
     void copyPutsTheShapedPictureOnTheClipboard();
@@ -197,6 +199,53 @@ void TestFrameKeys::walksEveryFrameOfOddTimings()
         press(Qt::Key_Comma), expectFrame(n, start);
 }
 
+void TestFrameKeys::heldKeyNeverQueuesSteps_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("direction");
+    QTest::newRow(".") << int(Qt::Key_Period) << 1;
+    QTest::newRow(",") << int(Qt::Key_Comma) << -1;
+}
+
+void TestFrameKeys::heldKeyNeverQueuesSteps()
+{
+    // A held key as it arrives while a step blocks the window: the press, then its repeats and
+    // the release all waiting at once. One step for the press; the repeats merge into at most
+    // one more, and the release read with them leaves none.
+    QFETCH(int, key);
+    QFETCH(int, direction);
+    const QString text = key == Qt::Key_Period ? "." : ",";
+    open("clip.mp4");
+    pause();
+    seekToFrame(100, steadyStart);
+    auto send = [this, key, text](bool pressed, bool repeat) {
+        QMetaObject::invokeMethod(
+            w_, [=] { QTest::simulateEvent(w_, pressed, key, Qt::NoModifier, text, repeat); }, Qt::QueuedConnection);
+    };
+    send(true, false);
+    for (int i = 0; i < 30; ++i) {
+        send(false, true);
+        send(true, true);
+    }
+    send(false, false);
+    QTRY_COMPARE(shownFrame(*w_), 100 + direction);
+    QTest::qWait(300);
+    QCOMPARE(shownFrame(*w_), 100 + direction);
+
+    // Held while the window keeps up, the repeats do step, and stepping ends with the release.
+    send(true, false);
+    QTRY_COMPARE(shownFrame(*w_), 100 + 2 * direction);
+    for (int i = 0; i < 4; ++i) {
+        const int before = shownFrame(*w_);
+        send(false, true);
+        send(true, true);
+        QTRY_COMPARE(shownFrame(*w_), before + direction);
+    }
+    send(false, false);
+    QTest::qWait(300);
+    QCOMPARE(shownFrame(*w_), 100 + 6 * direction);
+}
+
 void TestFrameKeys::stepWhilePlayingPausesFirst()
 {
     open("clip.mp4");
@@ -323,24 +372,31 @@ void TestFrameKeys::previewShowsTheFrameNearThePointer()
     // The first pixel at or after the time.
     auto xAt = [&](double seconds) { return 35 + int(std::ceil((W - 70) * seconds / w_->DurationSec)); };
 
+    // Keyframes every 12 frames: at 4 s (frame 100) the keyframe is 96, at 3.84 s, and 6.5 s
+    // is frame 162, keyframe 156; the keyframe may show first, labelled with its own second.
+    QList<QPair<int, QString>> shownWithCaption;
+    connect(w_->PreviewDecoder1, &PreviewDecoder::Ready, this, [&] {
+        shownWithCaption.append({readFrameIndex(w_->PreviewPopup1->Picture()), w_->PreviewPopup1->Caption()});
+    });
     for (double seconds : {4.0, 6.5, 4.0}) {
         QTest::mouseMove(w_->PaintBox1, QPoint(xAt(seconds), w_->BarAxisY));
-        QTRY_VERIFY(w_->PreviewPopup1->isVisible()
-                    && w_->PreviewPopup1->Caption() == TForm_Tessarine::FormatTime(qint32(seconds)));
+        const int wanted = int(w_->BarPositionAt(xAt(seconds)) * 25);
+        QTRY_VERIFY(w_->PreviewPopup1->isVisible() && readFrameIndex(w_->PreviewPopup1->Picture()) == wanted);
+        QCOMPARE(w_->PreviewPopup1->Caption(), TForm_Tessarine::FormatTime(qint32(wanted / 25)));
         const QImage picture = w_->PreviewPopup1->Picture();
         QCOMPARE(picture.width(), 160);
-        // From the keyframe nearest the time: at most one keyframe interval (12 frames) before it.
-        const int wanted = int(seconds * 25);
-        const int shown = readFrameIndex(picture);
-        QVERIFY2(shown <= wanted && shown > wanted - 12, qPrintable(QString::number(shown)));
         // It floats above the pointer and the bar's band (y 10 to 70), centred on the pointer.
         const QRect popup = w_->PreviewPopup1->geometry();
         const QPoint pointer = w_->PaintBox1->mapToGlobal(QPoint(xAt(seconds), w_->BarAxisY));
         QVERIFY(popup.bottom() < pointer.y() - (w_->BarAxisY - 10));
         QVERIFY(qAbs(popup.center().x() - pointer.x()) <= 1);
     }
-    // Back and forth over the same places comes from the cache.
-    QVERIFY(w_->PreviewDecoder1->Decoded() <= 2);
+    // Back and forth over the same places comes from the cache: two keyframes, two frames.
+    QVERIFY(w_->PreviewDecoder1->Decoded() <= 4);
+    QVERIFY(shownWithCaption.size() >= 4);
+    for (const auto &[frame, caption] : shownWithCaption)
+        QCOMPARE(caption, TForm_Tessarine::FormatTime(frame / 25));
+    disconnect(w_->PreviewDecoder1, nullptr, this, nullptr);
 
     // Nothing was drawn on the bar, and the view still holds the frame it held.
     QCOMPARE(w_->PaintBox1->Canvas(), bar);

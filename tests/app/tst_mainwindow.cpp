@@ -4,6 +4,7 @@
 #include "TestEnv.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "dialogs/HelpWindow.h"
 #include "platform/controls/OpenDialog.h"
 #include "platform/controls/StatusPanel.h"
 #include "platform/editing/ImageView.h"
@@ -24,6 +25,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 class TestMainWindow : public QObject {
@@ -42,6 +44,7 @@ private slots:
     void captionNamesTheCommandLineFile();
     void firstStartAndClose();
     void refusedSettingStopsStartUp();
+    void settingsNotUnderstoodAreKeptAndSaidOnce();
 
 private:
     TestEnv *env_ = nullptr;
@@ -135,14 +138,36 @@ void TestMainWindow::menus()
             list << a->objectName() + "=" + a->text();
         return list;
     };
-    QCOMPARE(items(w.File1), QStringList{"Open1=Open"});
-    QCOMPARE(items(w.Mode1), (QStringList{"Play1=Play/Pause", "Stop1=Stop"}));
-    QCOMPARE(items(w.Tools1), (QStringList{"SetPosition1=Set Position ...", "OpenOutputfolder1=Open Output folder"}));
+    // The designed items in their places, and the added ones beside them with their keys.
+    auto keyed = [](QMenu *m) {
+        QStringList list;
+        for (QAction *a : m->actions())
+            list << a->objectName() + "=" + a->text() + (a->shortcut().isEmpty() ? "" : " " + a->shortcut().toString());
+        return list;
+    };
+    QCOMPARE(keyed(w.File1), (QStringList{"Open1=Open Ctrl+O", "Quit1=Quit Ctrl+Q"}));
+    QCOMPARE(keyed(w.Mode1), (QStringList{"Play1=Play/Pause", "Stop1=Stop", "FullScreen1=Full screen F11",
+                                          "Fit1=Fit Ctrl+0", "ActualSize1=Zoom 100 % Ctrl+1"}));
+    QCOMPARE(keyed(w.Tools1), (QStringList{"SetPosition1=Set Position ...", "GoToFrame1=Go to frame... Ctrl+G",
+                                           "OpenOutputfolder1=Open Output folder"}));
     QCOMPARE(items(w.Help1),
              (QStringList{"Help2=Help ...", "Recommendations1=Recommendations ...", "About1=About"}));
-    for (QMenu *m : {w.File1, w.Mode1, w.Tools1, w.Help1})
-        for (QAction *a : m->actions())
-            QVERIFY(a->shortcut().isEmpty());
+    for (QAction *a : w.Help1->actions())
+        QVERIFY(a->shortcut().isEmpty());
+
+    // Every key the window answers is in the Help text, in both shipped languages.
+    QFile russian(QStringLiteral(TESSARINE_SOURCE_DIR "/resources/lang/russian_help.txt"));
+    QVERIFY(russian.open(QIODevice::ReadOnly));
+    const QString russianHelp = QString::fromUtf8(russian.readAll());
+    for (QAction *a : w.findChildren<QAction *>()) {
+        for (const QKeySequence &key : a->shortcuts()) {
+            const QString name = key.toString();
+            QVERIFY2(DesignedHelpText().contains(name), qPrintable(name));
+            QVERIFY2(russianHelp.contains(name), qPrintable(name));
+        }
+    }
+    for (const char *key : {"Space", "Enter", "Left", "wheel"})
+        QVERIFY2(DesignedHelpText().contains(key), key);
 }
 
 void TestMainWindow::startsWithoutAVideo()
@@ -282,6 +307,43 @@ void TestMainWindow::refusedSettingStopsStartUp()
         const QString message = QString::fromUtf8(e.what());
         QVERIFY2(message.contains("Path") && message.contains(fresh.userSettingsFile()), e.what());
     }
+}
+
+// A settings file with lines the program cannot read (here: a CR-only file of another format)
+// is kept beside before anything replaces it, and the window says where, once a run.
+void TestMainWindow::settingsNotUnderstoodAreKeptAndSaidOnce()
+{
+    TestEnv fresh;
+    const QByteArray old = "[Options]\rGeometry=2\rSaveName=mine\r";
+    QDir().mkpath(QFileInfo(fresh.userSettingsFile()).path());
+    QFile file(fresh.userSettingsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+    file.close();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("it is kept as .*Tessarine.reg.bad.$"));
+    auto *w = new TForm_Tessarine;
+    Settings.FirstStart = false;
+    QString said;
+    onNextModal([&](QWidget *modal) {
+        said = messageBoxText(modal);
+        modal->close();
+    });
+    w->show();
+    QCOMPARE(said, "Some settings could not be read; their defaults apply. The settings file as it was is kept as "
+                       + fresh.userSettingsFile() + ".bad");
+    QFile kept(fresh.userSettingsFile() + ".bad");
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), old);
+    // Once: the show after a language switch says nothing more.
+    said.clear();
+    onNextModal([&](QWidget *modal) {
+        said = messageBoxText(modal);
+        modal->close();
+    }, 300);
+    w->FormShow();
+    QTest::qWait(400);
+    QCOMPARE(said, QString());
+    w->close();
+    delete w;
 }
 
 QTEST_MAIN(TestMainWindow)

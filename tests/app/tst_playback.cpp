@@ -1,5 +1,6 @@
 // Playing, pausing, stepping and seeking on the real main window with real videos: the view must
 // hold exactly the frame the position names (every test frame carries its own index).
+#include "Combing.h"
 #include "FrameIndex.h"
 #include "ModalHelper.h"
 #include "TestFiles.h"
@@ -10,9 +11,14 @@
 #include "platform/video/playback/VideoGraph.h"
 #include "settings/Settings.h"
 #include "settings/SetPositionDialog.h"
+#include "settings/OptionsDialog.h"
 #include "platform/controls/OpenDialog.h"
+#include "platform/controls/PaintBox.h"
 #include "platform/controls/SpinEdit.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -52,8 +58,12 @@ private slots:
     void typedMillisecondsShowTheFrameThere();
     void pressOnTheBarSeeks();
     void seekAppliesGeometryAndFlips();
+    void optionChangesShowAtOnce_data();
+    void optionChangesShowAtOnce();
     void endOfStreamReturnsToPlay();
     void stopThenPlayStartsAgain();
+    void seekOrStepAfterStopRebuildsPaused_data();
+    void seekOrStepAfterStopRebuildsPaused();
     void doubleSpeed();
     void closingStopsAndSaves();
     void commandLineFileOpensAndPlays();
@@ -169,6 +179,57 @@ void TestPlayback::pressOnTheBarSeeks()
     QCOMPARE(shownFrame(*w_), frameAt(w_->PositionSec));
 }
 
+void TestPlayback::optionChangesShowAtOnce_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("change");
+    QTest::newRow("display shape off") << "interlaced-tff.vob" << "BoxDisplayAspect";
+    QTest::newRow("deinterlace never") << "interlaced-tff.vob" << "ComboDeinterlace";
+    QTest::newRow("flip vertically") << "clip.mp4" << "BoxFlipVert";
+}
+
+void TestPlayback::optionChangesShowAtOnce()
+{
+    // OK in Options remakes the paused picture, in the view and in the next SnapShot, with no
+    // step or seek in between.
+    QFETCH(QString, file);
+    QFETCH(QString, change);
+    QTemporaryDir out;
+    Settings.SaveMode = false;
+    Settings.Path = out.path() + "/";
+    Settings.Extension = "png";
+    open(file);
+    pause();
+    w_->PositionSec = 0.4f;
+    w_->SeekToPosition();
+    const QImage before = w_->ImageEnView1->Bitmap();
+    onNextModal([&](QWidget *modal) {
+        auto *options = qobject_cast<TFormOptions *>(modal);
+        QVERIFY(options);
+        if (change == "BoxDisplayAspect")
+            options->BoxDisplayAspect->setChecked(false);
+        else if (change == "ComboDeinterlace")
+            options->ComboDeinterlace->setCurrentIndex(2); // Never
+        else
+            options->BoxFlipVert->setChecked(true);
+        options->BtnOk->click();
+    });
+    w_->ButtonOptionsClick();
+    const QImage after = w_->ImageEnView1->Bitmap();
+    if (change == "BoxDisplayAspect") {
+        QCOMPARE(before.size(), QSize(1024, 576));
+        QCOMPARE(after.size(), QSize(720, 576));
+    } else if (change == "ComboDeinterlace") {
+        QVERIFY2(combing(after) > 10 * combing(before), qPrintable(QString::number(combing(before)) + " "
+                                                                  + QString::number(combing(after))));
+    } else {
+        QCOMPARE(readFrameIndex(before), 10);
+        QCOMPARE(readFrameIndex(after.mirrored(false, true)), 10);
+    }
+    w_->ButtonSnapshotClick();
+    QCOMPARE(QImage(out.path() + "/snapshot_1.png").convertToFormat(after.format()), after);
+}
+
 void TestPlayback::seekAppliesGeometryAndFlips()
 {
     open("clip.avi");
@@ -217,6 +278,63 @@ void TestPlayback::stopThenPlayStartsAgain()
     QVERIFY(w_->Playing());
     QVERIFY(w_->DShow->GetPosition() < 5000000);
     QTRY_VERIFY_WITH_TIMEOUT(shownFrame(*w_) > 0, 5000);
+}
+
+void TestPlayback::seekOrStepAfterStopRebuildsPaused_data()
+{
+    QTest::addColumn<bool>("byEnd"); // torn down by the end of the video, else by Stop
+    QTest::addColumn<QString>("input");
+    for (const bool byEnd : {false, true}) {
+        for (const char *input : {"bar", ".", ",", "Left", "Right"})
+            QTest::addRow("%s, %s", byEnd ? "end" : "Stop", input) << byEnd << QString(input);
+    }
+}
+
+void TestPlayback::seekOrStepAfterStopRebuildsPaused()
+{
+    QFETCH(bool, byEnd);
+    QFETCH(QString, input);
+    open("clip.avi");
+    if (byEnd) {
+        w_->PositionSec = 7.5f;
+        w_->SeekToPosition();
+        QTRY_VERIFY_WITH_TIMEOUT(!w_->Playing(), 5000);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(w_->PositionSec > 0.5f, 5000);
+        w_->Stop1Click();
+    }
+    QVERIFY(!w_->DShow->GraphCreated());
+    QCOMPARE(w_->PositionSec, 0.0f);
+    const int before = shownFrame(*w_);
+
+    // From position 0 (where Stop rewinds to): the bar's middle is 4 s of the 8.
+    int expected = 0;
+    if (input == "bar") {
+        const int x = 35 + (w_->OuterWidth() - 70) / 2;
+        QTest::mousePress(w_->PaintBox1, Qt::LeftButton, {}, QPoint(x, 40));
+        QTest::mouseRelease(w_->PaintBox1, Qt::LeftButton, {}, QPoint(x, 40));
+        expected = frameAt(w_->BarPositionAt(x));
+        QVERIFY(expected >= 95 && expected <= 105);
+    } else if (input == ".") {
+        w_->NextFrame1->trigger();
+        expected = 1;
+    } else if (input == ",") {
+        w_->PreviousFrame1->trigger();
+    } else {
+        // One-second steps on an 8-second clip.
+        QTest::keyClick(w_, input == "Left" ? Qt::Key_Left : Qt::Key_Right);
+        expected = input == "Left" ? 0 : 25;
+    }
+    QVERIFY(w_->DShow->GraphCreated());
+    QCOMPARE(w_->DShow->State(), VideoGraph::gsPaused);
+    QVERIFY(!w_->Playing());
+    QCOMPARE(w_->ButtonPlayPause->text(), QString("Play"));
+    QVERIFY(before != expected);
+    QCOMPARE(shownFrame(*w_), expected);
+    QCOMPARE(frameAt(w_->PositionSec), expected);
+    // Play goes on from there.
+    w_->ButtonPlayPauseClick();
+    QTRY_VERIFY_WITH_TIMEOUT(shownFrame(*w_) > expected + 2, 5000);
 }
 
 void TestPlayback::doubleSpeed()

@@ -48,10 +48,30 @@ QList<int> minorTicks(TForm_Tessarine &w)
     return xs;
 }
 
-// The bar as the window drew it before it learned to leave out what cannot be seen: every
-// tick and every label, each over the one before. For ordinary lengths nothing is hidden, so
-// the window's picture must still be exactly this one.
-QImage barDrawnInFull(TForm_Tessarine &w, int durationSec, float positionSec, int interval)
+// A tick label's cell: its text at its tick minus 17, as wide as the text, down to the ticks.
+struct LabelCell {
+    int index;
+    QRect box;
+    QString text;
+};
+
+QList<LabelCell> labelCells(TForm_Tessarine &w, int durationSec, int interval)
+{
+    const int L = w.OuterWidth() - 70;
+    const float P = float(L * (long double)interval / durationSec);
+    const QFontMetrics metrics(w.PaintBox1->font());
+    QList<LabelCell> cells;
+    for (int i = 0; i <= durationSec / interval && i * P < L + 1; ++i) {
+        const QString text = TForm_Tessarine::TickLabel(qint64(interval) * i);
+        cells.append({i, QRect(int(i * (long double)P + 35 - 17), 20, metrics.horizontalAdvance(text),
+                               std::min(metrics.height(), 16)),
+                      text});
+    }
+    return cells;
+}
+
+// The bar with every tick and the labels listed in shown, each drawn alone in its cell.
+QImage barDrawn(TForm_Tessarine &w, int durationSec, float positionSec, int interval, const QList<int> &shown)
 {
     const int W = w.OuterWidth();
     const int L = W - 70;
@@ -77,13 +97,11 @@ QImage barDrawnInFull(TForm_Tessarine &w, int durationSec, float positionSec, in
     }
     p.setFont(w.PaintBox1->font());
     p.setPen(w.palette().color(QPalette::WindowText));
-    const QFontMetrics metrics(p.font());
-    for (int i = 0; i <= n; ++i) {
-        const QString label = TForm_Tessarine::TickLabel(qint64(interval) * i);
-        const QRect box(int(i * (long double)P + 35 - 17), 20, metrics.horizontalAdvance(label),
-                        std::min(metrics.height(), 16));
-        p.fillRect(box, face);
-        p.drawText(box, Qt::AlignLeft | Qt::AlignTop, label);
+    for (const LabelCell &cell : labelCells(w, durationSec, interval)) {
+        if (!shown.contains(cell.index))
+            continue;
+        p.fillRect(cell.box, face);
+        p.drawText(cell.box, Qt::AlignLeft | Qt::AlignTop, cell.text);
     }
     const int markerX = int(L * (long double)positionSec / durationSec) + 35;
     p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
@@ -91,6 +109,28 @@ QImage barDrawnInFull(TForm_Tessarine &w, int durationSec, float positionSec, in
     p.setBrush(face);
     p.drawPolygon(QPolygon({QPoint(markerX, 42), QPoint(markerX + 4, 50), QPoint(markerX - 4, 50)}));
     return canvas;
+}
+
+// The labels the window shows: those whose cell holds their text as it looks drawn alone.
+QList<int> shownLabels(TForm_Tessarine &w, int durationSec, int interval)
+{
+    const QImage &canvas = w.PaintBox1->Canvas();
+    const QColor face = w.palette().color(QPalette::Button);
+    QList<int> shown;
+    for (const LabelCell &cell : labelCells(w, durationSec, interval)) {
+        QImage alone(cell.box.size(), canvas.format());
+        alone.fill(face);
+        QPainter p(&alone);
+        p.setFont(w.PaintBox1->font());
+        p.setPen(w.palette().color(QPalette::WindowText));
+        p.drawText(alone.rect(), Qt::AlignLeft | Qt::AlignTop, cell.text);
+        p.end();
+        // A label at the right end may run off the canvas: the part on it counts.
+        const QRect onCanvas = cell.box.intersected(canvas.rect());
+        if (!onCanvas.isEmpty() && canvas.copy(onCanvas) == alone.copy(onCanvas.translated(-cell.box.topLeft())))
+            shown << cell.index;
+    }
+    return shown;
 }
 
 QImage band(const QImage &canvas)
@@ -122,8 +162,8 @@ private slots:
     void nothingIsDrawnBeforeAVideo();
     void axisIsClGray();
     void pressWithAHugeDuration();
-    void ordinaryLengthsDrawTheSameBar_data();
-    void ordinaryLengthsDrawTheSameBar();
+    void labelsNeverRunTogether_data();
+    void labelsNeverRunTogether();
     void hugeDurationKeepsItsLabelsReadable();
     void resizeRedrawsTheBar();
     void menuKeysDoNotReachTheWindow();
@@ -271,7 +311,12 @@ void TestTimeline::arrowKeySteps_data()
     QTest::newRow("hour left clamps") << 3600 << 20.0f << int(Qt::Key_Left) << 0.0f;
     QTest::newRow("hour right clamps") << 3600 << 3590.0f << int(Qt::Key_Right) << 3600.0f;
     QTest::newRow("hour right") << 3600 << 100.0f << int(Qt::Key_Right) << 160.0f;
-    QTest::newRow("3 s steps by 0") << 3 << 1.5f << int(Qt::Key_Right) << 1.5f;
+    // One-second ticks (a fifth of them is 0 s): a second at a time, within the length.
+    QTest::newRow("3 s right") << 3 << 1.5f << int(Qt::Key_Right) << 2.5f;
+    QTest::newRow("3 s right clamps") << 3 << 2.5f << int(Qt::Key_Right) << 3.0f;
+    QTest::newRow("3 s left clamps") << 3 << 0.5f << int(Qt::Key_Left) << 0.0f;
+    QTest::newRow("20 s right") << 20 << 10.0f << int(Qt::Key_Right) << 11.0f;
+    QTest::newRow("20 s left") << 20 << 10.0f << int(Qt::Key_Left) << 9.0f;
     QTest::newRow("ten hours steps 60") << 36000 << 1000.0f << int(Qt::Key_Left) << 940.0f;
 }
 
@@ -391,26 +436,54 @@ void TestTimeline::pressWithAHugeDuration()
     QTest::mouseRelease(w_->PaintBox1, Qt::LeftButton, {}, QPoint(520, 40));
 }
 
-void TestTimeline::ordinaryLengthsDrawTheSameBar_data()
+void TestTimeline::labelsNeverRunTogether_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("duration");
-    for (const int width : {500, 1040, 1920}) {
-        for (const int duration : {1, 3, 45, 60, 61, 299, 600, 3599, 3600, 5400, 7200, 36000, 86400, 100000})
-            QTest::addRow("%d px, %d s", width, duration) << width << duration;
+    QTest::addColumn<int>("fontPixels");
+    for (const int width : {500, 1024, 1040, 1920}) {
+        for (const int duration : {1, 3, 20, 45, 60, 61, 299, 600, 3599, 3600, 5400, 7200, 36000, 86400, 100000})
+            QTest::addRow("%d px, %d s", width, duration) << width << duration << 14;
     }
+    // Wider glyphs than the window font's, as another font or size gives them.
+    for (const int duration : {20, 60, 36000})
+        QTest::addRow("1024 px, %d s, 20 px font", duration) << 1024 << duration << 20;
 }
 
-void TestTimeline::ordinaryLengthsDrawTheSameBar()
+void TestTimeline::labelsNeverRunTogether()
 {
+    // Every tick is drawn; a label is left out exactly where it would cover or touch (come
+    // within a space of) the last one shown, and nothing else is on the bar.
     QFETCH(int, width);
     QFETCH(int, duration);
+    QFETCH(int, fontPixels);
+    QFont font = w_->PaintBox1->font();
+    font.setPixelSize(fontPixels);
+    w_->PaintBox1->setFont(font);
     w_->resize(width - (w_->OuterWidth() - w_->width()), 640);
     QCOMPARE(w_->OuterWidth(), width);
     const float position = duration * 0.37f;
     prepare(duration, position);
-    const QImage expected = barDrawnInFull(*w_, duration, position, w_->ChooseTickInterval());
-    QCOMPARE(band(w_->PaintBox1->Canvas()), band(expected));
+    const int interval = w_->ChooseTickInterval();
+    const QList<int> shown = shownLabels(*w_, duration, interval);
+    QCOMPARE(band(w_->PaintBox1->Canvas()), band(barDrawn(*w_, duration, position, interval, shown)));
+
+    const QList<LabelCell> cells = labelCells(*w_, duration, interval);
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.first(), 0);
+    const int gap = QFontMetrics(font).horizontalAdvance(' ');
+    int last = 0;
+    for (const LabelCell &cell : cells.mid(1)) {
+        if (cell.box.left() >= width)
+            break;
+        const bool clear = cell.box.left() >= cells[last].box.right() + 1 + gap;
+        QVERIFY2(shown.contains(cell.index) == clear, qPrintable(cell.text));
+        if (clear)
+            last = cell.index;
+    }
+    // The 20-second clip at the window's own width keeps most of its labels.
+    if (duration == 20 && fontPixels == 14 && width == 1024)
+        QVERIFY(shown.size() >= 10);
 }
 
 void TestTimeline::hugeDurationKeepsItsLabelsReadable()

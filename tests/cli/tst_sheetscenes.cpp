@@ -2,6 +2,7 @@
 // sheet is laid out and labelled, and how they refuse bad requests. Driven through RunSnap on the fixture clips,
 // whose frames carry their own index.
 #include "support/FrameIndex.h"
+#include "support/SnapRun.h"
 #include "support/TestEnv.h"
 #include "cli/ContactSheet.h"
 #include "cli/SceneFrames.h"
@@ -19,26 +20,6 @@
 #include <cstring>
 
 namespace {
-
-struct SnapRun {
-    int status = -1;
-    QStringList written;
-    QString errors;
-};
-
-SnapRun snap(const QStringList &args)
-{
-    QString out;
-    QString err;
-    QTextStream outStream(&out);
-    QTextStream errStream(&err);
-    SnapRun run;
-    run.status = RunSnap(args, outStream, errStream, false);
-    outStream.flush();
-    run.written = out.split('\n', Qt::SkipEmptyParts);
-    run.errors = err;
-    return run;
-}
 
 // Start of frame n of vfr.mkv, in ms.
 int vfrStart(int n)

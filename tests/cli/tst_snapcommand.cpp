@@ -3,8 +3,10 @@
 // and once as the real executable with no display at all.
 #include "support/Combing.h"
 #include "support/FrameIndex.h"
+#include "support/SnapRun.h"
 #include "support/TestEnv.h"
 #include "cli/SnapCommand.h"
+#include "cli/SnapNames.h"
 #include "cli/SnapTime.h"
 #include "settings/Settings.h"
 
@@ -26,26 +28,6 @@ namespace {
 
 constexpr qint64 kMs = 10'000;
 
-struct SnapRun {
-    int status = -1;
-    QStringList written; // the paths printed, one a line
-    QString errors;
-};
-
-SnapRun snap(const QStringList &args, QIODevice *pictureOut = nullptr)
-{
-    QString out;
-    QString err;
-    QTextStream outStream(&out);
-    QTextStream errStream(&err);
-    SnapRun run;
-    run.status = RunSnap(args, outStream, errStream, false, pictureOut);
-    outStream.flush();
-    run.written = out.split('\n', Qt::SkipEmptyParts);
-    run.errors = err;
-    return run;
-}
-
 QList<int> indexesOf(const QStringList &files)
 {
     QList<int> indexes;
@@ -62,6 +44,8 @@ private slots:
     void init();
     void timeParser_data();
     void timeParser();
+    void clockTexts_data();
+    void clockTexts();
     void takesTheFrameShowingAtEachTime_data();
     void takesTheFrameShowingAtEachTime();
     void exactTimesAndTheLength_data();
@@ -126,6 +110,28 @@ void TestSnapCommand::timeParser()
     QCOMPARE(parsed.has_value() ? *parsed : qint64(-1), units);
 }
 
+// A time as {time} puts it in a name and as messages show it: minutes and seconds below 60.
+void TestSnapCommand::clockTexts_data()
+{
+    QTest::addColumn<qint64>("units");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("start") << qint64(0) << "0-00-00.000" << "0:00:00.000";
+    QTest::newRow("1:02:03.250") << 3'723'250 * kMs << "1-02-03.250" << "1:02:03.250";
+    QTest::newRow("just before two hours") << (2 * 3'600'000 - 1) * kMs << "1-59-59.999" << "1:59:59.999";
+    QTest::newRow("2:05:00") << 7'500'000 * kMs << "2-05-00.000" << "2:05:00.000";
+    QTest::newRow("25 hours, 61 s") << (25 * 3'600'000 + 61'000) * kMs << "25-01-01.000" << "25:01:01.000";
+}
+
+void TestSnapCommand::clockTexts()
+{
+    QFETCH(qint64, units);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    QCOMPARE(SnapNames::TimeForName(units), name);
+    QCOMPARE(QString::fromStdString(SnapTime::FormatSnapTime(units)), message);
+}
+
 void TestSnapCommand::takesTheFrameShowingAtEachTime_data()
 {
     // Frame N of every fixture shows from N x 40 ms to (N + 1) x 40 ms.
@@ -156,6 +162,8 @@ void TestSnapCommand::takesTheFrameShowingAtEachTime_data()
     QTest::newRow("shares of the length and times before the end")
         << "clip.mp4" << QStringList{"--at", "50%", "--at", "-1", "--at", "12.5%", "--at", "-0:00:02.000"}
         << QList<int>{25, 100, 150, 175};
+    QTest::newRow("shares before the end") << "clip.mp4" << QStringList{"--at", "-25%", "--at", "-87.5%"}
+                                           << QList<int>{25, 150};
     QTest::newRow("--count from the first to the last frame")
         << "clip.avi" << QStringList{"--count", "3"} << QList<int>{0, 100, 199};
     QTest::newRow("--count within --from and --to")

@@ -3,7 +3,9 @@
 // libemf2svg, avifdec or djxl, and compared pixel by pixel (exactly for lossless formats).
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
+#include "platform/files/FileNames.h"
 #include "platform/imaging/ImageWriter.h"
+#include "platform/imaging/ImageWriterFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -20,6 +22,8 @@
 #include <cmath>
 #include <cstring>
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <optional>
 #include <random>
 #include <sys/fsuid.h>
@@ -330,6 +334,8 @@ private slots:
     void replacesExistingFileAndKeepsItsPermissions();
     void rejectsWhatCannotBeWritten();
     void writesFromSeveralThreadsAtOnce();
+    void namesAreNeverTakenFromOthers_data();
+    void namesAreNeverTakenFromOthers();
 
 private:
     QString out(const QString &name) const { return dir_ + "/" + name; }
@@ -933,6 +939,77 @@ void TstImageWriter::writesFromSeveralThreadsAtOnce()
                      qPrintable(QStringLiteral("thread %1, %2").arg(t).arg(extension)));
         }
     }
+}
+
+void TstImageWriter::namesAreNeverTakenFromOthers_data()
+{
+    QTest::addColumn<bool>("unnamedFiles");
+    QTest::addColumn<bool>("refusingRename");
+    QTest::newRow("ext4, tmpfs") << true << true;
+    QTest::newRow("FAT, exFAT: no unnamed files, no links") << false << true;
+    QTest::newRow("network: no unnamed files, no refusing rename") << false << false;
+}
+
+// Whatever the file system offers, a new name is taken only where nothing holds it, and a write
+// that replaces leaves no temporary file. The folder's name is not UTF-8, as on old USB sticks.
+void TstImageWriter::namesAreNeverTakenFromOthers()
+{
+    QFETCH(bool, unnamedFiles);
+    QFETCH(bool, refusingRename);
+    ImageWriter::ImageWriterFile::Imitate({unnamedFiles, refusingRename});
+    const auto restore = qScopeGuard([] { ImageWriter::ImageWriterFile::Imitate({}); });
+
+    const QString folder = out(DecodeFileName("caf\xE9"));
+    const QByteArray folderBytes = EncodeFileName(folder);
+    QVERIFY(::mkdir(folderBytes.constData(), 0755) == 0);
+    // Qt cannot name it to remove it with the test's folder.
+    const auto removeFolder = qScopeGuard([&] {
+        for (const char *name : {"shot_1.png", "shot_3.png", "shot_4.png"})
+            ::unlink(folderBytes + "/" + name);
+        ::rmdir(folderBytes + "/shot_2.png");
+        ::rmdir(folderBytes.constData());
+    });
+    // Read and listed by bytes: Qt's own file names are UTF-8 only.
+    const auto bytesOf = [&](const char *name) {
+        QByteArray bytes;
+        const int fd = ::open(folderBytes + "/" + name, O_RDONLY);
+        char block[4096];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, block, sizeof block)) > 0;)
+            bytes.append(block, n);
+        if (fd >= 0)
+            ::close(fd);
+        return bytes;
+    };
+    const auto entries = [&] {
+        int count = 0;
+        DIR *dir = ::opendir(folderBytes.constData());
+        while (dir && ::readdir(dir))
+            ++count;
+        if (dir)
+            ::closedir(dir);
+        return count - 2; // "." and ".."
+    };
+    {
+        const int fd = ::open(folderBytes + "/shot_1.png", O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0 && ::write(fd, "older", 5) == 5);
+        ::close(fd);
+    }
+    QVERIFY(::mkdir(folderBytes + "/shot_2.png", 0755) == 0);
+    QVERIFY(::symlink("nowhere", folderBytes + "/shot_3.png") == 0);
+
+    const ImageWriter::Result result = ImageWriter::SaveToNewFile(
+        small_, [&](quint64 k) { return folder + QStringLiteral("/shot_%1.png").arg(k + 1); });
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.fileName, folder + "/shot_4.png");
+    QCOMPARE(bytesOf("shot_1.png"), QByteArray("older"));
+    struct stat st {};
+    QVERIFY(::lstat(folderBytes + "/shot_3.png", &st) == 0 && S_ISLNK(st.st_mode));
+    QCOMPARE(QImage::fromData(bytesOf("shot_4.png")).convertToFormat(QImage::Format_RGB888), small_);
+
+    // Replacing is what SaveToFile is for: the old file goes, no temporary name stays.
+    QVERIFY(ImageWriter::SaveToFile(small_, folder + "/shot_1.png").ok);
+    QCOMPARE(QImage::fromData(bytesOf("shot_1.png")).convertToFormat(QImage::Format_RGB888), small_);
+    QCOMPARE(entries(), 4);
 }
 
 QTEST_GUILESS_MAIN(TstImageWriter)

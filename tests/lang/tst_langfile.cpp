@@ -7,11 +7,19 @@
 #include "lang/LangChanger.h"
 #include "lang/LangFile.h"
 
+#include "platform/files/FolderReader.h"
+
 #include <QGroupBox>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +48,7 @@ private slots:
     void neverRewritesWhatWouldNotReadBack();
     void brokenFilesNeverBreakTheProgram_data();
     void brokenFilesNeverBreakTheProgram();
+    void namedPipeNeverBlocks();
 };
 
 void TestLangFile::encodings_data()
@@ -56,6 +65,11 @@ void TestLangFile::encodings_data()
     // A Cyrillic character with a zero low byte (U+0400) does not turn the guess around.
     QTest::newRow("utf-16 le without mark, U+0400 inside") << utf16("[LngCaptions]\r\nOpen File=\u0400\u0400\r\n")
                                                            << "\u0400\u0400";
+    // Mostly Cyrillic: only the "=" and the line ends are ASCII, one character in sixteen.
+    const QString sparse = QStringLiteral("[LngCaptions]\r\nOpen File=") + QString(200, QChar(0x0436)) + "\r\n"
+                           + (QString(13, QChar(0x0439)) + "=" + QString(13, QChar(0x0436)) + "\r\n").repeated(60);
+    QTest::newRow("utf-16 le without mark, one ASCII in sixteen") << utf16(sparse) << QString(200, QChar(0x0436));
+    QTest::newRow("utf-16 be without mark, one ASCII in sixteen") << utf16(sparse, true) << QString(200, QChar(0x0436));
     QTest::newRow("lf only") << QString(kSample).replace("\r\n", "\n").toUtf8() << "Öffnen";
     QTest::newRow("cr only") << QString(kSample).replace("\r\n", "\r").toUtf8() << "Öffnen";
 }
@@ -129,6 +143,9 @@ void TestLangFile::neverRewritesWhatWouldNotReadBack()
 {
     // Bytes that decode, but hold NULs: some encoding was guessed wrong, and the file must stay.
     QVERIFY(!LangFile::NormaliseBareLines(QByteArray("[LngCaptions]\r\nbare\r\nx=a") + '\0' + "b\r\n"));
+    // An 8-bit Cyrillic file (Windows-1251: "Открыть файл"), no valid UTF-8, read as Latin-1 at
+    // best: rewritten as UTF-16 it would hold other letters for good.
+    QVERIFY(!LangFile::NormaliseBareLines("[LngCaptions]\r\nbare\r\nOpen File=\xCE\xF2\xEA\xF0\xFB\xF2\xFC \xF4\xE0\xE9\xEB\r\n"));
     // A file that is text gets its bare line, and reads back the same otherwise.
     const auto rewritten = LangFile::NormaliseBareLines("[LngCaptions]\r\nbare\r\nx=y\r\n");
     QVERIFY(rewritten);
@@ -198,6 +215,48 @@ void TestLangFile::brokenFilesNeverBreakTheProgram()
     QTest::qWait(50);
     // A line too long to be any text of a window is no entry: its control keeps its text.
     QCOMPARE(main.ButtonFit->text(), "Fit");
+}
+
+// A language file that is a named pipe (or a device) must not hold the program up waiting for a
+// writer: it counts as no file. A helper opens the pipe for writing after a while, so a reader
+// that blocks is let go and the test fails instead of hanging.
+void TestLangFile::namedPipeNeverBlocks()
+{
+    TestEnv env;
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("Pipe.lng");
+    const QString native = dir.filePath("Native.lng");
+    for (const QString &name : {pipe, native})
+        QVERIFY(::mkfifo(QFile::encodeName(name).constData(), 0600) == 0);
+    std::atomic<bool> done{false};
+    std::atomic<bool> released{false};
+    std::thread rescue([&] {
+        for (int i = 0; i < 100 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Reading and writing at once lets go of a reader or a writer waiting in open().
+        while (!done) {
+            released = true;
+            for (const QString &name : {pipe, native}) {
+                const int fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    TForm_Tessarine main;
+    TLangChanger lang;
+    lang.SetLangFile(pipe);
+    lang.TranslateForm(&main);
+    const QString play = lang.TranslateMessage("Play");
+    lang.TemplateFile = native;
+    lang.SaveProperties(&main, TSaveKindProperties::skStringProperties);
+    done = true;
+    rescue.join();
+    QVERIFY2(!released, "a language file that is a named pipe was waited on");
+    QCOMPARE(play, QString("Play"));
+    QCOMPARE(main.ButtonOpen->text(), QString("Open File"));
+    QCOMPARE(KindOf(pipe), EntryKind::Other); // still the pipe, never replaced by a file
 }
 
 QTEST_MAIN(TestLangFile)

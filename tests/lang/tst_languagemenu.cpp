@@ -1,8 +1,10 @@
 // The Language menu, switching language in the running main window with the shipped files, and
 // the template writer.
+#include "FrameIndex.h"
 #include "LangFiles.h"
 #include "ModalHelper.h"
 #include "TestEnv.h"
+#include "TestWindow.h"
 #include "app/MainWindow.h"
 #include "dialogs/AboutWindow.h"
 #include "dialogs/DvdWindow.h"
@@ -15,6 +17,8 @@
 #include "platform/editing/PreviewsDialog.h"
 #include "platform/controls/OpenDialog.h"
 #include "platform/props/Props.h"
+#include "platform/controls/StatusPanel.h"
+#include "platform/video/playback/VideoGraph.h"
 #include "settings/OptionsDialog.h"
 #include "settings/SetPositionDialog.h"
 #include "settings/Settings.h"
@@ -35,6 +39,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -106,6 +111,8 @@ private slots:
     void menuListsTheFolder();
     void namesCompareExactly();
     void switchingToRussianAndBack();
+    void switchKeepsTheOpenVideo_data();
+    void switchKeepsTheOpenVideo();
     void nextWindowsOpenInTheNewLanguage();
     void informationWindowsOpenInRussian();
     void editWindowAndItsPreviewsOpenInRussian();
@@ -225,6 +232,52 @@ void TestLanguageMenu::switchingToRussianAndBack()
     QCOMPARE(textsOf(&main), english);
     QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+}
+
+void TestLanguageMenu::switchKeepsTheOpenVideo_data()
+{
+    QTest::addColumn<bool>("playing");
+    QTest::newRow("paused") << false;
+    QTest::newRow("playing") << true;
+}
+
+void TestLanguageMenu::switchKeepsTheOpenVideo()
+{
+    // Started with one file, another opened since and moved into: a switch keeps the one open,
+    // where it is, playing or not, and the status panel's report follows the language.
+    QFETCH(bool, playing);
+    copyShipped("English.lng");
+    copyShipped("Russian.lng");
+    std::unique_ptr<TForm_Tessarine> main(testwindow::create(testwindow::Show::Hidden));
+    main->CommandLineFile = fixturePath("clip.avi");
+    main->show();
+    QTRY_VERIFY(main->VideoOpened);
+    QCOMPARE(main->OpenImageEnDialog1->FileName, fixturePath("clip.avi"));
+    testwindow::openFixture(*main, "clip.mp4");
+    testwindow::pause(*main);
+    main->PositionSec = 5.0f;
+    main->SeekToPosition();
+    QCOMPARE(readFrameIndex(main->ImageEnView1->Bitmap()), 125);
+    main->CopyPictureClick();
+    QCOMPARE(main->StatusBar1->text(), "Copied to the clipboard");
+    if (playing)
+        main->ButtonPlayPauseClick();
+    const QString caption = main->windowTitle();
+
+    item(main->Language1, "Russian")->trigger();
+    QCOMPARE(main->OpenImageEnDialog1->FileName, fixturePath("clip.mp4"));
+    QCOMPARE(main->windowTitle(), caption);
+    QCOMPARE(main->Playing(), playing);
+    QCOMPARE(main->ButtonPlayPause->text(), playing ? "Пауза" : "Пуск");
+    QCOMPARE(main->StatusBar1->text(), "Снимок скопирован в буфер обмена");
+    if (playing) {
+        QCOMPARE(main->DShow->State(), VideoGraph::gsRunning);
+        QVERIFY(main->PositionSec >= 5.0f);
+    } else {
+        QCOMPARE(main->DShow->State(), VideoGraph::gsPaused);
+        QCOMPARE(main->PositionSec, 5.0f);
+        QCOMPARE(readFrameIndex(main->ImageEnView1->Bitmap()), 125);
+    }
 }
 
 void TestLanguageMenu::nextWindowsOpenInTheNewLanguage()
@@ -404,6 +457,10 @@ void TestLanguageMenu::messagesOfOurOwnAreTranslated()
     onNextModal(capture);
     main.ButtonSnapshotClick(); // nothing opened yet
     QCOMPARE(text, "Сохранять пока нечего: сначала откройте видео.");
+    QCOMPARE(main.LangChanger1->TranslateMessage(
+                 "Some settings could not be read; their defaults apply. The settings file as it was is kept as"),
+             "Часть настроек прочитать не удалось, для них действуют значения по умолчанию. Файл настроек в прежнем "
+             "виде сохранён как");
 
     main.VideoOpened = true; // open, but the view was emptied (a skin switch does that)
     onNextModal(capture);

@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
+#include <QDate>
 #include <QtTest>
 
 #include <functional>
@@ -115,6 +116,7 @@ void compareSettings(const TSettings &want)
     QCOMPARE(Settings.DisplayAspect, want.DisplayAspect);
     QCOMPARE(Settings.ToneMap, want.ToneMap);
     QCOMPARE(Settings.HighBitDepth, want.HighBitDepth);
+    QCOMPARE(Settings.CropBars, want.CropBars);
     QCOMPARE(Settings.Quality, want.Quality);
     QCOMPARE(Settings.EmbedSource, want.EmbedSource);
     QCOMPARE(Settings.Language, want.Language);
@@ -138,6 +140,7 @@ void changeEveryControl(TFormOptions *d)
     d->ComboToneMap->setCurrentIndex(0);
     d->BoxDisplayAspect->setChecked(false);
     d->BoxHighBitDepth->setChecked(true);
+    d->ComboCropBars->setCurrentIndex(1);
     d->EditQuality->setValue(100);
     d->BoxEmbedSource->setChecked(false);
 }
@@ -176,6 +179,9 @@ private slots:
     void spinTextThatIsNoNumberReadsZero();
     void manualModeGreysSavingControls();
     void browseButtonChoosesFolder();
+    void nameTemplatePreview_data();
+    void nameTemplatePreview();
+    void badNameTemplateKeepsTheDialogOpen();
 
     void skinSwitchIsDelayedThenReported();
     void skinKeepsFontsOfNestedControls();
@@ -188,7 +194,7 @@ void TestOptionsDialog::layoutAndCaptions()
     QCOMPARE(FormOptions, &d);
     QCOMPARE(d.windowTitle(), QString("Options"));
     // The designed 717 x 480, and below the others the "Picture" group, with the buttons under it.
-    QCOMPARE(d.size(), QSize(717, 572));
+    QCOMPARE(d.size(), QSize(717, 604));
     QCOMPARE(d.minimumSize(), d.maximumSize());
     QCOMPARE(d.font().family(), QString("Arial"));
     QCOMPARE(d.font().pixelSize(), 13);
@@ -214,13 +220,13 @@ void TestOptionsDialog::layoutAndCaptions()
         {d.EditX, &d, {560, 266, 60, 24}, ""},
         {d.EditY, &d, {628, 266, 61, 24}, ""},
         {d.CheckBoxSkin, &d, {462, 389, 247, 22}, "Use Skin"},
-        {d.EditQuality, &d, {560, 318, 60, 24}, ""},
-        {d.BoxEmbedSource, &d, {462, 354, 247, 22}, "Write the source into the picture"},
-        {d.GroupPicture, &d, {19, 421, 689, 92}, "Picture"},
+        {d.EditQuality, &d, {560, 48, 60, 24}, ""},
+        {d.BoxEmbedSource, &d, {462, 80, 247, 22}, "Write the source into the picture"},
+        {d.GroupPicture, &d, {19, 421, 689, 124}, "Picture"},
         {d.BoxDisplayAspect, d.GroupPicture, {}, "Display aspect (widen anamorphic video)"},
         {d.BoxHighBitDepth, d.GroupPicture, {}, "16 bits per channel (PNG, TIFF)"},
-        {d.BtnOk, &d, {147, 533, 178, 30}, "OK"},
-        {d.BitBtn2, &d, {422, 533, 129, 30}, "Cancel"},
+        {d.BtnOk, &d, {147, 565, 178, 30}, "OK"},
+        {d.BitBtn2, &d, {422, 565, 129, 30}, "Cancel"},
     };
     for (const Spot &s : spots) {
         QVERIFY2(s.w->parentWidget() == s.parent, qPrintable(s.w->objectName()));
@@ -237,6 +243,7 @@ void TestOptionsDialog::layoutAndCaptions()
     QCOMPARE(d.Label2->text(), QString("File name: "));
     QCOMPARE(d.LabelDeinterlace->text(), QString("Deinterlace:"));
     QCOMPARE(d.LabelToneMap->text(), QString("HDR tone mapping:"));
+    QCOMPARE(d.LabelCropBars->text(), QString("Black bars:"));
     auto entries = [](QComboBox *box) {
         QStringList list;
         for (int i = 0; i < box->count(); ++i)
@@ -245,6 +252,7 @@ void TestOptionsDialog::layoutAndCaptions()
     };
     QCOMPARE(entries(d.ComboDeinterlace), QStringList({"Auto", "Always", "Never"}));
     QCOMPARE(entries(d.ComboToneMap), QStringList({"Auto", "Never"}));
+    QCOMPARE(entries(d.ComboCropBars), QStringList({"Never", "Cut off"}));
     // The folder edit lies over the "Save" group, so it must be drawn above it.
     QVERIFY(d.children().indexOf(d.JvDirectoryEdit1) > d.children().indexOf(d.GroupBox1));
     QCOMPARE(d.JvDirectoryEdit1->BrowseButton()->width(), 22);
@@ -283,10 +291,9 @@ void TestOptionsDialog::tabOrder()
         w = w->nextInFocusChain();
     } while (w != d.BtnOk && chain.size() < 40);
     QCOMPARE(chain, QStringList({"BtnOk", "BitBtn2", "RadioManually", "RadioAuto", "ComboBox1", "EditSaveName",
-                                 "BoxFlipVert", "BoxFlipHor", "EditBox", "As Is", "4 : 3", "16 : 9", "47 : 20",
-                                 "X : Y", "EditX", "EditY", "CheckBoxSkin", "JvDirectoryEdit1",
-                                 "ComboDeinterlace", "ComboToneMap", "BoxDisplayAspect", "BoxHighBitDepth",
-                                 "EditQuality", "BoxEmbedSource"}));
+                                 "BoxFlipVert", "BoxFlipHor", "EditBox", "EditQuality", "BoxEmbedSource", "As Is", "4 : 3", "16 : 9", "47 : 20",
+                                 "X : Y", "EditX", "EditY", "EditNameTemplate", "CheckBoxSkin", "JvDirectoryEdit1",
+                                 "ComboDeinterlace", "ComboToneMap", "BoxDisplayAspect", "BoxHighBitDepth", "ComboCropBars"}));
 
     // The dialog opens with the focus on OK.
     QString focused;
@@ -427,6 +434,7 @@ void TestOptionsDialog::okStoresEveryControl()
     want.ToneMap = 0;     // Auto
     want.DisplayAspect = false;
     want.HighBitDepth = true;
+    want.CropBars = 1;
     want.Quality = 100;
     want.EmbedSource = false;
     compareSettings(want);
@@ -718,6 +726,48 @@ void TestOptionsDialog::optionsButtonAppliesSkinAfterOkAndCancel()
     QVERIFY(w->ImageEnView1->Bitmap().isNull());
     QCOMPARE(QApplication::palette().color(QPalette::Button), systemFace);
     QCOMPARE(w->ImageEnView1->Background(), systemFace);
+}
+
+void TestOptionsDialog::nameTemplatePreview_data()
+{
+    QTest::addColumn<QString>("nameTemplate");
+    QTest::addColumn<QString>("preview");
+    QTest::addColumn<bool>("valid");
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    // The baseline saves PNG files named "shot".
+    QTest::newRow("empty: running names") << "" << "For example: shot_1.png" << true;
+    QTest::newRow("video and time") << "{video}_{time}" << "For example: video_0-00-41.133.png" << true;
+    QTest::newRow("every field") << "{n}-{frame}-{date}" << "For example: 1-1234-" + today + ".png" << true;
+    QTest::newRow("unknown field") << "{video}_{when}"
+                                   << "{when} is no field; use {video}, {time}, {frame}, {n} or {date}." << false;
+    QTest::newRow("a folder") << "../{video}" << "A name template cannot hold a folder (/)." << false;
+    QTest::newRow("blank") << "  " << "The name template gives no name." << false;
+}
+
+void TestOptionsDialog::nameTemplatePreview()
+{
+    QFETCH(QString, nameTemplate);
+    QFETCH(QString, preview);
+    QFETCH(bool, valid);
+    Settings.SaveMode = false;
+    TFormOptions d;
+    d.resize(2000, d.height()); // nothing elided
+    d.LabelNamePreview->resize(1000, d.LabelNamePreview->height());
+    d.FormShow();
+    d.EditNameTemplate->setText(nameTemplate);
+    QCOMPARE(d.LabelNamePreview->text(), preview);
+    QCOMPARE(d.BtnOkClick(), valid);
+    QCOMPARE(Settings.NameTemplate, valid ? nameTemplate : QString());
+}
+
+void TestOptionsDialog::badNameTemplateKeepsTheDialogOpen()
+{
+    Settings.SaveMode = false;
+    QCOMPARE(runOptions([](TFormOptions *d) { d->EditNameTemplate->setText("{video}/{n}"); }, Close::Ok), -1);
+    QCOMPARE(Settings.NameTemplate, QString());
+    QCOMPARE(runOptions([](TFormOptions *d) { d->EditNameTemplate->setText("{video}_{n}"); }, Close::Ok),
+             int(QDialog::Accepted));
+    QCOMPARE(Settings.NameTemplate, QString("{video}_{n}"));
 }
 
 QTEST_MAIN(TestOptionsDialog)

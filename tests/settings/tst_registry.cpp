@@ -127,6 +127,50 @@ private slots:
         QCOMPARE(*s.Get(K, QStringLiteral("Bin")), (Value{RegBinary, QByteArray("\x01\x02\xff")}));
     }
 
+    // Every line end an editor may leave, continued hex lists included, reads as the same store
+    // with nothing skipped.
+    void readsEveryLineEnd_data()
+    {
+        QTest::addColumn<QString>("lineEnd");
+        QTest::newRow("cr lf") << QStringLiteral("\r\n");
+        QTest::newRow("cr") << QStringLiteral("\r");
+    }
+
+    void readsEveryLineEnd()
+    {
+        QFETCH(QString, lineEnd);
+        const Store s = Store::Parse(QString::fromUtf8(SampleText).replace(u'\n', lineEnd));
+        QCOMPARE(Dump(s), Dump(SampleStore()));
+        QCOMPARE(s.LinesNotUnderstood(), 0);
+    }
+
+    // A file with lines the store skips is copied beside before it is first replaced, under a
+    // name nothing holds; the skipped lines are counted.
+    void keepsWhatItDidNotUnderstand()
+    {
+        TestEnv env;
+        const QString file = env.path() + QStringLiteral("/kept.reg");
+        const QByteArray text = "Windows Registry Editor Version 5.00\n\n[" + K.toUtf8()
+                                + "]\n\"A\"=\"1\"\nnonsense\n\"B\"=hex:zz\n[Nowhere]\n";
+        writeTestFile(file, text);
+        writeTestFile(file + QStringLiteral(".bad"), "an older one");
+        Store s = Store::Load(file);
+        QCOMPARE(s.LinesNotUnderstood(), 3);
+        QCOMPARE(s.KeepBeside(), file + QStringLiteral(".bad.2"));
+        QCOMPARE(s.KeepBeside(), file + QStringLiteral(".bad.2")); // the same bytes are kept once
+        s.Set(K, QStringLiteral("C"), TextValue(QStringLiteral("3")));
+        QString keptAs;
+        QVERIFY(s.Save(nullptr, &keptAs));
+        QCOMPARE(keptAs, file + QStringLiteral(".bad.2"));
+        QCOMPARE(readTestFile(file + QStringLiteral(".bad.2")), text);
+        QCOMPARE(readTestFile(file + QStringLiteral(".bad")), QByteArray("an older one"));
+        keptAs.clear();
+        QVERIFY(s.Save(nullptr, &keptAs));
+        QCOMPARE(keptAs, QString()); // the file replaced was written by the store itself
+        QCOMPARE(Store::Load(file).LinesNotUnderstood(), 0);
+        QCOMPARE(QDir(env.path()).entryList({QStringLiteral("kept.reg*")}, QDir::Files).size(), 3);
+    }
+
     void keysExistThroughTheirChildren()
     {
         Store s = Store::Parse(QString::fromUtf8(SampleText));

@@ -19,7 +19,7 @@
 
 namespace {
 
-enum class Close { OkButton, Enter, CloseBox, EscThenCloseBox };
+enum class Close { OkButton, Enter, CloseBox, Esc };
 
 constexpr int kNoMarker = -12345;
 
@@ -127,7 +127,7 @@ void TestSetPosition::closing_data()
     QTest::newRow("lone sign, Enter") << "-" << int(Close::Enter) << true << 0.0f;
     QTest::newRow("negative passes on") << "-1500" << int(Close::Enter) << true << -1.5f;
     QTest::newRow("close box") << "90000" << int(Close::CloseBox) << false << 33.0f;
-    QTest::newRow("Esc does nothing") << "90000" << int(Close::EscThenCloseBox) << false << 33.0f;
+    QTest::newRow("Esc cancels") << "90000" << int(Close::Esc) << false << 33.0f;
 }
 
 void TestSetPosition::closing()
@@ -151,19 +151,19 @@ void TestSetPosition::closing()
         case Close::Enter:
             QTest::keyClick(d->PosEdit1, Qt::Key_Return);
             break;
-        case Close::EscThenCloseBox:
+        case Close::Esc:
+            // From the field, which passes Esc on to the dialog.
             QTest::keyClick(d->PosEdit1, Qt::Key_Escape);
-            QTest::keyClick(d, Qt::Key_Escape);
             openAfterEsc = d->isVisible();
-            d->close();
+            if (openAfterEsc)
+                d->close();
             break;
         case Close::CloseBox:
             d->close();
             break;
         }
     }));
-    if (Close(how) == Close::EscThenCloseBox)
-        QVERIFY(openAfterEsc);
+    QVERIFY(!openAfterEsc);
     QCOMPARE(main_->PositionSec, wantSec);
     // The seek moves the timeline marker to the new position; without one it stays put.
     QCOMPARE(main_->MarkerX, seeks ? markerFor(wantSec) : kNoMarker);

@@ -57,12 +57,14 @@ QVariant Field(const QString &name)
     if (name == u"DisplayAspect") return s.DisplayAspect;
     if (name == u"ToneMap") return s.ToneMap;
     if (name == u"HighBitDepth") return s.HighBitDepth;
+    if (name == u"CropBars") return s.CropBars;
+    if (name == u"NameTemplate") return s.NameTemplate;
     if (name == u"Quality") return s.Quality;
     if (name == u"EmbedSource") return s.EmbedSource;
     return {};
 }
 
-// The 19 values SaveSettings writes for the defaults of a first start, FirstStart aside.
+// The 21 values SaveSettings writes for the defaults of a first start, FirstStart aside.
 QByteArray DefaultValues(const QString &defaultPath, const char *firstStart)
 {
     return QByteArray("\"Language\"=\"English\"\n\"FirstStart\"=\"") + firstStart
@@ -70,8 +72,9 @@ QByteArray DefaultValues(const QString &defaultPath, const char *firstStart)
            + "\"\n\"SaveName\"=\"snapshot\"\n\"NeedEdit\"=\"0\"\n\"FlipVert\"=\"0\"\n"
              "\"FlipHor\"=\"0\"\n\"Geometry\"=dword:00000000\n\"GeomX\"=dword:00000003\n"
              "\"GeomY\"=dword:00000002\n\"UseSkin\"=\"0\"\n"
-             "\"Deinterlace\"=dword:00000000\n\"DisplayAspect\"=\"0\"\n\"ToneMap\"=dword:00000000\n"
-             "\"HighBitDepth\"=\"0\"\n\"Quality\"=dword:0000005a\n\"EmbedSource\"=\"1\"\n";
+             "\"Deinterlace\"=dword:00000000\n\"DisplayAspect\"=\"1\"\n\"ToneMap\"=dword:00000000\n"
+             "\"HighBitDepth\"=\"0\"\n\"CropBars\"=dword:00000000\n\"NameTemplate\"=\"\"\n"
+             "\"Quality\"=dword:0000005a\n\"EmbedSource\"=\"1\"\n";
 }
 
 // Limits the size of every file this process writes, as a full disk would, while alive.
@@ -121,7 +124,7 @@ private slots:
         QCOMPARE(Settings.GeomY, 2);
         QCOMPARE(Settings.UseSkin, false);
         QCOMPARE(Settings.Deinterlace, 0); // Auto
-        QCOMPARE(Settings.DisplayAspect, false);
+        QCOMPARE(Settings.DisplayAspect, true);
         QCOMPARE(Settings.ToneMap, 0); // Auto
         QCOMPARE(Settings.HighBitDepth, false);
 
@@ -154,13 +157,13 @@ private slots:
         QCOMPARE(Settings.Geometry, 2);
         QCOMPARE(Settings.FlipVert, true);
         QCOMPARE(Settings.Deinterlace, 0);
-        QCOMPARE(Settings.DisplayAspect, false);
+        QCOMPARE(Settings.DisplayAspect, true);
         QCOMPARE(Settings.ToneMap, 0);
         QCOMPARE(Settings.HighBitDepth, false);
 
         SaveSettings();
         QVERIFY2(readTestFile(env.userSettingsFile())
-                     .contains(old + "\"Deinterlace\"=dword:00000000\n\"DisplayAspect\"=\"0\"\n"
+                     .contains(old + "\"Deinterlace\"=dword:00000000\n\"DisplayAspect\"=\"1\"\n"
                                      "\"ToneMap\"=dword:00000000\n\"HighBitDepth\"=\"0\"\n"),
                  readTestFile(env.userSettingsFile()).constData());
     }
@@ -237,9 +240,9 @@ private slots:
         QTest::newRow("ToneMap DWORD 1 (Never) stays DWORD")
             << QByteArray("\"ToneMap\"=dword:00000001") << QByteArray() << "ToneMap" << QVariant(1)
             << QByteArray("\"ToneMap\"=dword:00000001");
-        QTest::newRow("DisplayAspect DWORD 1 becomes text")
-            << QByteArray("\"DisplayAspect\"=dword:00000001") << QByteArray() << "DisplayAspect" << QVariant(true)
-            << QByteArray("\"DisplayAspect\"=\"1\"");
+        QTest::newRow("DisplayAspect DWORD 0 becomes text")
+            << QByteArray("\"DisplayAspect\"=dword:00000000") << QByteArray() << "DisplayAspect" << QVariant(false)
+            << QByteArray("\"DisplayAspect\"=\"0\"");
         QTest::newRow("HighBitDepth text 1")
             << QByteArray("\"HighBitDepth\"=\"1\"") << QByteArray() << "HighBitDepth" << QVariant(true)
             << QByteArray("\"HighBitDepth\"=\"1\"");
@@ -317,23 +320,31 @@ private slots:
         QTest::addColumn<bool>("unreadable");    // the settings file is a folder
         QTest::addColumn<int>("geometry");
         QTest::addColumn<int>("geomY");
+        QTest::addColumn<bool>("keptAsBad"); // lines not understood: the file is kept beside
 
         QByteArray garbage;
         for (int i = 0; i < 4096; ++i)
             garbage += char((i * 131 + i / 7) & 0xff);
-        QTest::newRow("missing") << QByteArray() << false << 0 << 2;
-        QTest::newRow("empty") << QByteArray("") << false << 0 << 2;
-        QTest::newRow("binary garbage") << garbage << false << 0 << 2;
+        const QByteArray good = UserFile("\"Geometry\"=dword:00000002\n\"GeomY\"=dword:00000009\n");
+        QTest::newRow("missing") << QByteArray() << false << 0 << 2 << false;
+        QTest::newRow("empty") << QByteArray("") << false << 0 << 2 << false;
+        QTest::newRow("binary garbage") << garbage << false << 0 << 2 << true;
         QTest::newRow("malformed among good lines")
             << UserFile("\"Geometry\"=dword:00000002\nrandom words\n\"GeomX\"=hex:zz\n"
                         "\"SaveName\"=\"unterminated\n\"Path\"=dword:1234567890\n[-HKEY_X]\n"
                         "\"GeomY\"=dword:00000009\n")
-            << false << 2 << 2;
+            << false << 2 << 2 << true;
         QTest::newRow("huge line")
             << UserFile("\"Geometry\"=dword:00000002\n" + QByteArray(8 << 20, 'x')
                         + "\n\"GeomY\"=dword:00000009\n")
-            << false << 2 << 9;
-        QTest::newRow("unreadable") << QByteArray() << true << 0 << 2;
+            << false << 2 << 9 << true;
+        QTest::newRow("unreadable") << QByteArray() << true << 0 << 2 << false;
+        // Old Mac editors end lines in CR alone.
+        QTest::newRow("cr line ends") << QByteArray(good).replace('\n', '\r') << false << 2 << 9 << false;
+        QTest::newRow("cr lf line ends") << QByteArray(good).replace("\n", "\r\n") << false << 2 << 9 << false;
+        QTest::newRow("mixed line ends")
+            << QByteArray(Header).replace("\n", "\r") + OptionsSection + "\"Geometry\"=dword:00000002\r\n\"GeomY\"=dword:00000009\r"
+            << false << 2 << 9 << false;
     }
 
     void damagedFiles()
@@ -342,6 +353,7 @@ private slots:
         QFETCH(bool, unreadable);
         QFETCH(int, geometry);
         QFETCH(int, geomY);
+        QFETCH(bool, keptAsBad);
 
         TestEnv env;
         const QString file = env.userSettingsFile();
@@ -351,8 +363,14 @@ private slots:
             writeTestFile(file, content);
         if (unreadable) // once at start, once at close
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be read")));
+        if (keptAsBad) // said once, when the file is first replaced
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be read \\(\\d+\\); it is kept as ")
+                                                                  + QRegularExpression::escape(file + ".bad.") + "$"));
 
         GUARD_SETTINGS(LoadSettings());
+        QCOMPARE(SettingsFileKeptAs(), keptAsBad ? file + ".bad" : QString());
+        if (keptAsBad) // kept before anything replaced it
+            QCOMPARE(readTestFile(file + ".bad"), content);
         QCOMPARE(Settings.Geometry, geometry);
         QCOMPARE(Settings.GeomX, 3);
         QCOMPARE(Settings.GeomY, geomY);
@@ -369,8 +387,13 @@ private slots:
         QVERIFY(Registry::Store::Load(file).KeyExists(UserKey));
         Settings.GeomX = 11;
         SaveSettings();
+        // What was not understood is never lost: the file as it was lies beside, just once.
+        const QStringList beside = QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(beside, keptAsBad ? QStringList({"Tessarine.reg", "Tessarine.reg.bad"}) : QStringList{"Tessarine.reg"});
+        if (keptAsBad)
+            QCOMPARE(readTestFile(file + ".bad"), content);
         const Registry::Store saved = Registry::Store::Load(file);
-        QCOMPARE(saved.ValueNames(UserKey + QStringLiteral("\\Options")).size(), 19);
+        QCOMPARE(saved.ValueNames(UserKey + QStringLiteral("\\Options")).size(), 21);
         Settings = TSettings{};
         GUARD_SETTINGS(LoadSettings());
         QCOMPARE(Settings.Geometry, geometry);

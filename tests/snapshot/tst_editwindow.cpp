@@ -62,6 +62,7 @@ private slots:
     void saveLooksFocusedWhenTabReachesIt_data();
     void saveLooksFocusedWhenTabReachesIt();
     void saveWritesTheEditedPicture();
+    void closeBoxWritesNothing_data();
     void closeBoxWritesNothing();
     void translatedWithTheCurrentLanguage();
 
@@ -365,20 +366,31 @@ void TestEditWindow::saveWritesTheEditedPicture()
     QCOMPARE(FormEdit, nullptr);
 }
 
+void TestEditWindow::closeBoxWritesNothing_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("close box") << false;
+    QTest::newRow("Esc") << true;
+}
+
 void TestEditWindow::closeBoxWritesNothing()
 {
+    QFETCH(bool, escape);
     bool openAfterEsc = false;
     onNextModal([&](QWidget *modal) {
         auto *edit = qobject_cast<TFormEdit *>(modal);
         QVERIFY(edit);
         edit->Horizontal1->trigger();
-        // Without a cancel button Esc throws nothing away.
-        QTest::keyClick(edit, Qt::Key_Escape);
-        openAfterEsc = edit->isVisible() && edit->Picture() == flipped(testPicture(), false);
-        edit->close();
+        if (escape) {
+            // From the picture, which has the focus; Esc cancels as the close box does.
+            QTest::keyClick(edit->ImageEnView1, Qt::Key_Escape);
+            openAfterEsc = edit->isVisible();
+        }
+        if (edit->isVisible())
+            edit->close();
     });
     main_->ButtonSnapshotClick();
-    QVERIFY(openAfterEsc);
+    QVERIFY(!openAfterEsc);
     QVERIFY(QDir(out_).entryList(QDir::Files).isEmpty());
     QVERIFY(main_->StatusBar1->text().isEmpty());
     QVERIFY(!main_->Timer2->isActive());

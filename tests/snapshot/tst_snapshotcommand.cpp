@@ -42,6 +42,7 @@ private slots:
     void init();
     void cleanup();
     void automaticModeWritesTheViewsPicture();
+    void automaticModeGoesOnFromTheLastNumber();
     void enterRunsTheSameCommand();
     void flashSequence();
     void secondReportDuringAFlash();
@@ -99,6 +100,29 @@ void TestSnapshotCommand::automaticModeWritesTheViewsPicture()
     // Never overwrites: the next one takes the next number.
     w_->ButtonSnapshotClick();
     QCOMPARE(filesIn(out_), (QStringList{"snapshot_1.png", "snapshot_2.png"}));
+}
+
+// Within a run the numbers go on from the last one taken: the names a scan from 1 would give
+// while nothing else changes the folder, and no attempt at every taken name again.
+void TestSnapshotCommand::automaticModeGoesOnFromTheLastNumber()
+{
+    writeTestFile(out_ + "snapshot_1.png", "older");
+    writeTestFile(out_ + "snapshot_3.png", "older");
+    w_->ButtonSnapshotClick();
+    w_->ButtonSnapshotClick();
+    QCOMPARE(filesIn(out_), (QStringList{"snapshot_1.png", "snapshot_2.png", "snapshot_3.png", "snapshot_4.png"}));
+    writeTestFile(out_ + "snapshot_5.png", "another program's"); // passed over, never replaced
+    QFile::remove(out_ + "snapshot_2.png"); // not tried again in this run
+    w_->ButtonSnapshotClick();
+    QVERIFY(w_->StatusBar1->text().endsWith(out_ + "snapshot_6.png"));
+    QCOMPARE(readTestFile(out_ + "snapshot_5.png"), QByteArray("another program's"));
+    // Numbers run apart for each extension and base name.
+    Settings.Extension = "bmp";
+    w_->ButtonSnapshotClick();
+    Settings.Extension = "png";
+    w_->ButtonSnapshotClick();
+    QCOMPARE(filesIn(out_), (QStringList{"snapshot_1.bmp", "snapshot_1.png", "snapshot_3.png", "snapshot_4.png",
+                                         "snapshot_5.png", "snapshot_6.png", "snapshot_7.png"}));
 }
 
 void TestSnapshotCommand::enterRunsTheSameCommand()

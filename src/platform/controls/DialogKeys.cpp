@@ -28,7 +28,11 @@ protected:
             press(focusedButton() ? focusedButton() : default_.data());
             return true;
         case Qt::Key_Escape:
-            press(cancel_);
+            // Closing is how a window without a Cancel button cancels, so Esc does that.
+            if (cancel_)
+                press(cancel_);
+            else
+                dialog_->reject();
             return true;
         default:
             return false;

@@ -7,7 +7,6 @@ class QPushButton;
 // - Enter presses the push button that has the focus; only when no push button has it does Enter
 //   press defaultButton (nothing when that is null or disabled). A control that uses Enter itself
 //   (a multi-line text) keeps it.
-// - Esc presses cancelButton; a dialog without one (null) ignores Esc.
-// Qt alone would press the default button from any focused button that is not "auto default",
-// and close the dialog on Esc whether it has a cancel button or not.
+// - Esc presses cancelButton; a dialog without one (null) is rejected, as its close box does.
+// Qt alone would press the default button from any focused button that is not "auto default".
 void UseDialogKeys(QDialog *dialog, QPushButton *defaultButton, QPushButton *cancelButton = nullptr);

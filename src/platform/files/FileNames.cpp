@@ -1,6 +1,10 @@
 #include "platform/files/FileNames.h"
 
+#include <QDir>
 #include <QStringDecoder>
+
+#include <climits>
+#include <unistd.h>
 
 namespace {
 
@@ -108,4 +112,15 @@ QString DisplayFileName(const QString &name)
             shown[i] = QChar(char16_t(shown.at(i).unicode() - kEscapeBase));
     }
     return shown;
+}
+
+QString AbsoluteFileName(const QString &name)
+{
+    if (name.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(name);
+    QByteArray folder(PATH_MAX, '\0');
+    if (!::getcwd(folder.data(), size_t(folder.size())))
+        return QDir::cleanPath(QDir::currentPath() + QLatin1Char('/') + name);
+    folder.truncate(qstrlen(folder.constData()));
+    return QDir::cleanPath(DecodeFileName(folder) + QLatin1Char('/') + name);
 }

@@ -14,3 +14,6 @@ QByteArray EncodeFileName(const QString &name);
 bool HasRawBytes(const QString &name);
 // The name as a person reads it: each byte that is not UTF-8 shows as the Latin-1 character.
 QString DisplayFileName(const QString &name);
+// name made absolute against the current folder, cleaned of "." and ".." (as QDir::cleanPath);
+// unlike Qt's own, it reads a current folder whose name is not UTF-8 by its bytes.
+QString AbsoluteFileName(const QString &name);

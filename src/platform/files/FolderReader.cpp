@@ -104,6 +104,49 @@ std::optional<QByteArray> ReadFileHead(const QString &path, qsizetype count)
     return head;
 }
 
+std::optional<QByteArray> ReadRegularFile(const QString &path, qint64 maxBytes)
+{
+    // Opened without waiting and checked on the descriptor, so a name swapped for a pipe after
+    // any earlier look is refused too.
+    const int fd = open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    std::optional<QByteArray> bytes;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes) {
+        bytes.emplace();
+        bytes->reserve(qsizetype(st.st_size));
+        char block[64 * 1024];
+        for (;;) {
+            const ssize_t n = read(fd, block, sizeof block);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 || bytes->size() + n > maxBytes) { // a read error, or a file that grew
+                bytes.reset();
+                break;
+            }
+            if (n == 0)
+                break;
+            bytes->append(block, n);
+        }
+    }
+    close(fd);
+    return bytes;
+}
+
+bool MakeFolders(const QString &path)
+{
+    const QByteArray name = EncodeFileName(path);
+    for (qsizetype end = name.indexOf('/', 1); ; end = name.indexOf('/', end + 1)) {
+        const QByteArray part = end < 0 ? name : name.left(end);
+        if (!part.isEmpty() && mkdir(part.constData(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (end < 0)
+            break;
+    }
+    return KindOf(path) == EntryKind::Folder;
+}
+
 bool ListsBefore(const QString &a, const QString &b)
 {
     const int byUpper = a.toUpper().compare(b.toUpper());

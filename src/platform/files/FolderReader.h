@@ -37,6 +37,15 @@ FolderListing ReadFolder(const QString &path);
 // Up to count bytes from the start of the regular file at path; nothing when it cannot be read.
 std::optional<QByteArray> ReadFileHead(const QString &path, qsizetype count);
 
+// The whole of the regular file at path (links followed); nothing when it is missing, not a
+// regular file (a named pipe would block the reader until something writes to it, a device
+// may never end), larger than maxBytes or unreadable. Never waits for a writer.
+std::optional<QByteArray> ReadRegularFile(const QString &path, qint64 maxBytes);
+
+// Makes the folder at path with every missing folder above it, by the names' bytes (so names
+// that are not UTF-8 are made as given). True when path is a folder afterwards.
+bool MakeFolders(const QString &path);
+
 // Whether a comes before b in a folder listing: names compared by their upper-case form, as the
 // file system the program was designed for lists a folder ("_old" after the letters).
 bool ListsBefore(const QString &a, const QString &b);

@@ -1,5 +1,6 @@
 #include "platform/imaging/ImageWriter.h"
 
+#include "platform/files/FileNames.h"
 #include "platform/imaging/ImageWriterEncoders.h"
 #include "platform/imaging/ImageWriterFile.h"
 #include "platform/imaging/ImageWriterMetadata.h"
@@ -129,7 +130,7 @@ QString whyNotWritten(const QString &fileName, int error, const QString &systemT
         return tr("a folder of that name exists");
     case EACCES:
     case EPERM:
-        if (::faccessat(AT_FDCWD, QFile::encodeName(target.absolutePath()).constData(), W_OK,
+        if (::faccessat(AT_FDCWD, EncodeFileName(target.absolutePath()).constData(), W_OK,
                         AT_EACCESS) == 0
             && target.exists())
             return tr("the existing file is read-only");

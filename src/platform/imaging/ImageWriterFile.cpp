@@ -1,11 +1,15 @@
 #include "platform/imaging/ImageWriterFile.h"
 
-#include <QFile>
+#include "platform/files/FileNames.h"
+
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -27,16 +31,42 @@ QByteArray temporaryName(const QString &folder)
     QByteArray suffix(10, '\0');
     for (char &c : suffix)
         c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-    return QFile::encodeName(folder) + "/.imagewriter-" + suffix + ".tmp";
+    return EncodeFileName(folder) + "/.imagewriter-" + suffix + ".tmp";
+}
+
+std::atomic<bool> noUnnamedFiles{false};
+std::atomic<bool> noRefusingRename{false};
+
+// Where a symbolic link at path leads, absolute; empty when path is no link. By the name's bytes,
+// so that names that are not UTF-8 are followed too.
+QString linkTarget(const QString &path)
+{
+    const QByteArray name = EncodeFileName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return {};
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(name.constData(), target.data(), size_t(target.size()));
+    if (length <= 0 || length >= target.size())
+        return {};
+    target.truncate(length);
+    const QString decoded = DecodeFileName(target);
+    return QFileInfo(decoded).isAbsolute() ? decoded : QFileInfo(path).absolutePath() + '/' + decoded;
 }
 
 } // namespace
 
+void ImageWriterFile::Imitate(Imitated fileSystem)
+{
+    noUnnamedFiles = !fileSystem.unnamedFiles;
+    noRefusingRename = !fileSystem.refusingRename;
+}
+
 ImageWriterFile::ImageWriterFile(const QString &target)
 {
     // Like QSaveFile, write through a symbolic link rather than replace the link itself.
-    const QFileInfo info(target);
-    target_ = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
+    const QString linked = linkTarget(target);
+    target_ = linked.isEmpty() ? QFileInfo(target).absoluteFilePath() : linked;
 }
 
 ImageWriterFile::ImageWriterFile(const QString &target, NewName) : target_(QFileInfo(target).absoluteFilePath()), newName_(true)
@@ -51,15 +81,20 @@ ImageWriterFile::~ImageWriterFile()
 bool ImageWriterFile::create()
 {
     struct stat existing {};
-    const bool exists = !newName_ && ::stat(QFile::encodeName(target_).constData(), &existing) == 0;
+    const bool exists = !newName_ && ::stat(EncodeFileName(target_).constData(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         return fail(EISDIR);
     // A rename would replace a read-only file as easily as any other; keep its protection.
     // (AT_EACCESS: checked with the rights this thread writes with.)
-    if (exists && ::faccessat(AT_FDCWD, QFile::encodeName(target_).constData(), W_OK, AT_EACCESS) != 0)
+    if (exists && ::faccessat(AT_FDCWD, EncodeFileName(target_).constData(), W_OK, AT_EACCESS) != 0)
         return fail(errno);
     const QString folder = QFileInfo(target_).absolutePath();
-    fd_ = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (noUnnamedFiles) {
+        fd_ = -1;
+        errno = EOPNOTSUPP;
+    } else {
+        fd_ = ::open(EncodeFileName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    }
     if (fd_ < 0) {
         // Only a file system (or kernel) without unnamed files falls back to a named one.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
@@ -68,7 +103,7 @@ bool ImageWriterFile::create()
             const QByteArray name = temporaryName(folder);
             fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd_ >= 0)
-                tempName_ = QFile::decodeName(name);
+                tempName_ = DecodeFileName(name);
             else if (errno != EEXIST)
                 return fail(errno);
         }
@@ -147,7 +182,7 @@ bool ImageWriterFile::commit()
         return false;
     closed_ = false;
 
-    const QByteArray target = QFile::encodeName(target_);
+    const QByteArray target = EncodeFileName(target_);
     struct stat existing {};
     if (::stat(target.constData(), &existing) == 0 && ::fdatasync(fd_) != 0)
         return fail(errno);
@@ -164,7 +199,7 @@ bool ImageWriterFile::commit()
             if (linked != 0 && errno == ENOENT) // no /proc: needs the right to do it directly
                 linked = ::linkat(fd_, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH);
             if (linked == 0)
-                tempName_ = QFile::decodeName(name);
+                tempName_ = DecodeFileName(name);
             else if (errno != EEXIST)
                 return fail(errno);
         }
@@ -176,7 +211,7 @@ bool ImageWriterFile::commit()
     fd_ = -1;
     if (::close(fd) != 0) // network file systems report late write errors here
         return fail(errno);
-    if (::rename(QFile::encodeName(tempName_).constData(), target.constData()) != 0)
+    if (::rename(EncodeFileName(tempName_).constData(), target.constData()) != 0)
         return fail(errno);
     tempName_.clear();
     return true;
@@ -200,7 +235,7 @@ bool ImageWriterFile::claim(const QString &name)
     if (!finishWriting())
         return false;
     error_ = 0;
-    const QByteArray target = QFile::encodeName(name);
+    const QByteArray target = EncodeFileName(name);
     int linked = -1;
     if (tempName_.isEmpty()) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
@@ -208,7 +243,20 @@ bool ImageWriterFile::claim(const QString &name)
         if (linked != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
             linked = ::linkat(fd_, "", AT_FDCWD, target.constData(), AT_EMPTY_PATH);
     } else {
-        linked = ::link(QFile::encodeName(tempName_).constData(), target.constData());
+        // A rename that refuses a taken name, else a link (which never replaces); never a plain
+        // rename, which would replace whatever holds the name. FAT and exFAT have no links but
+        // know the refusing rename; NFS is the other way round.
+        const QByteArray temporary = EncodeFileName(tempName_);
+        if (noRefusingRename) {
+            linked = -1;
+            errno = EINVAL;
+        } else {
+            linked = ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+        }
+        if (linked == 0)
+            tempName_.clear(); // the temporary name is the target's now
+        else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
+            linked = ::link(temporary.constData(), target.constData());
     }
     if (linked != 0) {
         if (errno == EEXIST) {
@@ -225,7 +273,7 @@ bool ImageWriterFile::claim(const QString &name)
         return fail(error);
     }
     if (!tempName_.isEmpty()) {
-        ::unlink(QFile::encodeName(tempName_).constData());
+        ::unlink(EncodeFileName(tempName_).constData());
         tempName_.clear();
     }
     closed_ = false;
@@ -243,7 +291,7 @@ void ImageWriterFile::discard()
         fd_ = -1;
     }
     if (!tempName_.isEmpty()) {
-        ::unlink(QFile::encodeName(tempName_).constData());
+        ::unlink(EncodeFileName(tempName_).constData());
         tempName_.clear();
     }
 }

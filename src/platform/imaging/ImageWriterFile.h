@@ -43,6 +43,15 @@ public:
     // The system's error number (errno) of the first failure, 0 while there is none.
     int errorCode() const { return error_; }
 
+    // For tests: what the file system of every file made from now on is taken to lack, so the
+    // paths for FAT and exFAT (no unnamed files, no links) and some network file systems (no
+    // unnamed files, no refusing rename) can be driven anywhere. Process-wide.
+    struct Imitated {
+        bool unnamedFiles = true;   // open(O_TMPFILE)
+        bool refusingRename = true; // renameat2(RENAME_NOREPLACE)
+    };
+    static void Imitate(Imitated fileSystem);
+
     bool isSequential() const override { return false; }
     qint64 size() const override;
 

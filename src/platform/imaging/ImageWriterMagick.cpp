@@ -13,7 +13,16 @@ namespace {
 void initializeMagick()
 {
     static std::once_flag once;
-    std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
+    std::call_once(once, [] {
+        // Without the library's signal handlers: they would make an interrupt exit 2 (our usage
+        // error) and a quit abort, but only once one of its formats had been written. A signal
+        // ends the program the same way whatever was written; the files being written are
+        // unnamed until complete, so none is left partial.
+        MagickLib::ExceptionInfo exception;
+        MagickLib::GetExceptionInfo(&exception);
+        MagickLib::InitializeMagickEx(nullptr, MAGICK_OPT_NO_SIGNAL_HANDER, &exception);
+        MagickLib::DestroyExceptionInfo(&exception);
+    });
 }
 
 Magick::Image toMagick(const QImage &rgb)

@@ -30,6 +30,15 @@ QString NotWritten(const QString &fileName, const QString &why)
     return QStringLiteral("%1 could not be written: %2").arg(fileName, why);
 }
 
+// The bytes of a regular file, nothing when it cannot be read.
+std::optional<QByteArray> ReadBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
 } // namespace
 
 Value TextValue(const QString &text, quint32 type)
@@ -127,7 +136,7 @@ Store Store::Load(const QString &fileName)
             if (file.error() != QFileDevice::NoError)
                 state = FileState::Unreadable;
             else
-                store = Parse(Decode(bytes));
+                store = Parse(Decode(bytes)); // counts the lines it skips
         }
     }
     store.fileName_ = fileName;
@@ -135,7 +144,7 @@ Store Store::Load(const QString &fileName)
     return store;
 }
 
-bool Store::Save(QString *error) const
+bool Store::Save(QString *error, QString *keptAs)
 {
     auto fail = [error](const QString &why) {
         if (error)
@@ -149,6 +158,15 @@ bool Store::Save(QString *error) const
     const QString folder = QFileInfo(fileName_).absolutePath();
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("The folder %1 could not be created.").arg(folder));
+    if (state_ == FileState::Read && linesNotUnderstood_ > 0 && !keptBeside_) {
+        const QString copy = KeepBeside();
+        if (copy.isEmpty())
+            return fail(QStringLiteral("%1 holds lines that could not be read, and no copy of it could be kept, so it is not replaced.")
+                            .arg(fileName_));
+        if (keptAs)
+            *keptAs = copy;
+        keptBeside_ = true; // once: what is written now is all understood
+    }
 
     // QSaveFile never falls back to writing the file in place unless asked to.
     QSaveFile file(fileName_);
@@ -166,6 +184,31 @@ bool Store::Save(QString *error) const
     if (!file.commit())
         return fail(NotWritten(fileName_, file.errorString()));
     return true;
+}
+
+QString Store::KeepBeside() const
+{
+    constexpr int kAttempts = 100;
+    const std::optional<QByteArray> bytes = ReadBytes(fileName_);
+    if (!bytes)
+        return {};
+    for (int n = 1; n <= kAttempts; ++n) {
+        const QString copy = fileName_ + QStringLiteral(".bad") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+        const QFileInfo taken(copy);
+        if (!taken.exists() && !taken.isSymLink()) {
+            QFile file(copy);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                continue; // taken meanwhile, or the folder refuses: the next name says which
+            if (file.write(*bytes) != bytes->size() || !file.flush()) {
+                file.remove(); // a partial copy is no copy
+                return {};
+            }
+            return copy;
+        }
+        if (ReadBytes(copy) == bytes)
+            return copy; // kept already, by an earlier look at the same file
+    }
+    return {};
 }
 
 Store::Key *Store::find(const QString &key)

@@ -26,10 +26,12 @@
 // this program never interprets survive a load and save unchanged.
 //
 // Reading never fails: a missing file is an empty store; malformed lines (garbage, bad hex,
-// unterminated quotes, values outside a valid section, deletion entries) are skipped. A file
-// that exists but cannot be read (no permission, a folder or device, a read error, larger than
-// 64 MiB) is "unreadable": the store is empty and Save refuses to replace that file, so its
-// content is never lost to a run that could not see it.
+// unterminated quotes, values outside a valid section, deletion entries) are skipped. Lines end
+// in LF, CR LF or CR. A file that exists but cannot be read (no permission, a folder or device,
+// a read error, larger than 64 MiB) is "unreadable": the store is empty and Save refuses to
+// replace that file, so its content is never lost to a run that could not see it. A file read
+// with lines skipped is kept beside as NAME.bad when Save first replaces it, as the skipped
+// lines would otherwise be gone.
 //
 // Blocking file I/O; one thread at a time per Store.
 namespace Registry {
@@ -82,12 +84,21 @@ public:
 
     // Writes the whole store to FileName() under a temporary name in the same folder (created
     // when missing) and renames it over the file, so a failure or crash leaves the old file
-    // whole. Refused for a store loaded from an unreadable file. On failure returns false with
-    // a sentence in error.
-    bool Save(QString *error = nullptr) const;
+    // whole. Refused for a store loaded from an unreadable file. A file with lines not
+    // understood is first copied beside as NAME.bad (NAME.bad.2 ... when that is taken; never
+    // replacing one), its name then in keptAs; the save is refused when no copy can be made.
+    // On failure returns false with a sentence in error.
+    bool Save(QString *error = nullptr, QString *keptAs = nullptr);
 
     QString FileName() const { return fileName_; }
     FileState State() const { return state_; }
+    // Lines of the text read that were skipped as not understood (blank lines, comments and the
+    // header do not count).
+    int LinesNotUnderstood() const { return linesNotUnderstood_; }
+    // Copies FileName() as it is on disk to NAME.bad, or NAME.bad.2 ... when that is taken by
+    // another file (never replacing one); a copy there already with the same bytes is the copy.
+    // Its name; empty when no copy could be made.
+    QString KeepBeside() const;
 
     bool KeyExists(const QString &key) const;
     // Gives key a section of its own when it has none; its parents need none.
@@ -116,6 +127,8 @@ private:
 
     QString fileName_;
     FileState state_ = FileState::Missing;
+    int linesNotUnderstood_ = 0;
+    bool keptBeside_ = false;
     QList<Key> keys_;
     QHash<QString, qsizetype> keyIndex_; // folded path -> keys_ position
     QSet<QString> existing_;             // folded paths of every key and all of its parents

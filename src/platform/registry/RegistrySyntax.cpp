@@ -260,16 +260,18 @@ Store Store::Parse(const QString &text)
     const QStringView all(text);
     QString current; // path of the section being read; empty outside a valid one
     qsizetype pos = 0;
+    // Lines end in LF, CR LF or a lone CR (old Mac editors); quoted texts never hold either.
     auto nextLine = [&](QStringView &line) {
         if (pos > all.size())
             return false;
-        qsizetype end = all.indexOf(u'\n', pos);
-        if (end < 0)
-            end = all.size();
+        qsizetype end = pos;
+        while (end < all.size() && all[end] != u'\n' && all[end] != u'\r')
+            ++end;
         line = all.mid(pos, end - pos);
-        pos = end + 1;
+        pos = end + (end + 1 < all.size() && all[end] == u'\r' && all[end + 1] == u'\n' ? 2 : 1);
         return true;
     };
+    auto skip = [&store] { ++store.linesNotUnderstood_; };
 
     QStringView raw;
     while (nextLine(raw)) {
@@ -281,12 +283,12 @@ Store Store::Parse(const QString &text)
 
         if (line.startsWith(u'[')) {
             current.clear();
-            if (!line.endsWith(u']'))
-                continue;
-            const QStringView path = line.mid(1, line.size() - 2);
-            if (ValidKeyPath(path)) { // "[-...]", a deletion, is no valid path and is skipped
+            const QStringView path = line.size() >= 2 && line.endsWith(u']') ? line.mid(1, line.size() - 2) : QStringView();
+            if (ValidKeyPath(path)) { // "[-...]", a deletion, is no valid path
                 current = path.toString();
                 store.CreateKey(current);
+            } else {
+                skip();
             }
             continue;
         }
@@ -297,16 +299,21 @@ Store Store::Parse(const QString &text)
             at = 1;
         } else if (line.startsWith(u'"')) {
             const auto quoted = ParseQuoted(line, at);
-            if (!quoted)
+            if (!quoted) {
+                skip();
                 continue;
+            }
             name = *quoted;
         } else {
+            skip();
             continue;
         }
         while (at < line.size() && IsSpace(line[at]))
             ++at;
-        if (at >= line.size() || line[at] != u'=')
+        if (at >= line.size() || line[at] != u'=') {
+            skip();
             continue;
+        }
         ++at;
         while (at < line.size() && IsSpace(line[at]))
             ++at;
@@ -329,6 +336,8 @@ Store Store::Parse(const QString &text)
         const auto value = ParseData(data);
         if (value && !current.isEmpty())
             store.Set(current, name, *value);
+        else
+            skip();
     }
     return store;
 }

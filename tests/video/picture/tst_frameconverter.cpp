@@ -43,10 +43,11 @@ AVFrame *noiseFrame(AVPixelFormat format, int width, int height, AVColorRange ra
     return frame;
 }
 
-// The frame through the BT.709 matrix in floating point, each chroma sample standing for the
-// pixels it covers, rounded to levels.
-QImage exactPicture(const AVFrame *frame, bool fullRange)
+// The frame through the matrix of the standard with these kr and kb (BT.709 unless given) in
+// floating point, each chroma sample standing for the pixels it covers, rounded to levels.
+QImage exactPicture(const AVFrame *frame, bool fullRange, double kr = 0.2126, double kb = 0.0722)
 {
+    const double kg = 1 - kr - kb;
     const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
     const double black = fullRange ? 0 : 16, luma = fullRange ? 1 : 255.0 / 219, chroma = fullRange ? 1 : 255.0 / 224;
     QImage image(frame->width, frame->height, QImage::Format_RGB888);
@@ -58,9 +59,9 @@ QImage exactPicture(const AVFrame *frame, bool fullRange)
             const double l = (frame->data[0][y * frame->linesize[0] + x] - black) * luma;
             const double cb = (frame->data[1][cy * frame->linesize[1] + cx] - 128) * chroma;
             const double cr = (frame->data[2][cy * frame->linesize[2] + cx] - 128) * chroma;
-            out[0] = level(l + 1.5748 * cr);
-            out[1] = level(l - 0.18733 * cb - 0.46813 * cr);
-            out[2] = level(l + 1.8556 * cb);
+            out[0] = level(l + 2 * (1 - kr) * cr);
+            out[1] = level(l - 2 * kb * (1 - kb) / kg * cb - 2 * kr * (1 - kr) / kg * cr);
+            out[2] = level(l + 2 * (1 - kb) * cb);
         }
     }
     return image;
@@ -77,6 +78,8 @@ private slots:
     void vectorAndPlainPathsAgree();
     void reducedSamplesAreTheNearestPixels_data();
     void reducedSamplesAreTheNearestPixels();
+    void matrixOfTheTagOrTheSize_data();
+    void matrixOfTheTagOrTheSize();
 };
 
 void TestFrameConverter::picturesComeOutAsLibswscaleMakesThem_data()
@@ -196,6 +199,45 @@ void TestFrameConverter::reducedSamplesAreTheNearestPixels()
             }
         }
     }
+    av_frame_free(&frame);
+}
+
+void TestFrameConverter::matrixOfTheTagOrTheSize_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("colorspace");
+    QTest::addColumn<bool>("bt601"); // else BT.709
+    // Untagged, as most DVDs and old captures are: standard definition is BT.601, HD BT.709.
+    QTest::newRow("untagged 720x576") << 720 << 576 << int(AVCOL_SPC_UNSPECIFIED) << true;
+    QTest::newRow("untagged 720x480") << 720 << 480 << int(AVCOL_SPC_UNSPECIFIED) << true;
+    QTest::newRow("untagged 1280x720") << 1280 << 720 << int(AVCOL_SPC_UNSPECIFIED) << false;
+    // A tag wins over the size.
+    QTest::newRow("720x576 tagged BT.709") << 720 << 576 << int(AVCOL_SPC_BT709) << false;
+    QTest::newRow("1920x1080 tagged BT.470 BG") << 1920 << 1080 << int(AVCOL_SPC_BT470BG) << true;
+}
+
+void TestFrameConverter::matrixOfTheTagOrTheSize()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, colorspace);
+    QFETCH(bool, bt601);
+    AVFrame *frame = noiseFrame(AV_PIX_FMT_YUV420P, width, height, AVCOL_RANGE_MPEG);
+    QVERIFY(frame->data[0]);
+    frame->colorspace = AVColorSpace(colorspace);
+    const QImage expected = bt601 ? exactPicture(frame, false, 0.299, 0.114) : exactPicture(frame, false);
+    FrameConverter converter;
+    QImage image;
+    QVERIFY(converter.convert(frame, 0, image));
+    int worst = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *ours = image.constScanLine(y), *theirs = expected.constScanLine(y);
+        for (int i = 0; i < image.width() * 3; ++i)
+            worst = std::max(worst, std::abs(ours[i] - theirs[i]));
+    }
+    // The two matrices lie tens of levels apart on strong colours.
+    QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
     av_frame_free(&frame);
 }
 

@@ -19,6 +19,9 @@ private slots:
     void keyframeAtOrBeforeTheTime();
     void spanOfAKeyframeComesFromTheCache();
     void fileWithoutPicturesAnswersNothing();
+    void exactFrameFollowsTheKeyframe_data();
+    void exactFrameFollowsTheKeyframe();
+    void newerRequestCutsAnExactDecodingShort();
 };
 
 void TestPreviewDecoder::keyframeAtOrBeforeTheTime_data()
@@ -94,6 +97,62 @@ void TestPreviewDecoder::fileWithoutPicturesAnswersNothing()
     decoder.Request(fixturePath("clip.avi"), 6 * kSecond);
     decoder.Cancel();
     QVERIFY(!ready.wait(1500));
+}
+
+void TestPreviewDecoder::exactFrameFollowsTheKeyframe_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("mp4 with B-frames") << "clip.mp4";
+    QTest::newRow("avi") << "clip.avi";
+    QTest::newRow("mpg") << "clip.mpg";
+}
+
+void TestPreviewDecoder::exactFrameFollowsTheKeyframe()
+{
+    // With exact frames: first the keyframe, with its own time, then the frame showing at the
+    // time asked; then the frame's whole span answers at once from the cache.
+    QFETCH(QString, file);
+    PreviewDecoder decoder;
+    decoder.SetExactFrames(true);
+    QSignalSpy ready(&decoder, &PreviewDecoder::Ready);
+    const qint64 at = 55 * kSecond / 25 + kSecond / 100; // frame 55, keyframe 48
+    decoder.Request(fixturePath(file), at);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 2, 10000);
+    const int key = readFrameIndex(ready.at(0).at(3).value<QImage>());
+    QVERIFY2(key != 55 && (key == 48 || (file == "clip.mpg" && key == 60)), qPrintable(QString::number(key)));
+    QCOMPARE(readFrameIndex(ready.at(1).at(3).value<QImage>()), 55);
+    QCOMPARE(ready.at(1).at(1).toLongLong(), at);
+    QCOMPARE(ready.at(1).at(2).toLongLong(), 55 * kSecond / 25);
+    QTest::qWait(200);
+    QCOMPARE(ready.size(), 2);
+
+    for (const qint64 again : {55 * kSecond / 25, 56 * kSecond / 25 - 1}) {
+        ready.clear();
+        decoder.Request(fixturePath(file), again);
+        QCOMPARE(ready.size(), 1);
+        QCOMPARE(readFrameIndex(ready.first().at(3).value<QImage>()), 55);
+    }
+    // The next frame is another.
+    ready.clear();
+    decoder.Request(fixturePath(file), 56 * kSecond / 25);
+    QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty() && readFrameIndex(ready.last().at(3).value<QImage>()) == 56, 10000);
+}
+
+void TestPreviewDecoder::newerRequestCutsAnExactDecodingShort()
+{
+    // A pointer moving on: each newer request replaces the one before, and the last is answered
+    // with its exact frame.
+    PreviewDecoder decoder;
+    decoder.SetExactFrames(true);
+    QSignalSpy ready(&decoder, &PreviewDecoder::Ready);
+    for (int frame = 20; frame < 180; frame += 7) {
+        decoder.Request(fixturePath("clip.mp4"), frame * kSecond / 25);
+        QTest::qWait(5);
+    }
+    const int last = 20 + 7 * ((180 - 20 - 1) / 7);
+    QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty() && ready.last().at(1).toLongLong() == last * kSecond / 25
+                                 && readFrameIndex(ready.last().at(3).value<QImage>()) == last,
+                             10000);
 }
 
 QTEST_MAIN(TestPreviewDecoder)

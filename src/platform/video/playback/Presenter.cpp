@@ -3,6 +3,8 @@
 // due, so that playing never waits for a conversion on the UI thread.
 #include "platform/video/playback/VideoGraphPrivate.h"
 
+#include "platform/video/picture/subtitles/SubtitleRenderer.h"
+
 void VideoGraphPrivate::runPresenter()
 {
     std::unique_lock lock(m);
@@ -28,12 +30,15 @@ void VideoGraphPrivate::runPresenter()
         const qint64 media = clock.at(now);
         if (queue.empty()) {
             if (endOfStream && !completeSent) {
-                if (media >= currentEnd) {
+                // The last frame shows until the video's end, which sound running on past the
+                // picture puts later than the frame's own.
+                const qint64 end = std::max(currentEnd, duration);
+                if (media >= end) {
                     completeSent = true;
                     events.push_back(VideoGraph::EC_COMPLETE);
                     post(kGraphEvent);
                 } else {
-                    cvPresenter.wait_until(lock, clock.wallAt(currentEnd));
+                    cvPresenter.wait_until(lock, clock.wallAt(end));
                 }
                 continue;
             }
@@ -106,6 +111,11 @@ void VideoGraphPrivate::runPicturer()
                           && (size_t(index) + 1 == queue.size() || av_frame_ref(next, queue[size_t(index) + 1].frame) >= 0);
         ReadyPicture made;
         made.options = options;
+        // The lines are drawn with the picture, for the frame's start on the video's clock.
+        const std::shared_ptr<SubtitleRenderer> subtitles = subtitlesAhead;
+        made.subtitleSerial = subtitles ? subtitleSerial : 0;
+        const PictureShape shape = subtitleShape;
+        const qint64 clockTime = queued.start + clockOrigin;
         // A spare picture no one looks at any more is written over in place.
         for (auto it = sparePictures.begin(); it != sparePictures.end(); ++it) {
             if (it->isDetached()) {
@@ -118,6 +128,8 @@ void VideoGraphPrivate::runPicturer()
         const auto started = SteadyClock::now();
         if (!held || !pictureConverter.convert(picturePreparer.prepare(frame, next->buf[0] ? next : nullptr), turns, made.image))
             made.image = QImage();
+        if (subtitles && !made.image.isNull())
+            made.subtitles = subtitles->render(clockTime, shape.shapedSize(made.image.size()), shape.cutSize(made.image.size()));
         av_frame_unref(frame);
         av_frame_unref(next);
         const auto took = SteadyClock::now() - started;

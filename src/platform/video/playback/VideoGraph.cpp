@@ -1,4 +1,6 @@
 #include "platform/video/playback/VideoGraph.h"
+
+#include "platform/video/picture/subtitles/SubtitleRenderer.h"
 #include "platform/files/FileNames.h"
 
 #include "platform/video/playback/VideoGraphPrivate.h"
@@ -378,6 +380,43 @@ void VideoGraph::SetPictureOptions(const PictureOptions &options)
     d->cvPicturer.notify_all();
 }
 
+void VideoGraph::SetSubtitles(std::shared_ptr<SubtitleRenderer> ahead, std::shared_ptr<SubtitleRenderer> shown)
+{
+    d->subtitlesShown = std::move(shown);
+    std::lock_guard lock(d->m);
+    d->subtitlesAhead = std::move(ahead);
+    ++d->subtitleSerial;
+    d->cvPicturer.notify_all();
+}
+
+void VideoGraph::SetSubtitleShape(const PictureShape &shape)
+{
+    std::lock_guard lock(d->m);
+    d->subtitleShape = shape;
+}
+
+SubtitleOverlay VideoGraph::GetSubtitles(const QSize &picture, const QSize &natural)
+{
+    if (!d->created || !d->subtitlesShown)
+        return {};
+    qint64 start = 0;
+    {
+        std::lock_guard lock(d->m);
+        if (!d->current)
+            return {};
+        const videograph::ReadyPicture &ready = d->currentReady;
+        if (d->pictureMade(ready) && ready.subtitleSerial == d->subtitleSerial && ready.subtitles.canvas == picture)
+            return ready.subtitles;
+        start = d->currentStart;
+    }
+    return d->subtitlesShown->render(start + d->clockOrigin, picture, natural);
+}
+
+qint64 VideoGraph::ClockOrigin() const
+{
+    return d->created ? d->clockOrigin : 0;
+}
+
 void VideoGraph::Connect()
 {
     d->teardown();
@@ -421,6 +460,7 @@ void VideoGraph::Connect()
         if (d->decodeAhead)
             d->requestSeek(0, false);
     }
+    d->clockOrigin = d->source->originRel();
     d->created = true;
     d->worker = std::thread([this] { d->runDecoder(); });
     d->presenter = std::thread([this] { d->runPresenter(); });

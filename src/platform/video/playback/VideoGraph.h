@@ -5,7 +5,10 @@
 #include <memory>
 
 #include "platform/video/picture/PictureOptions.h"
+#include "platform/video/picture/PictureShape.h"
+#include "platform/video/picture/subtitles/SubtitleOverlay.h"
 
+class SubtitleRenderer;
 class VideoGraphPrivate;
 
 // A video player with a sample grabber: demuxes and decodes a file on worker threads, plays its
@@ -38,6 +41,25 @@ public:
     // How frames are prepared (deinterlacing, tone mapping); takes effect for the next
     // GetSample, also while a graph is open (pictures made ahead are made again).
     void SetPictureOptions(const PictureOptions &options);
+
+    // Subtitle lines for the frames: ahead draws them for the pictures made ahead while the video
+    // plays (on the picture maker's thread), shown for the frame shown when its lines were not
+    // drawn ahead (on the caller's thread); two renderers, so neither thread waits for the other.
+    // Null for none. Kept across Connect (a stopped video plays on with them); takes effect for
+    // the pictures made from now on.
+    void SetSubtitles(std::shared_ptr<SubtitleRenderer> ahead, std::shared_ptr<SubtitleRenderer> shown);
+    // The shape the pictures are given after GetSample (see PictureShape), so the lines drawn
+    // ahead are drawn at the size they are shown at. A wrong guess costs only time: GetSubtitles
+    // then draws them anew.
+    void SetSubtitleShape(const PictureShape &shape);
+    // The lines on the frame held for GetSample (those whose interval holds its start), drawn for
+    // its picture after the reshaping, of size picture; natural is the size before the reshaping
+    // (after any cut). Empty without subtitles, lines or a frame. Hands over the lines drawn ahead
+    // when they fit, else draws them (milliseconds, once per change of lines).
+    SubtitleOverlay GetSubtitles(const QSize &picture, const QSize &natural);
+    // The video's own timestamp of position 0 (its first frame), 100-nanosecond units: subtitle
+    // lines are timed on that clock. 0 without a graph.
+    qint64 ClockOrigin() const;
 
     // Builds the graph for FileInput in the stopped state, showing nothing yet. A file that
     // cannot be opened or has no video stream leaves no graph (GraphCreated false,

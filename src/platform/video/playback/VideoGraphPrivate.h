@@ -7,6 +7,8 @@
 #include "platform/video/picture/FrameConverter.h"
 #include "platform/video/picture/FramePreparer.h"
 #include "platform/video/picture/PictureOptions.h"
+#include "platform/video/picture/PictureShape.h"
+#include "platform/video/picture/subtitles/SubtitleOverlay.h"
 #include "platform/video/playback/AudioOutput.h"
 #include "platform/video/playback/PlaybackClock.h"
 #include "platform/video/playback/VideoGraph.h"
@@ -44,6 +46,8 @@ enum class SeekKind { AtTarget, NextFrame, PreviousFrame };
 struct ReadyPicture {
     QImage image;          // null when the conversion failed
     quint64 options = 0;   // serial of the picture options it was made with; 0: not made
+    SubtitleOverlay subtitles; // the frame's lines, drawn for the shape shared when it was made
+    quint64 subtitleSerial = 0; // serial of the subtitles it was made with; 0: none drawn
 };
 
 struct QueuedFrame {
@@ -145,6 +149,11 @@ public:
     // frame after them.
     Deinterlacer interlaceJudge;
     std::vector<QImage> sparePictures;
+    // Subtitles: the renderer of the picture maker, the shape to draw for, and a serial that
+    // changes with the renderers.
+    std::shared_ptr<SubtitleRenderer> subtitlesAhead;
+    PictureShape subtitleShape;
+    quint64 subtitleSerial = 1;
     SteadyClock::duration pictureCost{}; // what making a picture took lately, wall time
     quint64 pictureInMaking = 0;          // id of the frame whose picture is being made
     // The frames queued follow on from the one shown, as decoded, except that frames dropped
@@ -167,6 +176,9 @@ public:
     quint64 framesDropped = 0;
 
     // UI thread only.
+    std::shared_ptr<SubtitleRenderer> subtitlesShown;
+    // The source's originRel: set at Connect before the workers start, read by the picture maker.
+    qint64 clockOrigin = 0;
     AVFrame *sampleRef = nullptr;
     AVFrame *successorRef = nullptr; // the frame after the one shown, when it is decoded
     FramePreparer preparer;

@@ -25,7 +25,12 @@ public:
     // Asks for a picture of path near position. Answered with Ready: at once (before this returns)
     // when the cache has it, otherwise once decoded. Only the newest request waits: one not yet
     // started is replaced. Never blocks on decoding or on opening the file.
+    // With exact frames on, a keyframe answer is followed by a second Ready with the frame showing
+    // at position, once decoded (from the keyframe on; a newer request cuts that decoding short).
+    // A frame decoded so is cached too and then answers alone.
     void Request(const QString &path, qint64 position);
+    // Whether keyframe answers are followed by the exact frame (default off: keyframes only).
+    void SetExactFrames(bool on);
     // How pictures are prepared (deinterlacing, display shape, tone mapping), as in the view. A change drops the
     // pictures cached so far.
     void SetPictureOptions(const PictureOptions &options);
@@ -37,8 +42,9 @@ public:
     int Decoded() const;
 
 signals:
-    // The picture for a request: position is the requested one, frame the time of the keyframe
-    // shown. Not emitted for a request that failed (a file without a decodable picture there).
+    // The picture for a request: position is the requested one, frame the start of the frame
+    // shown (the keyframe's, or the exact frame's). Not emitted for a request that failed (a file
+    // without a decodable picture there).
     void Ready(const QString &path, qint64 position, qint64 frame, const QImage &picture);
 
 private:

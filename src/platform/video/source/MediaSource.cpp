@@ -314,6 +314,43 @@ bool MediaSource::probeStart()
     return width_ > 0 && height_ > 0;
 }
 
+bool MediaSource::seeksLandAsLabelled()
+{
+    // Some demuxers without an index (MXF) seek to a byte guessed from the bit rate and stamp
+    // what they read there with the target's time. Read from the start, the first packets'
+    // places and times are known; a seek among them must find a packet where one was read, with
+    // the time it had then.
+    constexpr int kPackets = 48;
+    if (!positionAt(originTs_, 3))
+        return false;
+    std::vector<std::pair<int64_t, int64_t>> read; // position, decoding time
+    while (int(read.size()) < kPackets && !stopped() && av_read_frame(fmt_, pkt_) >= 0) {
+        if (pkt_->stream_index == videoIndex_ && pkt_->pos >= 0 && pkt_->dts != AV_NOPTS_VALUE)
+            read.emplace_back(pkt_->pos, pkt_->dts);
+        av_packet_unref(pkt_);
+    }
+    if (read.size() < 8)
+        return true; // too short to tell; every seek lands near the start anyway
+    // A seek that fails, or lands on a packet stamped outside the stretch read, tells nothing.
+    const int64_t probe = read[read.size() * 3 / 4].second;
+    bool honest = true;
+    if (positionAt(probe, 0)) {
+        while (!stopped() && av_read_frame(fmt_, pkt_) >= 0) {
+            const bool video = pkt_->stream_index == videoIndex_;
+            if (video && pkt_->dts != AV_NOPTS_VALUE && pkt_->dts >= read.front().second
+                && pkt_->dts <= read.back().second) {
+                const auto it = std::find_if(read.begin(), read.end(), [&](const auto &r) { return r.first == pkt_->pos; });
+                honest = it != read.end() && it->second == pkt_->dts;
+            }
+            av_packet_unref(pkt_);
+            if (video)
+                break;
+        }
+    }
+    positionAt(originTs_, 3);
+    return honest;
+}
+
 void MediaSource::probeEnd()
 {
     // Containers without an index (MPEG program streams) only estimate their duration, so the
@@ -372,7 +409,7 @@ void MediaSource::probeEnd()
     };
     const int64_t second = av_rescale_q(1, AVRational{1, 1}, timeBase_);
     bool fromStart = false;
-    if (estimate != AV_NOPTS_VALUE) {
+    if (estimate != AV_NOPTS_VALUE && seekByTime_) {
         for (int64_t back : {2 * second, 10 * second, 60 * second}) {
             const int64_t ts = estimate - back;
             fromStart = ts <= originTs_;
@@ -418,16 +455,18 @@ void MediaSource::probeEnd()
     lastFrameRel_ = std::max<int64_t>(0, tsToRel(lastStart));
     durationRel_ = std::max<int64_t>(lastFrameRel_ + 1, tsToRel(end));
 
-    if (!lastHasPts || ptsEnd == AV_NOPTS_VALUE || ptsEnd + packetToFrameOffset_ < end) {
+    if (!lastHasPts || ptsEnd == AV_NOPTS_VALUE || ptsEnd + packetToFrameOffset_ < end || !seekByTime_) {
         // The last packets carry decoding times only (MPEG program streams, AVI with B-frames),
         // which say little about when the last picture shows: decode the end to know.
         std::unique_ptr<AVFrame, AVFrameDeleter> answer(av_frame_alloc());
         std::unique_ptr<AVFrame, AVFrameDeleter> next(av_frame_alloc());
         const int64_t estimateRel = durationRel_;
         durationRel_ = INT64_MAX / 4;
-        // Counting on from the B pictures needs one decoded after those skipped, which a target
-        // past the end may not have.
-        skipEarlyFrames_ = !countFromB();
+        // Nothing is skipped: the last pictures a decoder gives at the end often carry no time
+        // and are counted on from the ones before (AVI with B-frames), and counting on from the
+        // B pictures needs one decoded after those skipped, which a target past the end may not
+        // have. Either way a skipped picture would leave the last frame uncounted.
+        skipEarlyFrames_ = false;
         const bool found = seek(estimateRel + kUnitsPerSecond, answer.get(), next.get());
         skipEarlyFrames_ = true;
         if (found) {
@@ -437,6 +476,29 @@ void MediaSource::probeEnd()
             durationRel_ = estimateRel;
         }
     }
+}
+
+void MediaSource::reachFileEnd()
+{
+    // Sound that runs on past the last picture (a still with a spoken comment): the last picture
+    // shows until the file ends, as players show it. Ends guessed from the bit rate say nothing,
+    // and sound ending within a quarter of a second of the picture changes nothing: encoders pad
+    // the last audio frames (MP3 and AAC by up to some 50 ms, more in AVI). The other streams'
+    // own ends only: a container's whole length can be its guess of the video's (MXF).
+    if (fmt_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+        return;
+    const int64_t videoEnd = rescaleToRel(originTs_) + durationRel_;
+    int64_t end = videoEnd;
+    for (unsigned i = 0; i < fmt_->nb_streams; ++i) {
+        const AVStream *st = fmt_->streams[i];
+        if (int(i) == videoIndex_ || st->duration == AV_NOPTS_VALUE || st->duration <= 0
+            || st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+        end = std::max(end, av_rescale_q(start + st->duration, st->time_base, kRelBase));
+    }
+    if (end > videoEnd + std::max<int64_t>(frameDurationRel(), kUnitsPerSecond / 4))
+        durationRel_ = end - rescaleToRel(originTs_);
 }
 
 void MediaSource::readRotation()
@@ -463,8 +525,11 @@ bool MediaSource::open(const std::string &path, bool wantAudio, std::chrono::mil
     deadline_ = std::chrono::steady_clock::now() + probeLimit;
     const bool opened = openInput() && openVideoDecoder() && probeStart();
     if (opened) {
+        if (countFromB())
+            seekByTime_ = seeksLandAsLabelled();
         readRotation();
         probeEnd();
+        reachFileEnd();
     }
     // Playback reads at its own pace; only probing is bounded.
     deadline_ = std::chrono::steady_clock::time_point::max();
@@ -597,7 +662,7 @@ bool MediaSource::seek(int64_t targetRel, AVFrame *answer, AVFrame *next, bool e
         originTs_ + av_rescale_q_rnd(clamped + (exact ? 0 : hairRel(clamped)), kRelBase, timeBase_, AV_ROUND_DOWN);
 
     const int64_t second = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, 1}, timeBase_));
-    for (int64_t back = 0;; back = back ? back * 2 : second) {
+    for (int64_t back = 0; seekByTime_; back = back ? back * 2 : second) {
         const int64_t ts = tgt - back;
         if (ts <= originTs_)
             break;
@@ -632,7 +697,7 @@ bool MediaSource::keyframeNear(int64_t targetRel, AVFrame *out)
     const int64_t second = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, 1}, timeBase_));
     for (const int64_t back : {int64_t(0), 2 * second, 10 * second}) {
         const int64_t from = tgt - back;
-        if (from <= originTs_)
+        if (from <= originTs_ || !seekByTime_)
             break;
         if (keyframeFrom(from, tgt, out))
             return true;
@@ -706,46 +771,4 @@ bool MediaSource::keyframeFrom(int64_t from, int64_t tgt, AVFrame *out)
     skipNonRefBefore_ = INT64_MIN;
     vdec_->skip_frame = AVDISCARD_DEFAULT;
     return found;
-}
-
-bool MediaSource::frameStarts(std::vector<int64_t> &starts)
-{
-    // Packets when they all carry a presentation time: reading them costs a fraction of decoding
-    // them. Else the decoder puts the frames in order (AVI, MPEG program streams).
-    // Some demuxers go back to their start only roughly; a pass that misses the first frame
-    // (position 0) is made again from a surer start.
-    bool packetsWill = true;
-    for (int level = 1; level <= 3; ++level) {
-        starts.clear();
-        if (!positionAt(originTs_, level))
-            continue;
-        while (packetsWill && !stopped()) {
-            if (av_read_frame(fmt_, pkt_) < 0)
-                break;
-            if (pkt_->stream_index == videoIndex_ && !(pkt_->flags & AV_PKT_FLAG_DISCARD)) {
-                if (pkt_->pts == AV_NOPTS_VALUE)
-                    packetsWill = false;
-                else if (pkt_->pts + packetToFrameOffset_ >= originTs_)
-                    starts.push_back(tsToRel(pkt_->pts + packetToFrameOffset_));
-            }
-            av_packet_unref(pkt_);
-        }
-        if (!packetsWill) {
-            starts.clear();
-            if (!positionAt(originTs_, level))
-                continue;
-            std::unique_ptr<AVFrame, AVFrameDeleter> frame(av_frame_alloc());
-            while (nextFrame(frame.get(), {})) {
-                starts.push_back(frameRel(frame.get()));
-                av_frame_unref(frame.get());
-            }
-        }
-        if (stopped())
-            return false;
-        std::sort(starts.begin(), starts.end());
-        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-        if (!starts.empty() && starts.front() == 0)
-            return true;
-    }
-    return !starts.empty();
 }

@@ -47,6 +47,7 @@ public:
     int width() const { return width_; }   // as stored, before rotation
     int height() const { return height_; }
     int rotation() const { return rotation_; } // clockwise quarter turns needed to show it upright: 0..3
+    // The end of the last frame, or of the file's longest stream where that runs on further.
     int64_t durationRel() const { return durationRel_; }
     int64_t lastFrameRel() const { return lastFrameRel_; }
     int64_t frameDurationRel() const { return rescaleToRel(frameDurationTs_); }
@@ -114,6 +115,11 @@ private:
     bool openVideoDecoder();
     bool probeStart();
     void probeEnd();
+    // Whether a seek by time lands on packets stamped with their own times (tried once, at the
+    // start of the file); where it does not, every seek decodes from the start.
+    bool seeksLandAsLabelled();
+    // Lengthens the video to the end of the file's longest stream.
+    void reachFileEnd();
     void readRotation();
     bool positionAt(int64_t ts, int level);
     // The next packet into pkt_: one read ahead, else from the demuxer (av_read_frame's result).
@@ -173,6 +179,7 @@ private:
     AVPacket *pkt_ = nullptr;
     bool sawTimedB_ = false;
     bool sawUntimedRef_ = false;
+    bool seekByTime_ = true; // the demuxer's seeks by time can be believed
     bool timingSettled_ = false; // the two above are decided (by the first pictures)
     using FramePtr = std::unique_ptr<AVFrame, AVFrameDeleter>;
     std::deque<FramePtr> held_;  // decoded, waiting for a frame with a time

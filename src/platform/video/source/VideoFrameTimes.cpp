@@ -1,9 +1,8 @@
 #include "platform/video/source/VideoFrameTimes.h"
 
+#include "platform/files/FileNames.h"
 #include "platform/video/source/MediaSource.h"
 #include "platform/video/source/VideoFile.h"
-
-#include <QFile>
 
 #include <atomic>
 
@@ -13,7 +12,7 @@ std::optional<std::vector<qint64>> ReadFrameStarts(const QString &path)
         return std::nullopt;
     const std::atomic<bool> never{false};
     MediaSource source(&never);
-    if (!source.open(QFile::encodeName(path).toStdString(), false))
+    if (!source.open(EncodeFileName(path).toStdString(), false))
         return std::nullopt;
     std::vector<int64_t> starts;
     if (!source.frameStarts(starts))

@@ -1,0 +1,42 @@
+#include "app/BackgroundJob.h"
+
+BackgroundJob::BackgroundJob(QObject *context) : context_(context) {}
+
+BackgroundJob::~BackgroundJob()
+{
+    Stop();
+}
+
+void BackgroundJob::Stop()
+{
+    if (!current_)
+        return;
+    current_->stop.store(true);
+    std::lock_guard lock(current_->m);
+    current_->context = nullptr;
+    current_.reset();
+}
+
+std::shared_ptr<BackgroundJob::Shared> BackgroundJob::begin()
+{
+    Stop();
+    current_ = std::make_shared<Shared>();
+    current_->context = context_;
+    return current_;
+}
+
+void BackgroundJob::deliver(const std::shared_ptr<Shared> &shared, std::function<void()> call)
+{
+    // Posted under the lock: Stop (and so the owner's destruction) waits for the post, and a
+    // posted call whose context is destroyed before it runs is dropped by Qt. One stopped after
+    // the post finds the flag set when it runs.
+    std::lock_guard lock(shared->m);
+    if (shared->context && !shared->stop.load())
+        QMetaObject::invokeMethod(
+            shared->context,
+            [shared, call = std::move(call)] {
+                if (!shared->stop.load())
+                    call();
+            },
+            Qt::QueuedConnection);
+}
