@@ -47,6 +47,11 @@ make seek.avi 1280 720 25 20 6 -c:v mpeg4 -q:v 4 -g 25 -bf 2
 make seek.mpg 1280 720 25 20 6 -c:v mpeg1video -q:v 4 -g 15 -bf 2 -f mpeg
 make seek.vob 1280 720 25 20 6 -c:v mpeg2video -q:v 4 -g 15 -bf 2 -f vob
 make seek.wmv 1280 720 25 20 6 -c:v wmv2 -q:v 4 -g 25
+# Stepping back and seeking on long GOPs: a keyframe every 250 frames (10 s), 1080p H.264 and 2160p
+# HEVC (8 bits, as most cameras' 4K).
+make back1080p.mp4 1920 1080 25 12 8 -c:v libx264 -preset veryfast -crf 20 -g 250 -keyint_min 250 -bf 3
+make back2160p-hevc.mp4 3840 2160 25 12 8 -c:v libx265 -preset ultrafast -tag:v hvc1 \
+  -x265-params "log-level=error:keyint=250:min-keyint=250:scenecut=0:crf=24"
 # HDR: the same pictures taken as 10-bit PQ codes (BT.2020, SMPTE 2084, MaxCLL 1000), HEVC Main 10.
 hdr=(-vf format=yuv420p10le -c:v libx265 -preset ultrafast
      -x265-params "log-level=error:crf=22:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc:hdr10=1:max-cll=1000,400"

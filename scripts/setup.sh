@@ -20,6 +20,8 @@ packages=(
   ffmpeg xvfb xauth openbox xdotool imagemagick ghostscript poppler-utils netpbm libopenjp2-tools
   libavif-bin libjxl-tools libimage-exiftool-perl
   libwmf-bin emf2svg fonts-dejavu-core fonts-liberation python3
+  # the package and its checks (scripts/package.sh)
+  help2man gzip lintian desktop-file-utils appstream bash-completion man-db
   # renames a font for the subtitle fixtures (a family only the video carries)
   python3-fonttools
   # the sanitizer tree and the fuzzers (scripts/sanitize.sh, scripts/fuzz.sh)

@@ -1,11 +1,20 @@
+#include "Version.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "platform/files/FileNames.h"
 
+#include <cstdio>
+#include <cstring>
 #include <exception>
 
 int main(int argc, char *argv[])
 {
+    // Answered before the application object exists, so it needs no display (packaging checks
+    // and scripts run it on machines without one).
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("tessarine %s\n", TESSARINE_FILE_VERSION);
+        return 0;
+    }
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessarine"));
     SetApplicationTitle(QStringLiteral("Tessarine"));

@@ -4,6 +4,7 @@
 #include "cli/SnapNames.h"
 #include "cli/SnapOptions.h"
 #include "cli/SnapReports.h"
+#include "cli/SnapThumbnail.h"
 #include "cli/SnapVideo.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/FolderReader.h"
@@ -57,6 +58,8 @@ int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bo
         return printed(SnapHelpText());
     if (options.version)
         return printed(QStringLiteral("tessarine-snap " TESSARINE_FILE_VERSION "\n"));
+    if (options.thumbnail)
+        return SnapThumbnail::Write(options.videos.first(), options.outputFile, *options.thumbnail, err);
     if (options.nameTemplate) {
         const QString templateError = SnapNames::TemplateError(*options.nameTemplate);
         if (!templateError.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "cli/BestFrame.h"
 #include "cli/SceneFrames.h"
+#include "cli/SnapThumbnail.h"
 #include "cli/SnapTime.h"
 #include "platform/video/picture/subtitles/SubtitleFiles.h"
 
@@ -131,6 +132,12 @@ const std::vector<OptionRule> &optionRules()
              if (!o.scenes)
                  error = QStringLiteral("%1: \"%2\" is not a threshold from 0 to 1").arg(option, value);
              return o.scenes.has_value();
+         }},
+        {{"--thumbnail"}, Takes::Value,
+         [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
+             const auto size = parseWhole(option, value, SnapThumbnail::kMinSize, SnapThumbnail::kMaxSize, error);
+             o.thumbnail = size ? std::optional<int>(int(*size)) : std::nullopt;
+             return size.has_value();
          }},
         {{"--best"}, Takes::OptionalNumber,
          [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
@@ -264,6 +271,15 @@ QString combinationError(const SnapOptions &o)
 {
     if (o.videos.isEmpty())
         return QStringLiteral("no video given (see --help)");
+    if (o.thumbnail) {
+        // It chooses its frame, shape and format itself.
+        const bool more = o.asksForFrames() || o.sheet || o.scenes || o.from || o.to || o.width || o.height
+                          || o.geometry || o.flipVertical || o.flipHorizontal || o.depth || o.quality || o.json
+                          || o.folder || o.name || o.nameTemplate || o.format || o.useSettings || o.jobs || o.best;
+        if (more || o.outputFile.isEmpty() || o.toStandardOutput() || o.videos.size() != 1)
+            return QStringLiteral("--thumbnail SIZE goes with -o FILE and one video, and nothing else");
+        return {};
+    }
     if (!o.asksForFrames() && !o.sheet && !o.scenes)
         return QStringLiteral("nothing to take: give --at, --every, --count, --frame, --each-subtitle, --sheet or "
                               "--scenes");
@@ -427,7 +443,7 @@ frame taken for a time is the one showing at that time, as in Tessarine.
 Several videos may be given (the shell's patterns work); each is opened once,
 and one that fails is reported while the others go on.
 
-WHAT (may be combined and repeated, except --sheet and --scenes):
+WHAT (may be combined and repeated, except --sheet, --scenes and --thumbnail):
   --at TIME             the frame showing at TIME; TIME equal to the length is
                         the last frame
   --every SECONDS       one frame every SECONDS, from the start (or --from) to
@@ -447,6 +463,11 @@ WHAT (may be combined and repeated, except --sheet and --scenes):
                         0 to 1 (default 0.25; lower finds more): the mean
                         change of brightness and colour, 1 for 100 of the 255
                         levels, where it stands out from the change before it
+  --thumbnail SIZE      instead: a thumbnail for file managers, with -o FILE and
+                        one video only: the --best frame near a tenth of the
+                        video, or further in when all there is black or blank,
+                        at its display shape, its longer side SIZE pixels (8 to
+                        4096), always PNG, renamed into place when complete
   --best [SECONDS]      with --at, --every, --count or --sheet: instead of the
                         frame at each time, the sharpest frame within SECONDS
                         around it (half before, half after; default 1) that is
@@ -566,6 +587,7 @@ Examples:
   tessarine-snap clip.mp4 --at 5 -o - --format jpg --quality 80 > shot.jpg
   tessarine-snap *.mp4 --sheet 4x4 --width 1280 --name-template '{video}_sheet'
   tessarine-snap *.mp4 --scenes 0.3 --folder shots --json
+  tessarine-snap --thumbnail 256 -o thumb.png clip.mp4
   tessarine-snap film.mkv --count 12 --best 2 --width 480 --folder thumbs
   tessarine-snap film.mkv --each-subtitle --subtitles en --json --folder cards \
       --name-template '{video}_{line}'

@@ -34,6 +34,7 @@ struct SnapOptions {
     std::optional<SnapTimeArg> to;
     std::optional<ContactSheet::Grid> sheet; // --sheet
     std::optional<double> scenes;            // --scenes, its threshold
+    std::optional<int> thumbnail;            // --thumbnail, its size in pixels
     std::optional<qint64> best;              // --best, the span looked through
     // --subtitles: the track, language or file given (empty: the video's own choice).
     std::optional<QString> subtitles;

@@ -2,8 +2,8 @@
 
 #include "dialogs/InfoWindow.h"
 #include "dialogs/WebAddresses.h"
+#include "platform/files/ProgramFolder.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -68,7 +68,7 @@ QString ReadRussianHelp()
     const QString name = QString::fromLatin1(kRussianHelpFile);
     QFile file(name); // relative: the current folder first
     if (!file.exists())
-        file.setFileName(QCoreApplication::applicationDirPath() + u'/' + name);
+        file.setFileName(ProgramFilesFolder() + u'/' + name);
     auto failure = [&file](const QString &reason) {
         return HelpTextError(QFileInfo(file).absoluteFilePath(), reason);
     };

@@ -38,7 +38,7 @@ public:
 // The guide's text as designed, line by line.
 QString DesignedHelpText();
 
-// The Russian guide: "russian_help.txt" in the current folder or, when it is not there, beside
-// the executable; decoded as its byte-order mark says (UTF-8, UTF-16), else in the system's
+// The Russian guide: "russian_help.txt" in the current folder or, when it is not there, in
+// ProgramFilesFolder() (beside the executable, or share/tessarine when installed); decoded as its byte-order mark says (UTF-8, UTF-16), else in the system's
 // encoding. Throws HelpTextError naming the file when neither can be read.
 QString ReadRussianHelp();

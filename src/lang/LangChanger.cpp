@@ -1,9 +1,9 @@
 #include "lang/LangChanger.h"
 
 #include "lang/LangFile.h"
+#include "platform/files/ProgramFolder.h"
 #include "platform/props/Props.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -225,7 +225,7 @@ QString RestoreEnter(const QString &text) { return LangFile::RestoreEnter(text);
 QString LanguageFolder()
 {
     const QString &folder = languageFolderOverride();
-    return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
+    return folder.isEmpty() ? ProgramFilesFolder() : folder;
 }
 
 void SetLanguageFolder(const QString &folder) { languageFolderOverride() = folder; }

@@ -74,7 +74,7 @@ QString LngTranslateMessage(const QString &fileName, const QString &text);
 QString RemoveEnter(const QString &text);
 QString RestoreEnter(const QString &text);
 
-// The folder language files live in: beside the executable (tests may point it elsewhere).
+// The folder language files live in: ProgramFilesFolder() (tests may point it elsewhere).
 QString LanguageFolder();
 void SetLanguageFolder(const QString &folder);
 // LanguageFolder() + "/" + language + ".lng": the language file every window is translated with;

@@ -19,6 +19,11 @@ void VideoGraphPrivate::requestSeek(qint64 target, bool presents, SeekKind kind,
     seekPresents = presents;
     seekKind = kind;
     ++seekRequested;
+    // Frames kept for stepping back are of no use elsewhere; a step forward is served from them.
+    if (kind == SeekKind::AtTarget)
+        backSteps.clear();
+    if (refilling && kind != SeekKind::PreviousFrame)
+        refillCancel = true; // the refill ends at its next frame, and the decoder thread takes this up
     if (audio)
         audio->interrupt();
     cvWorker.notify_all();
@@ -118,6 +123,7 @@ void VideoGraphPrivate::seekFully(std::unique_lock<std::mutex> &lock, quint64 se
     clearQueue();
     endOfStream = false;
     contiguous = false;
+    sourceAside = false;
     AVFrame *next = takeSpare();
     const bool exact = kind == SeekKind::AtTarget && seekExact; // read under the lock
     lock.unlock();
@@ -168,6 +174,8 @@ void VideoGraphPrivate::seekFully(std::unique_lock<std::mutex> &lock, quint64 se
 
 bool VideoGraphPrivate::decodeOneMore(std::unique_lock<std::mutex> &lock, quint64 serial)
 {
+    if (sourceAside)
+        return resumeSource(lock, serial); // which queues the next frame
     AVFrame *f = takeSpare();
     lock.unlock();
     const bool got = source->nextFrame(f, {});
@@ -224,8 +232,33 @@ void VideoGraphPrivate::stepFrame(std::unique_lock<std::mutex> &lock, quint64 se
         return;
     }
     if (kind == SeekKind::PreviousFrame) {
-        // The last frame starting before the one shown; at the first frame, the first frame again.
-        seekFully(lock, serial, currentStart - source->hairRel(currentStart) - 1, true, answer, kind);
+        if (showFromCache(false)) {
+            position = currentStart;
+            if (audio)
+                audio->flush(currentStart);
+            finishSeek(serial);
+        } else {
+            // The last frame starting before the one shown; at the first frame, the first frame
+            // again. The two begin the frames kept for stepping back.
+            AVFrame *shown = av_frame_clone(current);
+            const qint64 shownStart = currentStart;
+            const qint64 shownEnd = currentEnd;
+            seekFully(lock, serial, currentStart - source->hairRel(currentStart) - 1, true, answer, kind);
+            if (shown && seekDone == serial && current && currentStart < shownStart)
+                backSteps.reset({{current, currentStart, currentEnd}, {shown, shownStart, shownEnd}});
+            av_frame_free(&shown);
+        }
+        wantRefill();
+        return;
+    }
+    if ((!contiguous || gapAfterCurrent || (queue.empty() && sourceAside)) && showFromCache(true)) {
+        // After steps back: the frame after is kept.
+        if (!decodeSuccessor(lock, serial))
+            return; // superseded
+        position = currentStart;
+        if (audio)
+            audio->flush(currentStart);
+        finishSeek(serial);
         return;
     }
     if (!contiguous || gapAfterCurrent) {
@@ -254,9 +287,15 @@ void VideoGraphPrivate::runDecoder()
                                                      : MediaSource::AudioPacketFn();
     std::unique_lock lock(m);
     for (;;) {
+        const auto decodesAhead = [&] {
+            // Not while the source is aside and the graph paused: finding its place again costs
+            // a trip back to a keyframe, which only playing or a step forward is worth.
+            const bool running = state == VideoGraph::gsRunning;
+            return !endOfStream && queue.size() < (decodeAhead || running ? kQueueFrames : 0) && (!sourceAside || running);
+        };
         cvWorker.wait(lock, [&] {
-            return quit || seekRequested != seekStarted
-                || (!endOfStream && queue.size() < (decodeAhead || state == VideoGraph::gsRunning ? kQueueFrames : 0));
+            return quit || seekRequested != seekStarted || (refillWanted && state != VideoGraph::gsRunning)
+                || decodesAhead();
         });
         if (quit)
             break;
@@ -270,6 +309,15 @@ void VideoGraphPrivate::runDecoder()
                 stepFrame(lock, serial, kind, answer);
             else if (!presents || !seekForward(lock, serial, target))
                 seekFully(lock, serial, target, presents, answer);
+            continue;
+        }
+        if (refillWanted && state != VideoGraph::gsRunning) {
+            refillBackSteps(lock);
+            continue;
+        }
+        if (sourceAside) {
+            resumeSource(lock, seekStarted);
+            wakePlayback();
             continue;
         }
 
@@ -314,6 +362,8 @@ void VideoGraphPrivate::teardown()
     source.reset();
 
     std::lock_guard lock(m);
+    backSteps.clear();
+    refillWanted = refilling = sourceAside = false;
     clearQueue();
     recycle(current);
     current = nullptr;
@@ -363,6 +413,11 @@ void VideoGraph::RenderAudio(bool on)
 void VideoGraph::DecodeAhead(bool on)
 {
     d->decodeAhead = on;
+}
+
+void VideoGraph::DecoderThreads(int count)
+{
+    d->decoderThreads = std::max(0, count);
 }
 
 void VideoGraph::SetPictureOptions(const PictureOptions &options)
@@ -424,6 +479,7 @@ void VideoGraph::Connect()
         return;
     d->abort = false;
     auto source = std::make_unique<MediaSource>(&d->abort);
+    source->setDecoderThreads(d->decoderThreads);
     const bool wantAudio = d->renderAudio && AudioOutput::deviceAvailable();
     if (!source->open(EncodeFileName(d->path).toStdString(), wantAudio))
         return;
@@ -501,9 +557,15 @@ void VideoGraph::StepFrame(bool forward)
 {
     if (!d->created)
         return;
-    if (forward && d->stepFromQueue())
+    if (forward ? d->stepFromQueue() : d->stepBackFromCache())
         return;
     d->seekAndWait(0, forward ? VideoGraphPrivate::SeekKind::NextFrame : VideoGraphPrivate::SeekKind::PreviousFrame);
+}
+
+void VideoGraph::SetBackStepBudget(qsizetype bytes)
+{
+    std::lock_guard lock(d->m);
+    d->backSteps.setBudget(std::max<qsizetype>(0, bytes));
 }
 
 void VideoGraph::Run()
@@ -515,6 +577,10 @@ void VideoGraph::Run()
         if (d->state == gsRunning)
             return;
         d->state = gsRunning;
+        // Playing needs the decoder, and no frames kept for stepping back.
+        d->backSteps.clear();
+        if (d->refilling)
+            d->refillCancel = true;
         // The presenter starts the clock once the first pictures are made.
         d->prerolling = d->prerolls();
         if (!d->prerolling)

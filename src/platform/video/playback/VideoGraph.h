@@ -38,6 +38,10 @@ public:
     // decoding then competes with converting and writing the frames taken. For the next Connect,
     // like the two above.
     void DecodeAhead(bool on);
+    // Threads the video decoder runs on, for the next Connect; 0 (the default) one per core. A
+    // graph that decodes a frame or two (a thumbnail) starts quicker and takes less memory with
+    // one or two, and leaves the other cores to the processes beside it.
+    void DecoderThreads(int count);
     // How frames are prepared (deinterlacing, tone mapping); takes effect for the next
     // GetSample, also while a graph is open (pictures made ahead are made again).
     void SetPictureOptions(const PictureOptions &options);
@@ -87,6 +91,10 @@ public:
     // frame's start the position. At the first or the last frame it stays there. Blocks and keeps
     // the state like SetPosition. No-op without a graph.
     void StepFrame(bool forward);
+    // The memory decoded frames kept for stepping back may take, in bytes (default 512 MiB):
+    // after the first step back, the frames before it are decoded once in the background and
+    // each further step shows one of them. Takes effect for the next step back.
+    void SetBackStepBudget(qsizetype bytes);
 
     // State changes; harmless without a graph. Stop rewinds to the start.
     void Run();

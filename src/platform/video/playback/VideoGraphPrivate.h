@@ -9,6 +9,7 @@
 #include "platform/video/picture/PictureOptions.h"
 #include "platform/video/picture/PictureShape.h"
 #include "platform/video/picture/subtitles/SubtitleOverlay.h"
+#include "platform/video/playback/BackStepCache.h"
 #include "platform/video/playback/AudioOutput.h"
 #include "platform/video/playback/PlaybackClock.h"
 #include "platform/video/playback/VideoGraph.h"
@@ -80,6 +81,9 @@ public:
     static constexpr auto kSeekTimeout = std::chrono::seconds(10);
     // How far ahead of the frames decoded a seek decodes on instead of going back to a keyframe.
     static constexpr qint64 kForwardReach = 10'000'000;
+    // Decoded frames kept for stepping back: at 2160p (12 MB a frame, 24 MB at 10 bits) still
+    // enough for a stretch of frames per trip back to a keyframe.
+    static constexpr qsizetype kBackStepBytes = qsizetype(512) << 20;
 
     static inline const QEvent::Type kNewFrameEvent = QEvent::Type(QEvent::registerEventType());
     static inline const QEvent::Type kGraphEvent = QEvent::Type(QEvent::registerEventType());
@@ -103,6 +107,7 @@ public:
     bool grabber = true;
     bool renderAudio = true;
     bool decodeAhead = true;
+    int decoderThreads = 0;
     PictureOptions pictureOptions;
 
     // The graph; created and torn down on the UI thread while no worker runs.
@@ -174,6 +179,18 @@ public:
     std::deque<int> events;
     quint64 framesPresented = 0;
     quint64 framesDropped = 0;
+    // Stepping back: frames before the one shown, kept (see BackStepCache) and refilled further
+    // back by the decoder thread while the graph is not playing.
+    BackStepCache backSteps{kBackStepBytes};
+    bool refillWanted = false;
+    bool refilling = false; // the decoder thread refills
+    // Set (under m) by a request the refill should give way to; it stops at its next frame.
+    // Not abort: the source has to stay usable after it.
+    std::atomic<bool> refillCancel{false};
+    // The source no longer reads on from the last frame queued (or the one shown, with nothing
+    // queued): a refill moved it, or queued frames were let go. Decoding on first finds its
+    // place again.
+    bool sourceAside = false;
 
     // UI thread only.
     std::shared_ptr<SubtitleRenderer> subtitlesShown;
@@ -336,6 +353,21 @@ public:
     // A step forward to a frame queued already, on the caller's thread; false when the decoder
     // thread has to do it. Caller does not hold m.
     bool stepFromQueue();
+    // A step back to a frame kept for it, on the caller's thread; false when the decoder thread
+    // has to do it. Caller does not hold m.
+    bool stepBackFromCache();
+    // Shows the neighbour of the frame shown from the frames kept for stepping back, keeping the
+    // queue in line after it; false when none is kept. Caller holds m; a frame is shown.
+    bool showFromCache(bool forward);
+    // Asks the decoder thread for frames further back when few are left before the one shown.
+    // Caller holds m.
+    void wantRefill();
+    // Decoder thread: decodes the stretch before the frames kept, from its keyframe, and puts it
+    // in front of them. Called with lock held, released meanwhile.
+    void refillBackSteps(std::unique_lock<std::mutex> &lock);
+    // Decoder thread: puts the source back after the last frame queued when it was moved aside.
+    // False when superseded by a newer request (or quit). Called with lock held, released meanwhile.
+    bool resumeSource(std::unique_lock<std::mutex> &lock, quint64 serial);
     // Pause (rewind false) or Stop (rewind true). UI thread.
     void halt(VideoGraph::GraphState newState, bool rewind);
     void teardown();
