@@ -1004,11 +1004,11 @@ void TstImageWriter::namesAreNeverTakenFromOthers()
     QCOMPARE(bytesOf("shot_1.png"), QByteArray("older"));
     struct stat st {};
     QVERIFY(::lstat(folderBytes + "/shot_3.png", &st) == 0 && S_ISLNK(st.st_mode));
-    QCOMPARE(QImage::fromData(bytesOf("shot_4.png")).convertToFormat(QImage::Format_RGB888), small_);
+    QCOMPARE(testPixels(QImage::fromData(bytesOf("shot_4.png"))), small_);
 
     // Replacing is what SaveToFile is for: the old file goes, no temporary name stays.
     QVERIFY(ImageWriter::SaveToFile(small_, folder + "/shot_1.png").ok);
-    QCOMPARE(QImage::fromData(bytesOf("shot_1.png")).convertToFormat(QImage::Format_RGB888), small_);
+    QCOMPARE(testPixels(QImage::fromData(bytesOf("shot_1.png"))), small_);
     QCOMPARE(entries(), 4);
 }
 

@@ -34,9 +34,14 @@ bool runFfmpeg(const QStringList &args)
 
 QImage readTestPixels(const QString &path)
 {
-    QImage picture = QImage(path).convertToFormat(QImage::Format_RGB888);
-    picture.setColorSpace(QColorSpace());
-    return picture;
+    return testPixels(QImage(path));
+}
+
+QImage testPixels(const QImage &picture)
+{
+    QImage pixels = picture.convertToFormat(QImage::Format_RGB888);
+    pixels.setColorSpace(QColorSpace());
+    return pixels;
 }
 
 QByteArray runTool(const QString &program, const QStringList &arguments, bool *ok)

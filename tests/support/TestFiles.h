@@ -21,3 +21,5 @@ bool runFfmpeg(const QStringList &args);
 // The picture in the file as 8-bit RGB pixels, without the colour space its tags give (so it
 // compares equal to the picture that was written); null when Qt cannot read it.
 QImage readTestPixels(const QString &path);
+// The same for a picture read otherwise.
+QImage testPixels(const QImage &picture);
