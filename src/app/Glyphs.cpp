@@ -1,5 +1,7 @@
 #include "app/Glyphs.h"
 
+#include "platform/controls/HiDpiPixmap.h"
+
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
@@ -8,9 +10,7 @@ namespace {
 
 QPixmap canvas()
 {
-    QPixmap pm(24, 24);
-    pm.fill(Qt::transparent);
-    return pm;
+    return HiDpiPixmap(QSize(24, 24));
 }
 
 QPixmap pauseGlyph()
@@ -118,8 +118,7 @@ QPixmap Options()
 QIcon ApplicationIcon()
 {
     // The same picture as resources/tessarine.svg, which file managers use.
-    QPixmap pm(64, 64);
-    pm.fill(Qt::transparent);
+    QPixmap pm = HiDpiPixmap(QSize(64, 64));
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

@@ -23,9 +23,11 @@ namespace {
 // below cannot overflow.
 constexpr double kLargestSide = 1 << 24;
 
-int scaledSide(int percent, int side)
+// A side of the fallback player's picture in widget pixels at a zoom: 100 % is one video pixel
+// per device pixel, also on a scaled screen (ratio device pixels per widget pixel).
+int scaledSide(int percent, int side, double ratio)
 {
-    return int(std::clamp(percent * double(side) * 0.01, -kLargestSide, kLargestSide));
+    return int(std::clamp(percent * double(side) * 0.01 / ratio, -kLargestSide, kLargestSide));
 }
 
 // Centred rectangle of a picture of width x height in a view, never starting left of or above it.
@@ -86,7 +88,9 @@ void TForm_Tessarine::OpenVideo(const QString &path)
         const QRect native = MediaPlayer1->DisplayRect();
         VideoWidth = native.width();
         VideoHeight = native.height();
-        MediaPlayer1->SetDisplayRect(centredRect(ImageEnView1->viewport()->size(), VideoWidth, VideoHeight));
+        const double ratio = ImageEnView1->viewport()->devicePixelRatioF();
+        MediaPlayer1->SetDisplayRect(centredRect(ImageEnView1->viewport()->size(), scaledSide(100, VideoWidth, ratio),
+                                                 scaledSide(100, VideoHeight, ratio)));
         MediaPlayerMode = true;
     }
     if (DurationSec == 0)
@@ -181,8 +185,9 @@ void TForm_Tessarine::TrackBarZoomChange()
         return;
     }
     const int value = TrackBarZoom->value();
-    const int width = scaledSide(value, VideoWidth);
-    const int height = scaledSide(value, VideoHeight);
+    const double ratio = ImageEnView1->viewport()->devicePixelRatioF();
+    const int width = scaledSide(value, VideoWidth, ratio);
+    const int height = scaledSide(value, VideoHeight, ratio);
     MediaPlayer1->SetDisplayRect(centredRect(ImageEnView1->viewport()->size(), width, height));
 }
 
@@ -196,16 +201,18 @@ void TForm_Tessarine::ButtonFitClick()
     const QSize view = ImageEnView1->viewport()->size();
     const float rw = float(double(VideoWidth) / view.width());
     const float rh = float(double(VideoHeight) / view.height());
+    // The zoom counts device pixels, the view's size widget pixels.
+    const double ratio = ImageEnView1->viewport()->devicePixelRatioF();
     int width = 0;
     int height = 0;
     if (rw > rh) {
         width = view.width();
         height = int(VideoHeight / double(rw));
-        TrackBarZoom->setValue(int(std::lround(100.0 / rw)));
+        TrackBarZoom->setValue(int(std::lround(100.0 * ratio / rw)));
     } else {
         width = int(VideoWidth / double(rh));
         height = view.height();
-        TrackBarZoom->setValue(int(std::lround(100.0 / rh)));
+        TrackBarZoom->setValue(int(std::lround(100.0 * ratio / rh)));
     }
     MediaPlayer1->SetDisplayRect(centredRect(view, width, height));
 }

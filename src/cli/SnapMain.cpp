@@ -3,10 +3,13 @@
 #include "platform/files/FileNames.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QTextStream>
 
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,7 +22,18 @@ int main(int argc, char *argv[])
         if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDONLY) != fd)
             return 1;
     }
-    QCoreApplication app(argc, argv);
+    // A contact sheet's header is text, which needs Qt's font database and so a GUI
+    // application; on the offscreen platform it needs no display.
+    bool sheet = false;
+    bool noHeader = false;
+    for (int i = 1; i < argc; ++i) {
+        sheet = sheet || std::strcmp(argv[i], "--sheet") == 0 || std::strncmp(argv[i], "--sheet=", 8) == 0;
+        noHeader = noHeader || std::strcmp(argv[i], "--no-header") == 0;
+    }
+    if (sheet && !noHeader)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application =
+        sheet && !noHeader ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tessarine-snap"));
     // As bytes, the way the window takes its file name: a name that is not UTF-8 stays the same
     // name, in videos, folders and templates alike.

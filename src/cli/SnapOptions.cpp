@@ -88,6 +88,8 @@ const std::vector<OptionRule> &optionRules()
          [](SnapOptions &o, const QString &, const QString &, QString &) { return o.flipHorizontal = true; }},
         {{"--use-settings"}, Takes::Nothing,
          [](SnapOptions &o, const QString &, const QString &, QString &) { return o.useSettings = true; }},
+        {{"--no-header"}, Takes::Nothing,
+         [](SnapOptions &o, const QString &, const QString &, QString &) { return o.noHeader = true; }},
         {{"--json"}, Takes::Nothing, [](SnapOptions &o, const QString &, const QString &, QString &) { return o.json = true; }},
         {{"--no-metadata"}, Takes::Nothing,
          [](SnapOptions &o, const QString &, const QString &, QString &) { return o.noMetadata = true; }},
@@ -299,6 +301,8 @@ QString combinationError(const SnapOptions &o)
     }
     if (o.every && o.count)
         return QStringLiteral("--every and --count both space the frames; give one");
+    if (o.noHeader && !o.sheet)
+        return QStringLiteral("--no-header goes with --sheet");
     if ((o.from || o.to) && !o.every && !o.count && !o.sheet && !o.scenes && !o.eachSubtitle)
         return QStringLiteral("--from and --to go with --every, --count, --each-subtitle, --sheet or --scenes");
     if (o.sheet) {
@@ -456,7 +460,11 @@ WHAT (may be combined and repeated, except --sheet, --scenes and --thumbnail):
   --sheet COLSxROWS     instead: one picture of COLS x ROWS frames spread evenly
                         over the video (or --from/--to), in rows, each with its
                         time under it; a video with fewer frames gives fewer
-                        tiles; --width W is the sheet's width (default 1920)
+                        tiles; --width W is the sheet's width (default 1920).
+                        The sheet starts with a header: the file's name and
+                        size, the length, resolution and display shape, frame
+                        rate and the video and audio codecs
+  --no-header           a sheet without that header
   --scenes [THRESHOLD]  instead: the first frame of every shot: the first frame,
                         then each frame that differs from the one before by
                         more than THRESHOLD, from --from to --to. THRESHOLD is

@@ -33,6 +33,7 @@ struct SnapOptions {
     std::optional<SnapTimeArg> from;
     std::optional<SnapTimeArg> to;
     std::optional<ContactSheet::Grid> sheet; // --sheet
+    bool noHeader = false;                   // --no-header: a sheet without its header block
     std::optional<double> scenes;            // --scenes, its threshold
     std::optional<int> thumbnail;            // --thumbnail, its size in pixels
     std::optional<qint64> best;              // --best, the span looked through

@@ -3,6 +3,7 @@
 #include "cli/BestFrame.h"
 #include "cli/ContactSheet.h"
 #include "cli/SceneFrames.h"
+#include "cli/SheetHeader.h"
 #include "cli/SnapJson.h"
 #include "cli/SnapNames.h"
 #include "cli/SnapOptions.h"
@@ -465,6 +466,10 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
                                     options.width.value_or(ContactSheet::kDefaultWidth), sheet, error,
                                     options.best.value_or(0), area))
                 return refuse({kExitFailed, error, std::nullopt});
+            if (!options.noHeader) {
+                if (const auto facts = SheetHeader::Read(AbsoluteFileName(video), duration))
+                    sheet = SheetHeader::Add(sheet, SheetHeader::Lines(*facts));
+            }
             // Named like a picture of the stretch's first frame.
             SnapNameFields fields{videoName, from, starts ? frameIndexAt(*starts, from) : -1, 1};
             if (starts)

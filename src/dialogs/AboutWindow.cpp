@@ -2,6 +2,7 @@
 
 #include "dialogs/InfoWindow.h"
 #include "dialogs/WebAddresses.h"
+#include "platform/controls/HiDpiPixmap.h"
 #include "platform/controls/LinkLabel.h"
 #include "platform/shell/Shell.h"
 
@@ -19,13 +20,13 @@ namespace {
 // The product picture: a strip of film with one frame lifted out of it.
 QPixmap productPicture(QSize size)
 {
-    QPixmap picture(size);
+    QPixmap picture = HiDpiPixmap(size);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient sky(0, 0, 0, size.height());
     sky.setColorAt(0, QColor(0x2b, 0x4a, 0x73));
     sky.setColorAt(1, QColor(0x10, 0x1c, 0x2e));
-    p.fillRect(picture.rect(), sky);
+    p.fillRect(QRect(QPoint(), size), sky);
 
     const QRect strip(24, 40, size.width() - 48, 86);
     p.fillRect(strip, QColor(0x18, 0x18, 0x18));

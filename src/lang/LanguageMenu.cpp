@@ -1,5 +1,6 @@
 #include "lang/LanguageMenu.h"
 
+#include "platform/controls/HiDpiPixmap.h"
 #include "platform/files/FolderReader.h"
 
 #include <QAction>
@@ -64,7 +65,7 @@ void Mark(const QMenu *language1, const QString &language)
 QList<QPixmap> FlagImages()
 {
     constexpr int w = 18, h = 12;
-    QPixmap us(w, h);
+    QPixmap us = HiDpiPixmap(QSize(w, h));
     {
         QPainter p(&us);
         for (int row = 0; row < h; ++row)
@@ -75,7 +76,7 @@ QList<QPixmap> FlagImages()
             for (int x = 1 + (y / 2) % 2; x < 8; x += 2)
                 p.drawPoint(x, y);
     }
-    QPixmap ru(w, h);
+    QPixmap ru = HiDpiPixmap(QSize(w, h));
     {
         QPainter p(&ru);
         p.fillRect(0, 0, w, 4, Qt::white);

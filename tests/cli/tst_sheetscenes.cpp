@@ -6,9 +6,12 @@
 #include "support/TestEnv.h"
 #include "cli/ContactSheet.h"
 #include "cli/SceneFrames.h"
+#include "cli/SheetHeader.h"
 #include "cli/SnapCommand.h"
 
 #include <QBuffer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QDir>
 #include <QImage>
 #include <QJsonDocument>
@@ -95,6 +98,9 @@ private slots:
     void bestFrameSkipsBlackBlurAndFades_data();
     void bestFrameSkipsBlackBlurAndFades();
     void bestSheetTilesShowPictures();
+    void headerFacts_data();
+    void headerFacts();
+    void realSheetHasItsHeader();
 
 private:
     std::unique_ptr<TestEnv> env_;
@@ -457,6 +463,72 @@ void TestSheetScenes::bestSheetTilesShowPictures()
     const QList<int> best = tileBrightness({"--best", "1"});
     QCOMPARE(best.size(), 2);
     QVERIFY2(best[0] > 60 && best[1] > 60, qPrintable(QStringLiteral("%1 %2").arg(best[0]).arg(best[1])));
+}
+
+void TestSheetScenes::headerFacts_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<QStringList>("lines"); // without the size, which the file itself gives
+    QTest::newRow("mp4 with sound") << "clip.mp4"
+                                    << QStringList{"File: clip.mp4", "Length: 0:00:08.000",
+                                                   "Resolution: 320 x 240 (4:3)    Frame rate: 25 fps",
+                                                   "Video: h264    Audio: aac"};
+    // Stored 720 x 576 with pixels of 64:45: shown 16:9.
+    QTest::newRow("anamorphic DVD, no sound") << "interlaced-tff.vob"
+                                              << QStringList{"File: interlaced-tff.vob", "Length: 0:00:08.000",
+                                                             "Resolution: 720 x 576 (16:9)    Frame rate: 25 fps",
+                                                             "Video: mpeg2video    Audio: none"};
+    QTest::newRow("29.97 fps") << "ntsc.mp4"
+                               << QStringList{"File: ntsc.mp4", "Length: 0:00:08.000",
+                                              "Resolution: 320 x 240 (4:3)    Frame rate: 29.97 fps",
+                                              "Video: h264    Audio: none"};
+}
+
+void TestSheetScenes::headerFacts()
+{
+    QFETCH(QString, clip);
+    QFETCH(QStringList, lines);
+    const auto facts = SheetHeader::Read(fixturePath(clip), 80'000'000);
+    QVERIFY(facts);
+    QStringList read = SheetHeader::Lines(*facts);
+    QCOMPARE(read.size(), 4);
+    // "Size: 92.5 KiB    Length: ...": the size from the file's own length.
+    const double kib = QFileInfo(fixturePath(clip)).size() / 1024.0;
+    QVERIFY2(read[1].startsWith(QStringLiteral("Size: %1 KiB    ").arg(kib, 0, 'f', 1)), qPrintable(read[1]));
+    read[1] = read[1].section("    ", 1);
+    QCOMPARE(read, lines);
+}
+
+void TestSheetScenes::realSheetHasItsHeader()
+{
+    // The program itself, without a display: the header is drawn text above the tiles.
+    const QString program = QStringLiteral(TESSARINE_BIN_DIR "/tessarine-snap");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    auto sheet = [&](const QStringList &more) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, QStringList{fixturePath("clip.mp4"), "--sheet", "3x2", "--width", "900", "-o",
+                                           out_ + "/sheet.png"} + more);
+        const bool done = process.waitForFinished(30000) && process.exitCode() == 0;
+        return done ? QImage(out_ + "/sheet.png").convertToFormat(QImage::Format_RGB888) : QImage();
+    };
+    const QImage bare = sheet({"--no-header"});
+    const QImage headed = sheet({});
+    QVERIFY(!bare.isNull() && !headed.isNull());
+    QCOMPARE(headed.width(), bare.width());
+    const int block = headed.height() - bare.height();
+    QVERIFY2(block >= 40, qPrintable(QString::number(block)));
+    // Below the block, the same sheet; in it, light text on the sheet's ground.
+    QCOMPARE(headed.copy(0, block, bare.width(), bare.height()), bare);
+    int light = 0;
+    for (int y = 0; y < block; ++y)
+        for (int x = 0; x < headed.width(); ++x)
+            light += qGray(headed.pixel(x, y)) > 128 ? 1 : 0;
+    QVERIFY2(light > 500, qPrintable(QString::number(light)));
+    QCOMPARE(tilesOf(headed).size(), 6);
 }
 
 QTEST_GUILESS_MAIN(TestSheetScenes)

@@ -18,11 +18,16 @@ QImage &PaintBox::Canvas()
 
 void PaintBox::EnsureCanvas(int w, int h)
 {
-    w = std::max({w, canvas_.width(), 1});
-    h = std::max({h, canvas_.height(), 1});
-    if (w == canvas_.width() && h == canvas_.height())
+    // As many canvas pixels as the screen shows for the box, so drawing stays sharp when the
+    // screen is scaled; routines draw in the box's own coordinates all the same.
+    const qreal ratio = std::max<qreal>(1.0, devicePixelRatioF());
+    const QSize known = canvas_.isNull() ? QSize() : canvas_.deviceIndependentSize().toSize();
+    w = std::max({w, known.width(), 1});
+    h = std::max({h, known.height(), 1});
+    if (w == known.width() && h == known.height() && ratio == canvas_.devicePixelRatio())
         return;
-    QImage grown(w, h, QImage::Format_RGB32);
+    QImage grown((QSizeF(w, h) * ratio).toSize(), QImage::Format_RGB32);
+    grown.setDevicePixelRatio(ratio);
     grown.fill(fill_);
     if (!canvas_.isNull()) {
         QPainter p(&grown);

@@ -10,7 +10,8 @@ class PaintBox : public QWidget {
 public:
     explicit PaintBox(QWidget *parent = nullptr);
 
-    // The persistent canvas, at least as large as requested (paint-box coordinates).
+    // The persistent canvas, at least as large as requested (paint-box coordinates), holding the
+    // device pixels of a scaled screen (its device pixel ratio is the box's).
     QImage &Canvas();
     // Makes sure the canvas covers width x height pixels.
     void EnsureCanvas(int width, int height);

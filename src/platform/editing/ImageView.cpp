@@ -50,7 +50,7 @@ void ImageView::Fit()
 {
     if (bitmap_.isNull())
         return;
-    const QSize area = viewport()->size();
+    const QSizeF area = QSizeF(viewport()->size()) * deviceRatio();
     const double zx = 100.0 * area.width() / bitmap_.width();
     const double zy = 100.0 * area.height() / bitmap_.height();
     zoom_ = std::clamp(std::min(zx, zy), kMinZoom, kMaxZoom);
@@ -64,12 +64,22 @@ void ImageView::SetBackground(const QColor &color)
     viewport()->update();
 }
 
+double ImageView::deviceRatio() const
+{
+    return std::max(1.0, viewport()->devicePixelRatioF());
+}
+
+double ImageView::scale() const
+{
+    return zoom_ / 100.0 / deviceRatio();
+}
+
 QSize ImageView::scaledSize() const
 {
     if (bitmap_.isNull())
         return {0, 0};
-    return {std::max(1, int(std::lround(bitmap_.width() * zoom_ / 100.0))),
-            std::max(1, int(std::lround(bitmap_.height() * zoom_ / 100.0)))};
+    return {std::max(1, int(std::lround(bitmap_.width() * scale()))),
+            std::max(1, int(std::lround(bitmap_.height() * scale())))};
 }
 
 QRect ImageView::PictureRect() const
@@ -103,14 +113,19 @@ void ImageView::paintEvent(QPaintEvent *event)
         painter.fillRect(r, background_);
     if (visible.isEmpty())
         return;
-    if (target.size() == bitmap_.size()) {
-        painter.drawImage(visible.topLeft(), bitmap_, visible.translated(-target.topLeft()));
+    const double ratio = deviceRatio();
+    if (zoom_ == 100.0) {
+        // Picture pixel for device pixel, not resampled: on a scaled screen too.
+        QImage unscaled = bitmap_;
+        unscaled.setDevicePixelRatio(ratio);
+        const QRectF source(QPointF(visible.topLeft() - target.topLeft()) * ratio, QSizeF(visible.size()) * ratio);
+        painter.drawImage(QRectF(visible), unscaled, source);
         return;
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    const double scale = zoom_ / 100.0;
-    const QRectF source((visible.left() - target.left()) / scale, (visible.top() - target.top()) / scale,
-                        visible.width() / scale, visible.height() / scale);
+    const double k = scale();
+    const QRectF source((visible.left() - target.left()) / k, (visible.top() - target.top()) / k,
+                        visible.width() / k, visible.height() / k);
     painter.drawImage(QRectF(visible), bitmap_, source);
 }
 

@@ -3,11 +3,11 @@
 #include <QColor>
 #include <QImage>
 
-// Shows a 24-bit RGB picture at a zoom in percent (100 = one picture pixel per screen pixel),
-// centred when smaller than the view, with scroll bars when larger. Display scaling is bilinear;
-// the picture itself is never changed by zooming. The mouse wheel zooms, Ctrl+wheel scrolls
-// vertically; with SetMouseScroll on, dragging with the left button moves the picture. UI thread
-// only.
+// Shows a 24-bit RGB picture at a zoom in percent (100 = one picture pixel per device pixel, on
+// a scaled screen too), centred when smaller than the view, with scroll bars when larger. Display
+// scaling is bilinear; the picture itself is never changed by zooming. The mouse wheel zooms,
+// Ctrl+wheel scrolls vertically; with SetMouseScroll on, dragging with the left button moves the
+// picture. UI thread only.
 class ImageView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -48,6 +48,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // Device pixels per widget pixel, and widget pixels per picture pixel at the zoom.
+    double deviceRatio() const;
+    double scale() const;
     QSize scaledSize() const;
     void updateScrollBars();
 

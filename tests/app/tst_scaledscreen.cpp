@@ -1,0 +1,130 @@
+// The windows on a screen scaled by two (QT_SCALE_FACTOR=2): pictures drawn at the screen's own
+// resolution, and a zoom of 100 % showing one picture pixel per device pixel.
+#include "TestEnv.h"
+#include "TestWindow.h"
+#include "app/MainWindow.h"
+#include "dialogs/AboutWindow.h"
+#include "platform/controls/PaintBox.h"
+#include "platform/editing/ImageView.h"
+#include "settings/Settings.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A picture no resampling leaves as it is: one-pixel lines and a pixel of every colour step.
+QImage sharpPicture(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixelColor(x, y, (x + y) % 2 ? QColor(255, x * 255 / width, 0) : QColor(0, 0, y * 255 / height));
+    return picture;
+}
+
+} // namespace
+
+class TestScaledScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        env_ = std::make_unique<TestEnv>();
+        QCOMPARE(qApp->devicePixelRatio(), 2.0);
+    }
+
+    void glyphsAndBannerHaveDevicePixels()
+    {
+        std::unique_ptr<TForm_Tessarine> w(testwindow::create(testwindow::Show::Shown));
+        // A picture made at 24 x 24 pixels would come back as it is, to be enlarged on the screen.
+        for (QToolButton *button : {w->ButtonPlayPause, w->ButtonOpen, w->ButtonSnapshot, w->ButtonOptions,
+                                    w->ButtonOpenDVD}) {
+            const QPixmap glyph = button->icon().pixmap(QSize(24, 24), 2.0);
+            QCOMPARE(glyph.size(), QSize(48, 48));
+            QCOMPARE(glyph.devicePixelRatio(), 2.0);
+        }
+        for (const QPixmap &flag : w->ImageListFlags)
+            QCOMPARE(flag.size(), QSize(36, 24));
+        TFormAbout about(VersionText, w.get());
+        const QPixmap banner = about.Image1->pixmap();
+        QCOMPARE(banner.deviceIndependentSize().toSize(), about.Image1->size());
+        QCOMPARE(banner.size(), about.Image1->size() * 2);
+    }
+
+    void zoom100ShowsPicturePixelsOnDevicePixels()
+    {
+        ImageView view;
+        view.resize(400, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QImage picture = sharpPicture(120, 80);
+        view.Bitmap() = picture;
+        view.Update();
+        QCOMPARE(view.ZoomX(), 100.0);
+        QCOMPARE(view.PictureRect().size(), QSize(60, 40));
+        const QImage shown = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+        QCOMPARE(shown.devicePixelRatio(), 2.0);
+        const QRect target = view.PictureRect();
+        QImage area = shown.copy(QRect(target.topLeft() * 2, target.size() * 2));
+        area.setDevicePixelRatio(1.0);
+        QCOMPARE(area, picture);
+
+        // Fit counts device pixels too: 120 x 80 fills the 800 device pixels across at 667 %.
+        view.Fit();
+        QCOMPARE(qRound(view.ZoomX()), 667);
+        QCOMPARE(view.PictureRect().size(), QSize(400, 267));
+    }
+
+    void timelineIsDrawnAtDevicePixels()
+    {
+        // The bar's canvas holds the device pixels, and the marker still leaves no trace where
+        // it was (drawn twice with the not-xor mix).
+        std::unique_ptr<TForm_Tessarine> w(testwindow::create(testwindow::Show::Shown));
+        w->DurationSec = 60;
+        w->PositionSec = 30;
+        w->VideoOpened = true;
+        w->DrawTimeline();
+        const QImage &canvas = w->PaintBox1->Canvas();
+        QCOMPARE(canvas.devicePixelRatio(), 2.0);
+        QCOMPARE(canvas.size(), canvas.deviceIndependentSize().toSize() * 2);
+        const QImage before = canvas.copy();
+        w->PositionSec = 33;
+        w->MoveMarker();
+        QVERIFY(w->PaintBox1->Canvas() != before);
+        w->PositionSec = 30;
+        w->MoveMarker();
+        QCOMPARE(w->PaintBox1->Canvas(), before);
+    }
+
+    void mainWindowOpensAtDevicePixels()
+    {
+        std::unique_ptr<TForm_Tessarine> w(testwindow::create(testwindow::Show::Shown));
+        testwindow::openFixture(*w, "clip.avi");
+        testwindow::pause(*w);
+        w->PositionSec = 1.0f;
+        w->SeekToPosition();
+        QCOMPARE(w->TrackBarZoom->value(), 100);
+        QCOMPARE(w->ImageEnView1->Bitmap().size(), QSize(320, 240));
+        QCOMPARE(w->ImageEnView1->PictureRect().size(), QSize(160, 120));
+    }
+
+private:
+    std::unique_ptr<TestEnv> env_;
+};
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_SCALE_FACTOR", "2");
+    QApplication app(argc, argv);
+    TestScaledScreen test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_scaledscreen.moc"
