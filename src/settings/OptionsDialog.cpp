@@ -32,7 +32,7 @@ namespace {
 constexpr int kClientWidth = 717;
 // The "Picture" group runs across the dialog below the others; the buttons sit under it.
 constexpr int kPictureTop = 421;
-constexpr int kPictureHeight = 124;
+constexpr int kPictureHeight = 154;
 constexpr int kButtonsTop = kPictureTop + kPictureHeight + 20;
 constexpr int kClientHeight = kButtonsTop + 39;
 
@@ -271,6 +271,13 @@ void TFormOptions::buildPictureGroup()
     ComboCropBars = new QComboBox(GroupPicture);
     ComboCropBars->setObjectName(QStringLiteral("ComboCropBars"));
     ComboCropBars->addItems({QStringLiteral("Never"), QStringLiteral("Cut off")});
+    BoxSubtitlesInSnapshots = new QCheckBox(QStringLiteral("Subtitles in snapshots"), GroupPicture);
+    BoxSubtitlesInSnapshots->setObjectName(QStringLiteral("BoxSubtitlesInSnapshots"));
+    LabelSubtitleLanguages = label(GroupPicture, "LabelSubtitleLanguages", "Subtitle languages:", 0, 0);
+    EditSubtitleLanguages = new QLineEdit(GroupPicture);
+    EditSubtitleLanguages->setObjectName(QStringLiteral("EditSubtitleLanguages"));
+    EditSubtitleLanguages->setPlaceholderText(QStringLiteral("ru,en"));
+    LabelSubtitleLanguages->setBuddy(EditSubtitleLanguages);
     LabelDeinterlace->setBuddy(ComboDeinterlace);
     LabelToneMap->setBuddy(ComboToneMap);
     LabelCropBars->setBuddy(ComboCropBars);
@@ -284,6 +291,9 @@ void TFormOptions::buildPictureGroup()
     grid->addWidget(BoxHighBitDepth, 1, 3, 1, 3);
     grid->addWidget(LabelCropBars, 2, 0);
     grid->addWidget(ComboCropBars, 2, 1);
+    grid->addWidget(BoxSubtitlesInSnapshots, 2, 3, 1, 3);
+    grid->addWidget(LabelSubtitleLanguages, 3, 0);
+    grid->addWidget(EditSubtitleLanguages, 3, 1);
     grid->setColumnStretch(2, 1);
     grid->setColumnStretch(5, 1);
 }
@@ -295,7 +305,8 @@ void TFormOptions::buildTabOrder()
     for (QAbstractButton *item : RadioGroupGeomItems->buttons())
         order << item;
     order << EditX << EditY << EditNameTemplate << CheckBoxSkin << JvDirectoryEdit1 << ComboDeinterlace << ComboToneMap
-          << BoxDisplayAspect << BoxHighBitDepth << ComboCropBars;
+          << BoxDisplayAspect << BoxHighBitDepth << ComboCropBars << BoxSubtitlesInSnapshots
+          << EditSubtitleLanguages;
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
@@ -369,6 +380,8 @@ void TFormOptions::FormShow()
     EditQuality->setValue(Settings.Quality >= 1 && Settings.Quality <= 100 ? Settings.Quality : 90);
     BoxEmbedSource->setChecked(Settings.EmbedSource);
     ComboCropBars->setCurrentIndex(Settings.CropBars == 1 ? 1 : 0);
+    BoxSubtitlesInSnapshots->setChecked(Settings.SubtitlesInSnapshots);
+    EditSubtitleLanguages->setText(Settings.SubtitleLanguages);
     EditNameTemplate->setText(Settings.NameTemplate);
     UpdateNamePreview();
 
@@ -398,6 +411,8 @@ bool TFormOptions::BtnOkClick()
     Settings.DisplayAspect = BoxDisplayAspect->isChecked();
     Settings.HighBitDepth = BoxHighBitDepth->isChecked();
     Settings.CropBars = ComboCropBars->currentIndex();
+    Settings.SubtitlesInSnapshots = BoxSubtitlesInSnapshots->isChecked();
+    Settings.SubtitleLanguages = EditSubtitleLanguages->text().trimmed();
     Settings.Quality = EditQuality->value();
     Settings.EmbedSource = BoxEmbedSource->isChecked();
     return true;

@@ -18,7 +18,7 @@ class DirectoryEdit;
 class SpinEdit;
 
 // The Options dialog: saving, view, picture and skin options. It edits the settings record in
-// memory only: FormShow fills the controls from it, BtnOkClick stores them back (all nineteen
+// memory only: FormShow fills the controls from it, BtnOkClick stores them back (all twenty-one
 // fields, changed or not). Created for one opening, shown with exec(), then destroyed.
 class TFormOptions : public QDialog {
     Q_OBJECT
@@ -63,6 +63,9 @@ public:
     QLabel *LabelNamePreview = nullptr;
     QLabel *LabelCropBars = nullptr;
     QComboBox *ComboCropBars = nullptr; // CropBars: 0 Never, 1 Cut off (the bars found in each video)
+    QCheckBox *BoxSubtitlesInSnapshots = nullptr; // SubtitlesInSnapshots
+    QLabel *LabelSubtitleLanguages = nullptr;
+    QLineEdit *EditSubtitleLanguages = nullptr; // SubtitleLanguages, as typed ("ru,en")
     QPushButton *BtnOk = nullptr;
     QPushButton *BitBtn2 = nullptr;
 

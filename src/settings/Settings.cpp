@@ -216,6 +216,8 @@ void LoadSettings()
     Settings.HighBitDepth = options.ReadFlag(QStringLiteral("HighBitDepth"), false);
     Settings.CropBars = options.ReadInteger(QStringLiteral("CropBars"), 0);
     Settings.NameTemplate = options.ReadText(QStringLiteral("NameTemplate"), QString());
+    Settings.SubtitleLanguages = options.ReadText(QStringLiteral("SubtitleLanguages"), QString());
+    Settings.SubtitlesInSnapshots = options.ReadFlag(QStringLiteral("SubtitlesInSnapshots"), true);
     Settings.Quality = options.ReadInteger(QStringLiteral("Quality"), 90);
     Settings.EmbedSource = options.ReadFlag(QStringLiteral("EmbedSource"), true);
 }
@@ -223,7 +225,7 @@ void LoadSettings()
 void SaveSettings()
 {
     // Read again rather than kept from the start, so that keys and values this program does not
-    // own, and any written meanwhile, are carried over; only the 21 values change.
+    // own, and any written meanwhile, are carried over; only the 23 values change.
     Store user = Store::Load(Registry::UserStoreFile());
     if (user.State() == Store::FileState::Unreadable) {
         WarnUnreadable(user);
@@ -250,6 +252,8 @@ void SaveSettings()
     options.WriteFlag(QStringLiteral("HighBitDepth"), Settings.HighBitDepth);
     options.WriteInteger(QStringLiteral("CropBars"), Settings.CropBars);
     options.WriteText(QStringLiteral("NameTemplate"), Settings.NameTemplate);
+    options.WriteText(QStringLiteral("SubtitleLanguages"), Settings.SubtitleLanguages);
+    options.WriteFlag(QStringLiteral("SubtitlesInSnapshots"), Settings.SubtitlesInSnapshots);
     options.WriteInteger(QStringLiteral("Quality"), Settings.Quality);
     options.WriteFlag(QStringLiteral("EmbedSource"), Settings.EmbedSource);
 

@@ -59,12 +59,14 @@ QVariant Field(const QString &name)
     if (name == u"HighBitDepth") return s.HighBitDepth;
     if (name == u"CropBars") return s.CropBars;
     if (name == u"NameTemplate") return s.NameTemplate;
+    if (name == u"SubtitleLanguages") return s.SubtitleLanguages;
+    if (name == u"SubtitlesInSnapshots") return s.SubtitlesInSnapshots;
     if (name == u"Quality") return s.Quality;
     if (name == u"EmbedSource") return s.EmbedSource;
     return {};
 }
 
-// The 21 values SaveSettings writes for the defaults of a first start, FirstStart aside.
+// The 23 values SaveSettings writes for the defaults of a first start, FirstStart aside.
 QByteArray DefaultValues(const QString &defaultPath, const char *firstStart)
 {
     return QByteArray("\"Language\"=\"English\"\n\"FirstStart\"=\"") + firstStart
@@ -74,6 +76,7 @@ QByteArray DefaultValues(const QString &defaultPath, const char *firstStart)
              "\"GeomY\"=dword:00000002\n\"UseSkin\"=\"0\"\n"
              "\"Deinterlace\"=dword:00000000\n\"DisplayAspect\"=\"1\"\n\"ToneMap\"=dword:00000000\n"
              "\"HighBitDepth\"=\"0\"\n\"CropBars\"=dword:00000000\n\"NameTemplate\"=\"\"\n"
+             "\"SubtitleLanguages\"=\"\"\n\"SubtitlesInSnapshots\"=\"1\"\n"
              "\"Quality\"=dword:0000005a\n\"EmbedSource\"=\"1\"\n";
 }
 
@@ -393,7 +396,7 @@ private slots:
         if (keptAsBad)
             QCOMPARE(readTestFile(file + ".bad"), content);
         const Registry::Store saved = Registry::Store::Load(file);
-        QCOMPARE(saved.ValueNames(UserKey + QStringLiteral("\\Options")).size(), 21);
+        QCOMPARE(saved.ValueNames(UserKey + QStringLiteral("\\Options")).size(), 23);
         Settings = TSettings{};
         GUARD_SETTINGS(LoadSettings());
         QCOMPARE(Settings.Geometry, geometry);
