@@ -3,7 +3,7 @@
 
 #include "Version.h"
 #include "app/Application.h"
-#include "app/BackgroundJob.h"
+#include "platform/shell/BackgroundJob.h"
 #include "app/Glyphs.h"
 #include "lang/LangChanger.h"
 #include "lang/QtDialogsLanguage.h"
@@ -86,6 +86,7 @@ TForm_Tessarine::TForm_Tessarine(QWidget *parent) : QMainWindow(parent)
     buildCropBars();
     buildFrameInfo();
     buildDesktopKeys();
+    buildContactSheet();
     placeOnScreen();
 
     VersionText = QStringLiteral(TESSARINE_FILE_VERSION);
