@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
+
+#include "platform/video/picture/subtitles/SubtitleCatalog.h"
 #include <QPixmap>
 #include <memory>
 #include <optional>
@@ -31,6 +33,7 @@ class PicturePopup;
 class PreviewDecoder;
 class DropTarget;
 class BackgroundJob;
+struct SubtitleLoad;
 
 // The main window. Its handlers are thin: they call into the subsystem modules. The
 // implementation is split by concern over MainWindow*.cpp.
@@ -196,6 +199,22 @@ public:
     void RefreshFrameInfo();
     void GoToFrameClick();
 
+    // Subtitles: the menu ("Off", the video's tracks and the files beside it, then "Load subtitle
+    // file..."), the track chosen when a video opens (SubtitleLanguages), files picked or dropped.
+    // Tracks are read off the UI thread; a bad one is reported in the status panel.
+    QMenu *Subtitles1 = nullptr;
+    QAction *SubtitlesOff1 = nullptr;
+    QAction *LoadSubtitles1 = nullptr;
+    OpenDialog *OpenSubtitleDialog1 = nullptr;
+    void LoadSubtitles1Click();
+    void LoadSubtitleFile(const QString &path);
+    // A single subtitle file dropped while a video is open is loaded for it; false for any
+    // other drop.
+    bool DropSubtitleFile(const QStringList &names);
+    void ChooseSubtitles(const SubtitleChoice &choice);
+    void FillSubtitlesMenu();
+    const SubtitleChoice &SubtitlesShown() const { return subtitleChoice_; }
+
     // Frames and snapshots.
     void ImageEnView1DShowNewFrame();
     void RefreshFrame();
@@ -305,6 +324,17 @@ private:
     QString statusDetail_;
     BlackBars::Area barArea_;  // of the open video; empty until found
     std::unique_ptr<BackgroundJob> barSearch_;
+    void buildSubtitles();
+    void StartSubtitles(const QString &video);
+    void SubtitlesLoaded(SubtitleLoad load, bool opening);
+    void RefreshSubtitledFrame();
+    QString SubtitleStreamCaption(const SubtitleStream &stream) const;
+    QAction *nextTopLevel(QMenu *menu) const;
+    std::unique_ptr<BackgroundJob> subtitleLoad_;
+    std::unique_ptr<SubtitleCatalog> subtitleCatalog_; // of the open video
+    SubtitleChoice subtitleChoice_;                    // the track shown
+    QList<QAction *> subtitleItems_;                   // the menu's tracks and files
+    bool subtitlesDrawn_ = false; // the view's picture carries lines
     std::optional<std::vector<qint64>> frameStarts_; // the open video's frame table, once read
     std::unique_ptr<BackgroundJob> frameTable_;
     QTimer *frameInfoTimer_ = nullptr;

@@ -22,6 +22,8 @@ struct BusyCursor {
 
 void TForm_Tessarine::JvDropTarget1DragDrop(const QStringList &names)
 {
+    if (DropSubtitleFile(names))
+        return;
     QStringList candidates;
     {
         BusyCursor busy;

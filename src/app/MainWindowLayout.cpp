@@ -84,6 +84,7 @@ TForm_Tessarine::TForm_Tessarine(QWidget *parent) : QMainWindow(parent)
     buildFrameKeys();
     buildTimelinePreview();
     buildCropBars();
+    buildSubtitles();
     buildFrameInfo();
     buildDesktopKeys();
     buildContactSheet();

@@ -103,6 +103,7 @@ void TForm_Tessarine::OpenVideo(const QString &path)
     TrackBarZoom->setValue(100);
     ImageEnView1->SetZoom(100);
     VideoChanged();
+    StartSubtitles(path);
     if (MediaPlayerMode)
         MediaPlayer1->Play();
     else

@@ -37,7 +37,11 @@ QImage DeepPicture(VideoGraph *graph, const QString &target, const TForm_Tessari
     if (!graph->GetDeepSample(frame))
         return {};
     QImage picture;
-    FrameTransform::Apply(frame, picture, window.BarArea(frame.size()));
+    const QRect area = window.BarArea(frame.size());
+    FrameTransform::Apply(frame, picture, area);
+    // The lines the 8-bit picture shows, drawn at 16 bits.
+    if (Settings.SubtitlesInSnapshots)
+        graph->GetSubtitles(picture.size(), FrameTransform::CurrentShape(area).cutSize(frame.size())).drawOnto(picture);
     return picture;
 }
 
@@ -65,17 +69,34 @@ void TForm_Tessarine::RefreshFrame()
         return;
     QImage &picture = ImageEnView1->Bitmap();
     // Decided by the fetched frame's own size: a file may change its resolution mid-stream.
-    const QRect area = BarArea(frameBuffer_.size());
-    if (FrameTransform::ChangesFrame(frameBuffer_.size(), area))
+    const QSize frameSize = frameBuffer_.size();
+    const QRect area = BarArea(frameSize);
+    const PictureShape shape = FrameTransform::CurrentShape(area);
+    DShow->SetSubtitleShape(shape);
+    if (FrameTransform::ChangesFrame(frameSize, area))
         FrameTransform::Apply(frameBuffer_, picture, area);
     else
         std::swap(picture, frameBuffer_); // shown as it is; the old buffer takes the next frame
+    // The lines go on after the reshaping and flips, at the picture's own size, so they are
+    // never mirrored or stretched (the picture made ahead is shared: drawing copies it).
+    const SubtitleOverlay lines = DShow->GetSubtitles(picture.size(), shape.cutSize(frameSize));
+    lines.drawOnto(picture);
+    subtitlesDrawn_ = !lines.isEmpty();
     ImageEnView1->Update();
     RefreshFrameInfo();
 }
 
 QImage TForm_Tessarine::PictureToSave() const
 {
+    if (!MediaPlayerMode && subtitlesDrawn_ && !Settings.SubtitlesInSnapshots) {
+        // The frame shown without its lines, shaped as the view's picture is.
+        QImage frame;
+        if (!DShow->GetSample(frame))
+            return ImageEnView1->Bitmap();
+        QImage picture;
+        FrameTransform::Apply(frame, picture, BarArea(frame.size()));
+        return picture;
+    }
     if (!MediaPlayerMode)
         return ImageEnView1->Bitmap();
     // The fallback player draws its picture itself; take the frame it shows and give it the

@@ -561,8 +561,9 @@ taken. Nothing is written for a video when the command line, that video, one
 of its times or the folder is wrong.
 
 Exit status: 0 when every frame was written; 1 when a video, a time or the
-output was wrong or a write failed; 2 for a mistake in the command line or a
-shape the program cannot apply.
+output was wrong, a write failed or standard output could not take what was
+printed; 2 for a mistake in the command line or a shape the program cannot
+apply.
 
 Examples:
   tessarine-snap clip.mp4 --at 12.5 -o shot.png

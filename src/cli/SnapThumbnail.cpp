@@ -28,26 +28,55 @@ int fail(QTextStream &err, const QString &video, const QString &message)
 
 } // namespace
 
+double Presence(const QImage &reduced)
+{
+    const int rows = reduced.height() / 3;
+    double spread = 0;
+    double brightness = 0;
+    for (int plane = 0; plane < 3; ++plane) {
+        double sum = 0;
+        double squares = 0;
+        for (int y = plane * rows; y < (plane + 1) * rows; ++y) {
+            const uchar *line = reduced.constScanLine(y);
+            for (int x = 0; x < reduced.width(); ++x) {
+                sum += line[x];
+                squares += double(line[x]) * line[x];
+            }
+        }
+        const double n = double(reduced.width()) * rows;
+        if (n <= 0)
+            return 0;
+        const double mean = sum / n;
+        spread = std::max(spread, std::sqrt(std::max(0.0, squares / n - mean * mean)));
+        if (plane == 0)
+            brightness = mean;
+    }
+    return spread + brightness / 10;
+}
+
 bool PickFrame(VideoGraph &graph)
 {
     const qint64 duration = graph.GetDuration();
-    std::optional<qint64> nearTenth;
+    std::optional<qint64> fallback;
+    double fallbackPresence = -1;
     QImage reduced;
     for (const double share : kCandidates) {
         const qint64 time = std::min(duration - 1, qint64(double(duration) * share));
         bool decoded = false;
         const qint64 start = BestFrame::Seek(graph, time, kSpan, 0, duration - 1, decoded);
-        if (!decoded)
+        if (!decoded || !graph.GetReducedSample(reduced, BestFrame::kReducedWidth))
             continue;
-        if (!nearTenth)
-            nearTenth = start;
         // The best frame of a stretch that is all black or blank is one of them: look further.
-        if (graph.GetReducedSample(reduced, BestFrame::kReducedWidth) && BestFrame::Rate(reduced).usable)
+        if (BestFrame::Rate(reduced).usable)
             return true;
+        if (const double presence = Presence(reduced); presence > fallbackPresence) {
+            fallbackPresence = presence;
+            fallback = start;
+        }
     }
-    if (!nearTenth)
+    if (!fallback)
         return false;
-    graph.SetPositionExact(*nearTenth);
+    graph.SetPositionExact(*fallback);
     return true;
 }
 

@@ -24,9 +24,15 @@ constexpr double kCandidates[] = {0.10, 0.15, 0.20, 0.30, 0.40, 0.50, 0.65, 0.80
 // --best's default, as a file manager waits for every thumbnail of a folder.
 constexpr qint64 kSpan = 4'000'000;
 
+// How much a reduced frame (as VideoGraph::GetReducedSample gives it: Y, Cb and Cr planes
+// stacked) shows, for choosing among frames that are all blank: the largest standard deviation
+// of its planes plus a tenth of its mean brightness, in levels of 255. A smooth gradient or a
+// plain coloured card beats black, which gives about 1.6.
+double Presence(const QImage &reduced);
+
 // Leaves an open graph holding the best frame (BestFrame) near the first candidate whose best
-// frame is neither black nor blank, or the best frame near the first candidate when every one
-// is. False when no candidate could be decoded. Blocks; the graph's thread.
+// frame is neither black nor blank; when every one is, the candidate's frame with the most
+// Presence. False when no candidate could be decoded. Blocks; the graph's thread.
 bool PickFrame(VideoGraph &graph);
 
 // The size of a picture of frameSize scaled so its longer side is size (the shorter one at

@@ -31,7 +31,7 @@ namespace {
 constexpr int kClientWidth = 717;
 // The "Picture" group runs across the dialog below the others; the buttons sit under it.
 constexpr int kPictureTop = 421;
-constexpr int kPictureHeight = 124;
+constexpr int kPictureHeight = 154;
 constexpr int kButtonsTop = kPictureTop + kPictureHeight + 20;
 constexpr int kClientHeight = kButtonsTop + 39;
 
@@ -252,6 +252,13 @@ void TFormOptions::buildPictureGroup()
     ComboCropBars = new QComboBox(GroupPicture);
     ComboCropBars->setObjectName(QStringLiteral("ComboCropBars"));
     ComboCropBars->addItems({QStringLiteral("Never"), QStringLiteral("Cut off")});
+    BoxSubtitlesInSnapshots = new QCheckBox(QStringLiteral("Subtitles in snapshots"), GroupPicture);
+    BoxSubtitlesInSnapshots->setObjectName(QStringLiteral("BoxSubtitlesInSnapshots"));
+    LabelSubtitleLanguages = label(GroupPicture, "LabelSubtitleLanguages", "Subtitle languages:", 0, 0);
+    EditSubtitleLanguages = new QLineEdit(GroupPicture);
+    EditSubtitleLanguages->setObjectName(QStringLiteral("EditSubtitleLanguages"));
+    EditSubtitleLanguages->setPlaceholderText(QStringLiteral("ru,en"));
+    LabelSubtitleLanguages->setBuddy(EditSubtitleLanguages);
     LabelDeinterlace->setBuddy(ComboDeinterlace);
     LabelToneMap->setBuddy(ComboToneMap);
     LabelCropBars->setBuddy(ComboCropBars);
@@ -265,6 +272,9 @@ void TFormOptions::buildPictureGroup()
     grid->addWidget(BoxHighBitDepth, 1, 3, 1, 3);
     grid->addWidget(LabelCropBars, 2, 0);
     grid->addWidget(ComboCropBars, 2, 1);
+    grid->addWidget(BoxSubtitlesInSnapshots, 2, 3, 1, 3);
+    grid->addWidget(LabelSubtitleLanguages, 3, 0);
+    grid->addWidget(EditSubtitleLanguages, 3, 1);
     grid->setColumnStretch(2, 1);
     grid->setColumnStretch(5, 1);
 }
@@ -276,7 +286,8 @@ void TFormOptions::buildTabOrder()
     for (QAbstractButton *item : RadioGroupGeomItems->buttons())
         order << item;
     order << EditX << EditY << EditNameTemplate << CheckBoxSkin << JvDirectoryEdit1 << ComboDeinterlace << ComboToneMap
-          << BoxDisplayAspect << BoxHighBitDepth << ComboCropBars;
+          << BoxDisplayAspect << BoxHighBitDepth << ComboCropBars << BoxSubtitlesInSnapshots
+          << EditSubtitleLanguages;
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
@@ -347,6 +358,8 @@ void TFormOptions::FormShow()
     BoxDisplayAspect->setChecked(Settings.DisplayAspect);
     BoxHighBitDepth->setChecked(Settings.HighBitDepth);
     ComboCropBars->setCurrentIndex(Settings.CropBars == 1 ? 1 : 0);
+    BoxSubtitlesInSnapshots->setChecked(Settings.SubtitlesInSnapshots);
+    EditSubtitleLanguages->setText(Settings.SubtitleLanguages);
     EditNameTemplate->setText(Settings.NameTemplate);
     UpdateNamePreview();
 
@@ -376,6 +389,8 @@ bool TFormOptions::BtnOkClick()
     Settings.DisplayAspect = BoxDisplayAspect->isChecked();
     Settings.HighBitDepth = BoxHighBitDepth->isChecked();
     Settings.CropBars = ComboCropBars->currentIndex();
+    Settings.SubtitlesInSnapshots = BoxSubtitlesInSnapshots->isChecked();
+    Settings.SubtitleLanguages = EditSubtitleLanguages->text().trimmed();
     return true;
 }
 

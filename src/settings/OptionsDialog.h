@@ -59,6 +59,9 @@ public:
     QLabel *LabelNamePreview = nullptr;
     QLabel *LabelCropBars = nullptr;
     QComboBox *ComboCropBars = nullptr; // CropBars: 0 Never, 1 Cut off (the bars found in each video)
+    QCheckBox *BoxSubtitlesInSnapshots = nullptr; // SubtitlesInSnapshots
+    QLabel *LabelSubtitleLanguages = nullptr;
+    QLineEdit *EditSubtitleLanguages = nullptr; // SubtitleLanguages, as typed ("ru,en")
     QPushButton *BtnOk = nullptr;
     QPushButton *BitBtn2 = nullptr;
 

@@ -216,12 +216,14 @@ void LoadSettings()
     Settings.HighBitDepth = options.ReadFlag(QStringLiteral("HighBitDepth"), false);
     Settings.CropBars = options.ReadInteger(QStringLiteral("CropBars"), 0);
     Settings.NameTemplate = options.ReadText(QStringLiteral("NameTemplate"), QString());
+    Settings.SubtitleLanguages = options.ReadText(QStringLiteral("SubtitleLanguages"), QString());
+    Settings.SubtitlesInSnapshots = options.ReadFlag(QStringLiteral("SubtitlesInSnapshots"), true);
 }
 
 void SaveSettings()
 {
     // Read again rather than kept from the start, so that keys and values this program does not
-    // own, and any written meanwhile, are carried over; only the 17 values change.
+    // own, and any written meanwhile, are carried over; only the 20 values change.
     Store user = Store::Load(Registry::UserStoreFile());
     if (user.State() == Store::FileState::Unreadable) {
         WarnUnreadable(user);
@@ -248,6 +250,8 @@ void SaveSettings()
     options.WriteFlag(QStringLiteral("HighBitDepth"), Settings.HighBitDepth);
     options.WriteInteger(QStringLiteral("CropBars"), Settings.CropBars);
     options.WriteText(QStringLiteral("NameTemplate"), Settings.NameTemplate);
+    options.WriteText(QStringLiteral("SubtitleLanguages"), Settings.SubtitleLanguages);
+    options.WriteFlag(QStringLiteral("SubtitlesInSnapshots"), Settings.SubtitlesInSnapshots);
 
     // The stored settings stay as they were when this fails; closing goes on.
     QString error;

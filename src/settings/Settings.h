@@ -25,6 +25,8 @@ struct TSettings {
     bool HighBitDepth = false;  // PNG and TIFF with 16 bits per channel from deep sources
     QString NameTemplate;       // automatic names from {video} {time} {frame} {n} {date}; empty: running names
     qint32 CropBars = 0;        // black bars: 0 Never cut off, 1 Auto (found in each video)
+    QString SubtitleLanguages;  // subtitles shown when a video opens: the first of these languages ("ru,en")
+    bool SubtitlesInSnapshots = true; // snapshots, the clipboard and the Edit window get the lines shown
     QString DefaultPath;     // computed: home folder + "Pictures/Tessarine/", never stored
 };
 
@@ -44,5 +46,5 @@ void LoadSettings();
 // stand in for them; the next save replaces the file): NAME.bad beside it. Empty when the file
 // was read whole.
 QString SettingsFileKeptAs();
-// Writes the 17 values to the per-user store, atomically.
+// Writes the 20 values to the per-user store, atomically.
 void SaveSettings();

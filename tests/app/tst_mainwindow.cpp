@@ -131,7 +131,7 @@ void TestMainWindow::menus()
     QStringList captions;
     for (QAction *a : w.menuBar()->actions())
         captions << a->text();
-    QCOMPARE(captions, (QStringList{"File", "Mode", "Tools", "", "Help", "", "Language"}));
+    QCOMPARE(captions, (QStringList{"File", "Mode", "Tools", "Subtitles", "", "Help", "", "Language"}));
     auto items = [](QMenu *m) {
         QStringList list;
         for (QAction *a : m->actions())
@@ -150,6 +150,10 @@ void TestMainWindow::menus()
                                           "Fit1=Fit Ctrl+0", "ActualSize1=Zoom 100 % Ctrl+1"}));
     QCOMPARE(keyed(w.Tools1), (QStringList{"SetPosition1=Set Position ...", "GoToFrame1=Go to frame... Ctrl+G",
                                            "OpenOutputfolder1=Open Output folder"}));
+    // Without a video: "Off", checked, and the file command, not yet usable.
+    QCOMPARE(items(w.Subtitles1), (QStringList{"SubtitlesOff1=Off", "=", "LoadSubtitles1=Load subtitle file..."}));
+    QVERIFY(w.SubtitlesOff1->isChecked());
+    QVERIFY(!w.LoadSubtitles1->isEnabled());
     QCOMPARE(items(w.Help1),
              (QStringList{"Help2=Help ...", "Recommendations1=Recommendations ...", "About1=About"}));
     for (QAction *a : w.Help1->actions())

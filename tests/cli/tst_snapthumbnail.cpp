@@ -90,17 +90,20 @@ void TestSnapThumbnail::writesAFrameThatShowsSomething_data()
     QTest::addColumn<QString>("clip");
     QTest::addColumn<int>("size");
     QTest::addColumn<QSize>("expected");
-    QTest::addColumn<bool>("indexed"); // a frame of the master, not black
+    QTest::addColumn<bool>("visible"); // not black
+    QTest::addColumn<bool>("indexed"); // a frame of the master
 
     // The tenth (0.4 s) and the places after it up to 1 s are black; the first frame past the
     // black second is taken.
-    QTest::newRow("opens with a black second") << "blackstart.mkv" << 256 << QSize(256, 192) << true;
-    QTest::newRow("enlarged") << "short.avi" << 512 << QSize(512, 384) << true;
+    QTest::newRow("opens with a black second") << "blackstart.mkv" << 256 << QSize(256, 192) << true << true;
+    QTest::newRow("enlarged") << "short.avi" << 512 << QSize(512, 384) << true << true;
     // 720x576 at 64:45 shows as 1024x576.
-    QTest::newRow("anamorphic DVD") << "interlaced-tff.vob" << 128 << QSize(128, 72) << false;
-    QTest::newRow("turned upright") << "rotated.mp4" << 64 << QSize(64, 48) << true;
+    QTest::newRow("anamorphic DVD") << "interlaced-tff.vob" << 128 << QSize(128, 72) << true << false;
+    QTest::newRow("turned upright") << "rotated.mp4" << 64 << QSize(64, 48) << true << true;
+    // Every place looked at is blank: the plain card rather than the black.
+    QTest::newRow("black, then a plain card") << "blackcard.mkv" << 256 << QSize(256, 192) << true << false;
     // Nothing better to be had: the black picture, at the size asked, rather than none.
-    QTest::newRow("black throughout") << "black.mkv" << 32 << QSize(32, 24) << false;
+    QTest::newRow("black throughout") << "black.mkv" << 32 << QSize(32, 24) << false << false;
 }
 
 void TestSnapThumbnail::writesAFrameThatShowsSomething()
@@ -108,6 +111,7 @@ void TestSnapThumbnail::writesAFrameThatShowsSomething()
     QFETCH(QString, clip);
     QFETCH(int, size);
     QFETCH(QSize, expected);
+    QFETCH(bool, visible);
     QFETCH(bool, indexed);
     const QString output = out_->path() + "/.thumbnail.Xq81Lz";
     const QStringList command = thumbnailerCommand(fixturePath(clip), output, size);
@@ -117,10 +121,10 @@ void TestSnapThumbnail::writesAFrameThatShowsSomething()
     const QStringList read = identify(output);
     QCOMPARE(read.value(0), QStringLiteral("PNG"));
     QCOMPARE(QSize(read.value(1).toInt(), read.value(2).toInt()), expected);
-    if (indexed) {
+    if (visible)
         QVERIFY2(read.value(3).toDouble() > 0.2, qPrintable(read.join(' ')));
+    if (indexed)
         QVERIFY(readFrameIndex(QImage(output, "PNG")) >= 0);
-    }
     QCOMPARE(QDir(out_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{".thumbnail.Xq81Lz"});
 }
 

@@ -115,6 +115,8 @@ void compareSettings(const TSettings &want)
     QCOMPARE(Settings.ToneMap, want.ToneMap);
     QCOMPARE(Settings.HighBitDepth, want.HighBitDepth);
     QCOMPARE(Settings.CropBars, want.CropBars);
+    QCOMPARE(Settings.SubtitlesInSnapshots, want.SubtitlesInSnapshots);
+    QCOMPARE(Settings.SubtitleLanguages, want.SubtitleLanguages);
     QCOMPARE(Settings.Language, want.Language);
 }
 
@@ -137,6 +139,8 @@ void changeEveryControl(TFormOptions *d)
     d->BoxDisplayAspect->setChecked(false);
     d->BoxHighBitDepth->setChecked(true);
     d->ComboCropBars->setCurrentIndex(1);
+    d->BoxSubtitlesInSnapshots->setChecked(false);
+    d->EditSubtitleLanguages->setText(" ru, en ");
 }
 
 QLineEdit *fieldOf(SpinEdit *spin)
@@ -188,7 +192,7 @@ void TestOptionsDialog::layoutAndCaptions()
     QCOMPARE(FormOptions, &d);
     QCOMPARE(d.windowTitle(), QString("Options"));
     // The designed 717 x 480, and below the others the "Picture" group, with the buttons under it.
-    QCOMPARE(d.size(), QSize(717, 604));
+    QCOMPARE(d.size(), QSize(717, 634));
     QCOMPARE(d.minimumSize(), d.maximumSize());
     QCOMPARE(d.font().family(), QString("Arial"));
     QCOMPARE(d.font().pixelSize(), 13);
@@ -214,11 +218,12 @@ void TestOptionsDialog::layoutAndCaptions()
         {d.EditX, &d, {560, 266, 60, 24}, ""},
         {d.EditY, &d, {628, 266, 61, 24}, ""},
         {d.CheckBoxSkin, &d, {462, 389, 247, 22}, "Use Skin"},
-        {d.GroupPicture, &d, {19, 421, 689, 124}, "Picture"},
+        {d.GroupPicture, &d, {19, 421, 689, 154}, "Picture"},
+        {d.BoxSubtitlesInSnapshots, d.GroupPicture, {}, "Subtitles in snapshots"},
         {d.BoxDisplayAspect, d.GroupPicture, {}, "Display aspect (widen anamorphic video)"},
         {d.BoxHighBitDepth, d.GroupPicture, {}, "16 bits per channel (PNG, TIFF)"},
-        {d.BtnOk, &d, {147, 565, 178, 30}, "OK"},
-        {d.BitBtn2, &d, {422, 565, 129, 30}, "Cancel"},
+        {d.BtnOk, &d, {147, 595, 178, 30}, "OK"},
+        {d.BitBtn2, &d, {422, 595, 129, 30}, "Cancel"},
     };
     for (const Spot &s : spots) {
         QVERIFY2(s.w->parentWidget() == s.parent, qPrintable(s.w->objectName()));
@@ -285,7 +290,8 @@ void TestOptionsDialog::tabOrder()
     QCOMPARE(chain, QStringList({"BtnOk", "BitBtn2", "RadioManually", "RadioAuto", "ComboBox1", "EditSaveName",
                                  "BoxFlipVert", "BoxFlipHor", "EditBox", "As Is", "4 : 3", "16 : 9", "47 : 20",
                                  "X : Y", "EditX", "EditY", "EditNameTemplate", "CheckBoxSkin", "JvDirectoryEdit1",
-                                 "ComboDeinterlace", "ComboToneMap", "BoxDisplayAspect", "BoxHighBitDepth", "ComboCropBars"}));
+                                 "ComboDeinterlace", "ComboToneMap", "BoxDisplayAspect", "BoxHighBitDepth", "ComboCropBars",
+                                 "BoxSubtitlesInSnapshots", "EditSubtitleLanguages"}));
 
     // The dialog opens with the focus on OK.
     QString focused;
@@ -426,6 +432,8 @@ void TestOptionsDialog::okStoresEveryControl()
     want.DisplayAspect = false;
     want.HighBitDepth = true;
     want.CropBars = 1;
+    want.SubtitlesInSnapshots = false;
+    want.SubtitleLanguages = "ru, en";
     compareSettings(want);
 }
 

@@ -59,10 +59,12 @@ QVariant Field(const QString &name)
     if (name == u"HighBitDepth") return s.HighBitDepth;
     if (name == u"CropBars") return s.CropBars;
     if (name == u"NameTemplate") return s.NameTemplate;
+    if (name == u"SubtitleLanguages") return s.SubtitleLanguages;
+    if (name == u"SubtitlesInSnapshots") return s.SubtitlesInSnapshots;
     return {};
 }
 
-// The 19 values SaveSettings writes for the defaults of a first start, FirstStart aside.
+// The 21 values SaveSettings writes for the defaults of a first start, FirstStart aside.
 QByteArray DefaultValues(const QString &defaultPath, const char *firstStart)
 {
     return QByteArray("\"Language\"=\"English\"\n\"FirstStart\"=\"") + firstStart
@@ -71,7 +73,8 @@ QByteArray DefaultValues(const QString &defaultPath, const char *firstStart)
              "\"FlipHor\"=\"0\"\n\"Geometry\"=dword:00000000\n\"GeomX\"=dword:00000003\n"
              "\"GeomY\"=dword:00000002\n\"UseSkin\"=\"0\"\n"
              "\"Deinterlace\"=dword:00000000\n\"DisplayAspect\"=\"1\"\n\"ToneMap\"=dword:00000000\n"
-             "\"HighBitDepth\"=\"0\"\n\"CropBars\"=dword:00000000\n\"NameTemplate\"=\"\"\n";
+             "\"HighBitDepth\"=\"0\"\n\"CropBars\"=dword:00000000\n\"NameTemplate\"=\"\"\n"
+             "\"SubtitleLanguages\"=\"\"\n\"SubtitlesInSnapshots\"=\"1\"\n";
 }
 
 // Limits the size of every file this process writes, as a full disk would, while alive.
@@ -390,7 +393,7 @@ private slots:
         if (keptAsBad)
             QCOMPARE(readTestFile(file + ".bad"), content);
         const Registry::Store saved = Registry::Store::Load(file);
-        QCOMPARE(saved.ValueNames(UserKey + QStringLiteral("\\Options")).size(), 19);
+        QCOMPARE(saved.ValueNames(UserKey + QStringLiteral("\\Options")).size(), 21);
         Settings = TSettings{};
         GUARD_SETTINGS(LoadSettings());
         QCOMPARE(Settings.Geometry, geometry);
@@ -466,7 +469,7 @@ private slots:
         GUARD_SETTINGS(LoadSettings());
         QCOMPARE(Settings.SaveName, QStringLiteral("new"));
         QCOMPARE(Settings.Geometry, 4);
-        QVERIFY(readTestFile(file).endsWith("\"NameTemplate\"=\"\"\n\n")); // written whole, to the last value
+        QVERIFY(readTestFile(file).endsWith("\"SubtitlesInSnapshots\"=\"1\"\n\n")); // written whole, to the last value
     }
 
     // No folder can be made for the per-user file: defaults apply, closing still works.
