@@ -314,6 +314,7 @@ private:
     };
     DeliveredKey keyDelivered_;
     QPoint previewAnchor_; // global point above which the preview floats
+    qreal previewRatio_ = 1; // device pixels per pixel of the preview pictures
     // Held frame keys: whether the key now reaching the shortcuts is a repeat, and the one step
     // its repeats ask for.
     bool frameKeyRepeat_ = false;

@@ -29,8 +29,8 @@ namespace {
 // While playing, the label changes at most this often (ms): ten times a second is readable and
 // costs the player nothing.
 constexpr int kPlayingInterval = 100;
-// Room for "Frame 9999999  99:59:59.999" in any of the languages.
-constexpr int kLabelWidth = 300;
+// Room for "Frame 9999999  99:59:59.999  damaged in the file" in any of the languages.
+constexpr int kLabelWidth = 460;
 // A frame start the graph reports is matched with the table's entry up to this far before it
 // (half a millisecond, far below any frame's length): both come from the same timestamps, but
 // may be rounded apart.
@@ -119,7 +119,11 @@ void TForm_Tessarine::RefreshFrameInfo()
         start = (*frameStarts_)[size_t(index)];
         text = LangChanger1->TranslateMessage("Frame") + ' ' + QString::number(index) + QStringLiteral("  ");
     }
-    LabelFrame->setText(text + QString::fromStdString(SnapTime::FormatSnapTime(start)));
+    text += QString::fromStdString(SnapTime::FormatSnapTime(start));
+    // A picture the decoder had to patch up (lost references, concealed errors) is no sound frame.
+    if (DShow->FrameDamaged())
+        text += QStringLiteral("  ") + LangChanger1->TranslateMessage("damaged in the file");
+    LabelFrame->setText(text);
 }
 
 SnapNameFields TForm_Tessarine::SnapshotNameFields()

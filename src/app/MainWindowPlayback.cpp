@@ -70,11 +70,28 @@ void TForm_Tessarine::OpenVideo(const QString &path)
     ConnectGraph();
     // Whole seconds as DurationSec holds them; a header may claim more than that range (years).
     DurationSec = qint32(std::min<qint64>(DShow->GetDuration() / 10000000, INT32_MAX));
+    // Clips under a second go to the fallback player; one it cannot open that the graph plays
+    // (a single picture, some camera clips) is played by the graph after all.
+    const bool graphPlays = DShow->GraphCreated() && DShow->GetDuration() > 0;
     if (DurationSec == 0) {
         DisconnectGraph();
         MediaPlayer1->SetFileName(path);
         MediaPlayer1->SetDisplay(ImageEnView1->viewport());
-        if (!MediaPlayer1->Open()) {
+        if (MediaPlayer1->Open()) {
+            // Halves go to the even number, as the nearest-integer rounding of the platform does.
+            DurationSec = qint32(std::clamp(std::nearbyint(double(MediaPlayer1->TrackLength()) / 1000.0), 0.0,
+                                            double(INT32_MAX)));
+            const QRect native = MediaPlayer1->DisplayRect();
+            VideoWidth = native.width();
+            VideoHeight = native.height();
+            const double ratio = ImageEnView1->viewport()->devicePixelRatioF();
+            MediaPlayer1->SetDisplayRect(centredRect(ImageEnView1->viewport()->size(), scaledSide(100, VideoWidth, ratio),
+                                                     scaledSide(100, VideoHeight, ratio)));
+            MediaPlayerMode = true;
+        } else if (graphPlays) {
+            MediaPlayer1->Close();
+            ConnectGraph();
+        } else {
             QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tessarine"),
                             LangChanger1->TranslateMessage("Error") + " " + QString::number(MediaPlayer1->Error())
                                 + ": " + LangChanger1->TranslateMessage(MediaPlayer1->ErrorMessage()),
@@ -82,16 +99,6 @@ void TForm_Tessarine::OpenVideo(const QString &path)
             box.exec();
             return;
         }
-        // Halves go to the even number, as the nearest-integer rounding of the platform does.
-        DurationSec = qint32(std::clamp(std::nearbyint(double(MediaPlayer1->TrackLength()) / 1000.0), 0.0,
-                                        double(INT32_MAX)));
-        const QRect native = MediaPlayer1->DisplayRect();
-        VideoWidth = native.width();
-        VideoHeight = native.height();
-        const double ratio = ImageEnView1->viewport()->devicePixelRatioF();
-        MediaPlayer1->SetDisplayRect(centredRect(ImageEnView1->viewport()->size(), scaledSide(100, VideoWidth, ratio),
-                                                 scaledSide(100, VideoHeight, ratio)));
-        MediaPlayerMode = true;
     }
     if (DurationSec == 0)
         DurationSec = 1;

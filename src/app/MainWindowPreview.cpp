@@ -10,6 +10,9 @@
 #include "snapshot/FrameTransform.h"
 #include "snapshot/PictureSettings.h"
 
+#include <QApplication>
+#include <algorithm>
+
 namespace {
 
 constexpr int kPreviewWidth = 160;
@@ -21,7 +24,9 @@ constexpr int kBandTop = 10;
 
 void TForm_Tessarine::buildTimelinePreview()
 {
-    PreviewDecoder1 = new PreviewDecoder(kPreviewWidth, this);
+    // As many pixels as a scaled screen shows for the preview's width, so it stays sharp there.
+    previewRatio_ = std::max<qreal>(1.0, qApp->devicePixelRatio());
+    PreviewDecoder1 = new PreviewDecoder(int(kPreviewWidth * previewRatio_), this);
     // The keyframe shows first, labelled with its own time; the frame under the pointer follows.
     PreviewDecoder1->SetExactFrames(true);
     PreviewPopup1 = new PicturePopup(this);
@@ -62,5 +67,6 @@ void TForm_Tessarine::PreviewReady(const QString &path, qint64 frameStart, const
     // time is the picture's own: a keyframe shown before the frame under the pointer says so.
     QImage picture;
     FrameTransform::Apply(frame, picture, BarArea(frame.size()));
+    picture.setDevicePixelRatio(previewRatio_);
     PreviewPopup1->ShowAbove(previewAnchor_, picture, FormatTime(qint32(frameStart / 10000000)));
 }

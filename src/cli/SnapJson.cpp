@@ -63,7 +63,7 @@ QString PictureLine(const Picture &p)
         + (p.line ? ",\"line\":" + QString::number(p.line->number) + ",\"text\":" + text(p.line->text)
                         + ",\"start\":" + seconds(p.line->start) + ",\"end\":" + seconds(p.line->end)
                   : QString())
-        + "}";
+        + (p.damaged ? QStringLiteral(",\"damaged\":true") : QString()) + "}";
 }
 
 QString SheetLine(const Sheet &s)

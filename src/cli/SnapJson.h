@@ -25,6 +25,7 @@ struct Picture {
     int width = 0;
     int height = 0;
     std::optional<Line> line;
+    bool damaged = false; // the decoder flagged the frame as damaged in the file
 };
 
 // A contact sheet: one picture of many frames, so no time or frame of its own.

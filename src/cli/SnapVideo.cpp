@@ -537,6 +537,12 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
             refuse({kExitFailed, message, target.asked});
             return stop();
         }
+        // Taken all the same (it is what a player shows there), but not passed off as sound.
+        const bool damaged = graph.FrameDamaged();
+        if (damaged)
+            report.failed(QStringLiteral("\"%1\": time %2: the frame is damaged in the file (the decoder filled in "
+                                         "what it could not read)")
+                              .arg(video, timeText(graph.GetFrameStart())));
         SnapNameFields fields{videoName, shown, target.frame, qint64(i) + 1};
         if (starts) {
             if (target.frame < 0)
@@ -544,7 +550,8 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
             fields.time = (*starts)[size_t(fields.frame)];
         }
         const QImage picture = prepared(frame, options, area, lines);
-        SnapJson::Picture line{video, target.asked, fields.time, fields.frame, {}, picture.width(), picture.height(), {}};
+        SnapJson::Picture line{video,           target.asked,     fields.time, fields.frame, {},
+                               picture.width(), picture.height(), {},          damaged};
         if (target.line >= 0) {
             const SubtitleLine &subtitle = subtitles.track->lines()[size_t(target.line)];
             fields.line = target.line + 1;

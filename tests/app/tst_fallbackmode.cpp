@@ -4,6 +4,7 @@
 #include "platform/controls/StatusPanel.h"
 #include "platform/editing/ImageView.h"
 #include "platform/video/fallback/FallbackPlayer.h"
+#include "platform/video/playback/VideoGraph.h"
 #include "settings/Settings.h"
 #include "support/TestEnv.h"
 
@@ -325,6 +326,37 @@ private slots:
         QCOMPARE(window_->MediaPlayer1->DisplayRect().topLeft(), QPoint((before.width() + 200 - 320) / 2,
                                                                         (before.height() + 100 - 240) / 2));
         window_->TrackBarZoom->setValue(100);
+    }
+
+    // A clip under a second that the fallback player cannot open (MPEG-2 in MPEG-TS: it is not
+    // loaded in time) while the graph plays it: the graph plays it, and no error box shows.
+    void clipTheFallbackCannotOpenPlaysInTheGraph()
+    {
+        const QString clip = dir_.filePath("short.ts");
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc=s=320x240:r=25:d=0.6", "-c:v", "mpeg2video", "-f", "mpegts",
+                           clip}));
+        QStringList boxes;
+        QTimer watcher;
+        watcher.setInterval(20);
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                boxes << box->text();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        watcher.start();
+        openAsCallersDo(clip);
+        QTest::qWait(300);
+        watcher.stop();
+        QCOMPARE(boxes, QStringList());
+        QVERIFY(!window_->MediaPlayerMode);
+        QVERIFY(window_->DShow->GraphCreated());
+        QCOMPARE(window_->DurationSec, 1);
+        // The picture is the clip's (testsrc's many colours), not the window colour.
+        QTRY_VERIFY_WITH_TIMEOUT(window_->ImageEnView1->Bitmap().size() == QSize(320, 240), 3000);
+        const QImage shown = window_->ImageEnView1->Bitmap();
+        QVERIFY(shown.pixel(10, 10) != shown.pixel(300, 200));
+        window_->Stop1Click();
     }
 };
 

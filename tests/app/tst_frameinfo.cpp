@@ -47,6 +47,7 @@ private slots:
     void goToFrameTakesAnIndex_data();
     void goToFrameTakesAnIndex();
     void playingKeepsTheLabelGoing();
+    void damagedFrameIsSaidToBe();
     void templateNamesAutomaticSnapshots();
 
 private:
@@ -120,6 +121,17 @@ void TestFrameInfo::goToFrameTakesAnIndex()
     QCOMPARE(readFrameIndex(w_->ImageEnView1->Bitmap()), frame);
     QCOMPARE(w_->LabelFrame->text(), label(frame, ms));
     QCOMPARE(w_->DShow->State(), VideoGraph::gsPaused);
+}
+
+// A frame the decoder patched up says so beside its time; the sound one after it does not.
+void TestFrameInfo::damagedFrameIsSaidToBe()
+{
+    openPaused("damaged.m2v");
+    w_->PositionSec = 0;
+    w_->SeekToPosition();
+    QCOMPARE(w_->LabelFrame->text(), label(0, 0) + "  damaged in the file");
+    QTest::keyClick(w_, Qt::Key_Period);
+    QCOMPARE(w_->LabelFrame->text(), label(1, 40));
 }
 
 void TestFrameInfo::playingKeepsTheLabelGoing()

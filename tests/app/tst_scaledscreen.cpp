@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "dialogs/AboutWindow.h"
 #include "platform/controls/PaintBox.h"
+#include "platform/controls/PicturePopup.h"
 #include "platform/editing/ImageView.h"
 #include "settings/Settings.h"
 
@@ -112,6 +113,14 @@ private slots:
         QCOMPARE(w->TrackBarZoom->value(), 100);
         QCOMPARE(w->ImageEnView1->Bitmap().size(), QSize(320, 240));
         QCOMPARE(w->ImageEnView1->PictureRect().size(), QSize(160, 120));
+
+        // The timeline's preview is decoded at the device pixels of its 160-pixel width.
+        const int x = 35 + (w->OuterWidth() - 70) / 2;
+        QTest::mouseMove(w->PaintBox1, QPoint(x, w->BarAxisY));
+        QTRY_VERIFY(w->PreviewPopup1->isVisible());
+        QCOMPARE(w->PreviewPopup1->Picture().size(), QSize(320, 240));
+        QCOMPARE(w->PreviewPopup1->Picture().devicePixelRatio(), 2.0);
+        QCOMPARE(w->PreviewPopup1->width(), 160 + 4);
     }
 
 private:

@@ -149,6 +149,7 @@ private slots:
     void fieldCodedCameraFile();
     void lengthReachesTheLastFrame_data();
     void lengthReachesTheLastFrame();
+    void damagedFrameIsSaidToBe();
     void untimedReferencesInARow();
     void cameraMxfGivesTheFrameShowing();
 
@@ -254,6 +255,28 @@ void TestFrameTable::lengthReachesTheLastFrame()
     QCOMPARE(pictures.size(), 3);
     for (const QImage &picture : pictures)
         QCOMPARE(readFrameIndex(picture), lastFrame);
+}
+
+// A frame the decoder had to patch up is still taken, but said to be damaged, on standard error
+// and in JSON; a sound one later in the file is not.
+void TestFrameTable::damagedFrameIsSaidToBe()
+{
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    const QStringList args{fixturePath("damaged.m2v"), "--at", "0", "--at", "0.5", "--json", "--folder", out_};
+    QCOMPARE(RunSnap(args, outStream, errStream, false, nullptr), 0);
+    outStream.flush();
+    errStream.flush();
+    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    const QJsonObject first = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+    const QJsonObject second = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+    QCOMPARE(first.value("damaged"), QJsonValue(true));
+    QVERIFY(!second.contains("damaged"));
+    QVERIFY2(err.contains("0:00:00.000: the frame is damaged"), qPrintable(err));
+    QCOMPARE(err.count("the frame is damaged"), 1);
 }
 
 // Reference pictures without times, two and more in a row before their B pictures: each held

@@ -25,8 +25,9 @@ void PicturePopup::ShowAbove(const QPoint &anchor, const QImage &picture, const 
     picture_ = picture;
     caption_ = caption;
     const int textHeight = fontMetrics().height();
-    const QSize size(picture.width() + 2 * kBorder,
-                     picture.height() + textHeight + 3 * kBorder);
+    // A picture with a device pixel ratio above 1 (made for a scaled screen) takes its own size.
+    const QSize shown = picture.deviceIndependentSize().toSize();
+    const QSize size(shown.width() + 2 * kBorder, shown.height() + textHeight + 3 * kBorder);
     QRect frame(QPoint(anchor.x() - size.width() / 2, anchor.y() - kGapAboveAnchor - size.height()), size);
     if (const QScreen *screen = QGuiApplication::screenAt(anchor)) {
         const QRect area = screen->geometry();
@@ -45,6 +46,7 @@ void PicturePopup::paintEvent(QPaintEvent *)
     p.setPen(palette().color(QPalette::ToolTipText));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     p.drawImage(kBorder, kBorder, picture_);
-    const QRect text(kBorder, kBorder * 2 + picture_.height(), width() - 2 * kBorder, fontMetrics().height());
+    const int pictureHeight = picture_.deviceIndependentSize().toSize().height();
+    const QRect text(kBorder, kBorder * 2 + pictureHeight, width() - 2 * kBorder, fontMetrics().height());
     p.drawText(text, Qt::AlignHCenter | Qt::AlignTop, caption_);
 }

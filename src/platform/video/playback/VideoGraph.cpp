@@ -538,7 +538,8 @@ qint64 VideoGraph::GetPosition() const
     if (!d->created)
         return 0;
     std::lock_guard lock(d->m);
-    return d->position;
+    // A damaged stream can stamp a picture far from its place; the position stays in the video.
+    return std::clamp<qint64>(d->position, 0, d->duration);
 }
 
 void VideoGraph::SetPosition(qint64 position)
@@ -703,6 +704,14 @@ qint64 VideoGraph::GetFrameStart() const
         return 0;
     std::lock_guard lock(d->m);
     return d->current ? d->currentStart : 0;
+}
+
+bool VideoGraph::FrameDamaged() const
+{
+    if (!d->created)
+        return false;
+    std::lock_guard lock(d->m);
+    return d->current && (d->current->decode_error_flags != 0 || (d->current->flags & AV_FRAME_FLAG_CORRUPT));
 }
 
 QSize VideoGraph::VideoSize() const

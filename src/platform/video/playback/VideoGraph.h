@@ -125,6 +125,9 @@ public:
     // Start of the frame held for GetSample (its own time, not the position asked for); 0
     // without a graph or a frame.
     qint64 GetFrameStart() const;
+    // Whether the decoder flagged the frame held for GetSample as damaged: errors concealed,
+    // references missing, slices lost. False without a graph or a frame.
+    bool FrameDamaged() const;
 
     // As GetSample, but at 16 bits per channel (QImage::Format_RGBX64) taken from the decoded
     // samples, for videos whose samples have more than 8 bits. Returns false, leaving bitmap
