@@ -10,6 +10,7 @@
 #include "snapshot/ContactSheetDialog.h"
 #include "snapshot/PictureSettings.h"
 #include "snapshot/SnapshotOutput.h"
+#include "snapshot/SnapshotSource.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -52,6 +53,8 @@ void TForm_Tessarine::ContactSheetClick()
     } else if (!SnapshotOutput::FolderExists(Settings.Path)) {
         Settings.Path = Settings.DefaultPath;
     }
-    // Named like a picture of the video's first frame.
-    WritePicture(sheet, target, {QFileInfo(file).completeBaseName(), 0, 0, snapshotsOfVideo_ + 1});
+    // Named like a picture of the video's first frame; its pictures are 8-bit SDR, as the
+    // fallback player's are, and its source record names no one frame.
+    WritePicture(sheet, target, {QFileInfo(file).completeBaseName(), 0, 0, snapshotsOfVideo_ + 1},
+                 SnapshotSource::Options(Settings.Quality, 2, 2, Settings.EmbedSource, file, 0, -1));
 }
