@@ -1,9 +1,12 @@
-// Times ImageWriter::SaveToFile for each of the nineteen formats on a 1920x1080 picture next to
-// the plainest way to the same file: the encoder writing into memory, then those bytes written
-// to a new file in the same folder (no sync, as the writer does not sync a new file either). The
-// writer's overhead (conversion, temporary file, rename) must stay within 10 % of that, so that
-// for the raw formats, where the encoding is a copy, the figure is not the file system's. PNG is
-// also set against Qt's default PNG writer, on a camera-like picture and on a flat one.
+// Times ImageWriter::SaveToFile for each of the nineteen formats and AVIF and JPEG XL on a
+// 1920x1080 picture next to the plainest way to the same file: the encoder writing into memory,
+// without colour tags or source record, then those bytes written to a new file in the same
+// folder (no sync, as the writer does not sync a new file either). SaveToFile writes what a
+// snapshot writes, tags and record included; its overhead (tags, record, conversion, temporary
+// file, rename) must stay within 10 % of that, so that for the raw formats, where the encoding is
+// a copy, the figure is not the file system's. PNG is also set against Qt's default PNG writer,
+// on a camera-like picture and on a flat one; AVIF and JPEG XL against avifenc and cjxl at the
+// same settings on the same picture (time and size).
 //
 // Usage: bench_imagewriter [runs] [extension...]   (default 9 runs, a third of that for the
 // slow formats; every format and the PNG comparison unless extensions are named)
@@ -19,6 +22,7 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -97,11 +101,16 @@ int main(int argc, char **argv)
     for (const QString &extension : ImageWriter::SnapshotExtensions())
         ImageWriter::SaveToFile(picture, folder.filePath("warm." + extension));
 
-    for (const QString &extension : ImageWriter::SnapshotExtensions()) {
+    // What a snapshot of a video carries.
+    ImageWriter::WriteOptions snapshot;
+    snapshot.source = ImageWriter::PictureSource{"/home/user/Videos/holiday 2026.mkv", 41'133'0000, 1234,
+                                                 "Tessarine 1.0.0.0"};
+    const QStringList extensions = ImageWriter::SnapshotExtensions() + ImageWriter::ModernExtensions();
+    for (const QString &extension : extensions) {
         if (!only.isEmpty() && !only.contains(extension))
             continue;
         const ImageWriter::Encoders::Encode encode = ImageWriter::Encoders::forExtension(extension);
-        const bool slow = QStringList{"gif", "jp2", "j2k", "pdf", "ps", "tif", "wbmp"}.contains(extension);
+        const bool slow = QStringList{"gif", "jp2", "j2k", "pdf", "ps", "tif", "wbmp", "avif", "jxl"}.contains(extension);
         std::vector<double> plain, saved;
         bool ok = true;
         qint64 bytes = 0;
@@ -121,13 +130,55 @@ int main(int argc, char **argv)
                 ok = file.error() == QFileDevice::NoError && ok;
             }).wallMs);
             const QString fileName = folder.filePath(QStringLiteral("a%1.%2").arg(i).arg(extension));
-            saved.push_back(timed([&] { ok = ImageWriter::SaveToFile(picture, fileName).ok && ok; }).wallMs);
+            saved.push_back(timed([&] { ok = ImageWriter::SaveToFile(picture, fileName, {}, snapshot).ok && ok; }).wallMs);
         }
         const double ratio = median(saved) / median(plain);
         Bench::row(QStringLiteral("write %1 1920x1080 (ms)").arg(extension),
                    QStringLiteral("%1 ms%2").arg(median(saved), 0, 'f', 1).arg(ok ? "" : " FAILED"),
                    QStringLiteral("encoder + plain file %1 ms, %2 KiB").arg(median(plain), 0, 'f', 1).arg(bytes / 1024),
                    ratio, "<= 1.1", ok && ratio <= 1.1);
+    }
+
+    // AVIF and JPEG XL against the encoders' own tools on the same picture, at the settings ours
+    // uses for quality 90: libaom speed 6, 4:4:4, quantizer 6; JPEG XL distance 1.0, effort 7.
+    // The tools read the picture from a PNG, which is part of their time.
+    const QString source = folder.filePath("source.png");
+    QImageWriter(source, "png").write(picture);
+    struct Peer {
+        const char *extension;
+        const char *tool;
+        QStringList arguments; // before the input and output names
+    };
+    const Peer peers[] = {
+        {"avif", "avifenc", {"-s", "6", "-j", "all", "--min", "6", "--max", "6", "-y", "444"}},
+        {"jxl", "cjxl", {"-q", "90", "-e", "7", "--quiet"}},
+    };
+    for (const Peer &peer : peers) {
+        const QString extension = QString::fromLatin1(peer.extension);
+        if (!only.isEmpty() && !only.contains(extension))
+            continue;
+        std::vector<double> ours, theirs;
+        qint64 ourBytes = 0, theirBytes = 0;
+        bool ok = true;
+        for (int i = 0; i < std::max(3, runs / 3); ++i) {
+            const QString mine = folder.filePath(QStringLiteral("ours%1.%2").arg(i).arg(extension));
+            ours.push_back(timed([&] { ok = ImageWriter::SaveToFile(picture, mine, {}, snapshot).ok && ok; }).wallMs);
+            ourBytes = QFileInfo(mine).size();
+            const QString other = folder.filePath(QStringLiteral("tool%1.%2").arg(i).arg(extension));
+            theirs.push_back(timed([&] {
+                QProcess tool;
+                tool.start(QString::fromLatin1(peer.tool), peer.arguments + QStringList{source, other});
+                ok = tool.waitForFinished(120000) && tool.exitCode() == 0 && ok;
+            }).wallMs);
+            theirBytes = QFileInfo(other).size();
+        }
+        const double speed = median(theirs) / median(ours);
+        const double size = double(ourBytes) / double(std::max<qint64>(1, theirBytes));
+        Bench::row(QStringLiteral("%1 1920x1080 vs %2 (speed-up)").arg(extension.toUpper(), QLatin1String(peer.tool)),
+                   QStringLiteral("%1 ms, %2 KiB%3").arg(median(ours), 0, 'f', 1).arg(ourBytes / 1024).arg(ok ? "" : " FAILED"),
+                   QStringLiteral("%1 %2 ms, %3 KiB (size x%4)")
+                       .arg(QLatin1String(peer.tool)).arg(median(theirs), 0, 'f', 1).arg(theirBytes / 1024).arg(size, 0, 'f', 2),
+                   speed, ">= 0.9, size <= 1.1", ok && speed >= 0.9 && size <= 1.1);
     }
 
     // PNG against Qt's default writer (libpng, its default level and filters).

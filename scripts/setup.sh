@@ -11,12 +11,14 @@ packages=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
   libopencv-imgproc-dev libgraphicsmagick++1-dev libopenjp2-7-dev libuemf-dev zlib1g-dev
+  libavif-dev libjxl-dev
   # subtitles: libass draws text lines, uchardet guesses the encoding of legacy subtitle files
   libass-dev libuchardet-dev
   # Qt's own dialogs in the language chosen (qtbase_<locale>.qm)
   qt6-translations-l10n
   # tests: fixture makers, independent decoders (python3 for JSON) and a display for end-to-end checks
   ffmpeg xvfb xauth openbox xdotool imagemagick ghostscript poppler-utils netpbm libopenjp2-tools
+  libavif-bin libjxl-tools libimage-exiftool-perl
   libwmf-bin emf2svg fonts-dejavu-core fonts-liberation python3
   # the package and its checks (scripts/package.sh)
   help2man gzip lintian desktop-file-utils appstream bash-completion man-db

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/SnapNames.h"
+#include "platform/imaging/ImageWriter.h"
 #include "snapshot/BlackBars.h"
 
 class QAction;
@@ -169,6 +170,10 @@ public:
     void PaintBox1MouseHover(int x, int y);
     void PaintBox1MouseLeave();
 
+    // File | Contact sheet...: a sheet of the open video, made off the UI thread.
+    QAction *ContactSheet1 = nullptr;
+    void ContactSheetClick();
+
     // Keys a desktop user expects, as menu items: File | Quit (Ctrl+Q), Mode | Full screen (F11;
     // Esc leaves it), Fit (Ctrl+0), Zoom 100 % (Ctrl+1); Open has Ctrl+O.
     QAction *Quit1 = nullptr;
@@ -192,6 +197,8 @@ public:
     QAction *GoToFrame1 = nullptr;
     // The index of the frame the graph holds by the video's frame table; -1 until it is read.
     qint64 ShownFrameIndex() const;
+    // The index of the frame starting at start (100-ns units) by the frame table; -1 without it.
+    qint64 FrameIndexOf(qint64 start) const;
     void RefreshFrameInfo();
     void GoToFrameClick();
 
@@ -276,12 +283,19 @@ private:
     void buildCropBars();
     void buildFrameInfo();
     void buildDesktopKeys();
+    void buildContactSheet();
     void PlaceFrameInfo(const QRect &statusBar);
     // After a video is opened: forgets what belonged to the one before, reads the new one's
     // frame table off the UI thread and looks for its black bars when they are to be cut.
     void VideoChanged();
     // What a snapshot's name may be made of (its name template), for the frame in the view.
     SnapNameFields SnapshotNameFields();
+    // Writes a picture as a snapshot is written: to target (the save dialog's choice) in manual
+    // mode, else under an automatic name (the template's or a running one), and reports it.
+    // options: how the file is written (quality, colour, the source record).
+    bool WritePicture(const QImage &picture, QString target, const SnapNameFields &fields,
+                      const ImageWriter::WriteOptions &options);
+
     void BarsFound(const QString &path, const BlackBars::Area &area);
     // A preview picture, frameStart its own time.
     void PreviewReady(const QString &path, qint64 frameStart, const QImage &frame);
@@ -296,6 +310,14 @@ private:
 
     QWidget *client_ = nullptr;
     QImage frameBuffer_; // the fetched frame before it is reshaped and flipped
+    // The frame the view's picture was made of: its own start (-1 none) and how its samples are
+    // coded (H.273 primaries and transfer), kept for the snapshot's file after the graph is gone.
+    struct ShownFrame {
+        qint64 start = -1;
+        int primaries = 2;
+        int transfer = 2;
+    };
+    ShownFrame shownFrame_;
     // The key press FormKeyDown has already seen.
     struct DeliveredKey {
         const QEvent *event = nullptr;

@@ -4,7 +4,7 @@
 // same index and time for the names of snapshots.
 #include "app/MainWindow.h"
 
-#include "app/BackgroundJob.h"
+#include "platform/shell/BackgroundJob.h"
 #include "cli/SnapTime.h"
 #include "lang/LangChanger.h"
 #include "platform/controls/BusyCursor.h"
@@ -90,10 +90,17 @@ void TForm_Tessarine::VideoChanged()
 
 qint64 TForm_Tessarine::ShownFrameIndex() const
 {
-    if (!frameStarts_ || !DShow->GraphCreated())
+    if (!DShow->GraphCreated())
+        return -1;
+    return FrameIndexOf(DShow->GetFrameStart());
+}
+
+qint64 TForm_Tessarine::FrameIndexOf(qint64 start) const
+{
+    if (!frameStarts_ || start < 0)
         return -1;
     const std::vector<qint64> &starts = *frameStarts_;
-    const auto after = std::upper_bound(starts.begin(), starts.end(), DShow->GetFrameStart() + kStartSlack);
+    const auto after = std::upper_bound(starts.begin(), starts.end(), start + kStartSlack);
     return std::max<qint64>(0, qint64(after - starts.begin()) - 1);
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/Application.h"
 #include "lang/LangChanger.h"
+#include "platform/controls/OpenDialog.h"
 #include "platform/controls/PaintBox.h"
 #include "platform/controls/StatusPanel.h"
 #include "platform/editing/ImageView.h"
@@ -17,6 +18,7 @@
 #include "snapshot/FrameTransform.h"
 #include "snapshot/PictureSettings.h"
 #include "snapshot/SnapshotOutput.h"
+#include "snapshot/SnapshotSource.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -26,12 +28,13 @@
 
 namespace {
 
-// The frame held by the graph at 16 bits per channel, reshaped and flipped as the view's picture
-// is, when the options ask for 16 bits, the target's format holds them and the video has them;
-// a null picture otherwise.
-QImage DeepPicture(VideoGraph *graph, const QString &target, const TForm_Tessarine &window)
+// The frame held by the graph at more than 8 bits, reshaped and flipped as the view's picture
+// is, when the format of extension holds them, the options or the frame's HDR ask for them and
+// the video has them; a null picture otherwise.
+QImage DeepPicture(VideoGraph *graph, const QString &extension, const ImageWriter::ColourCoding &colour,
+                   const TForm_Tessarine &window)
 {
-    if (!Settings.HighBitDepth || !ImageWriter::WritesSixteenBits(QFileInfo(target).suffix()))
+    if (!SnapshotSource::WantsDeepPicture(extension, Settings.HighBitDepth, colour))
         return {};
     QImage frame;
     if (!graph->GetDeepSample(frame))
@@ -67,6 +70,8 @@ void TForm_Tessarine::RefreshFrame()
     // Without a new frame the picture keeps the one it has, which already carries the transform.
     if (!DShow->GetSample(frameBuffer_))
         return;
+    const VideoGraph::SampleCoding coding = DShow->GetSampleCoding();
+    shownFrame_ = {DShow->GetFrameStart(), coding.primaries, coding.transfer};
     QImage &picture = ImageEnView1->Bitmap();
     // Decided by the fetched frame's own size: a file may change its resolution mid-stream.
     const QSize frameSize = frameBuffer_.size();
@@ -134,9 +139,20 @@ void TForm_Tessarine::ButtonSnapshotClick()
     QImage picture = PictureToSave();
     const bool named = !Settings.SaveMode && !Settings.NameTemplate.isEmpty();
     const SnapNameFields fields = named ? SnapshotNameFields() : SnapNameFields{};
-    // The Edit window works on 8-bit pictures; without it the frame may keep its 16 bits.
-    if (!Settings.NeedEdit && !MediaPlayerMode) {
-        const QImage deep = DeepPicture(DShow, target, *this);
+    // What the file says of itself: the colour of the frame shown (the fallback player gives
+    // sRGB pictures) and, unless switched off, where it came from.
+    const ShownFrame shown = MediaPlayerMode ? ShownFrame{qint64(PositionSec * 1e7), 2, 2} : shownFrame_;
+    const qint64 index = MediaPlayerMode ? -1 : FrameIndexOf(shown.start);
+    const ImageWriter::WriteOptions options = SnapshotSource::Options(
+        Settings.Quality, shown.primaries, shown.transfer, Settings.EmbedSource,
+        VideoOpened ? OpenImageEnDialog1->FileName : QString(), index >= 0 ? (*frameStarts_)[size_t(index)] : shown.start,
+        index);
+    // The Edit window works on 8-bit pictures; without it the frame may keep its deeper samples,
+    // taken again from the graph while it still holds the frame shown (a stopped video's graph
+    // is gone, and the view keeps its last picture).
+    if (!Settings.NeedEdit && !MediaPlayerMode && DShow->GraphCreated() && DShow->GetFrameStart() == shown.start) {
+        const QString extension = Settings.SaveMode ? QFileInfo(target).suffix() : Settings.Extension;
+        const QImage deep = DeepPicture(DShow, extension, options.colour, *this);
         if (!deep.isNull())
             picture = deep;
     }
@@ -150,23 +166,31 @@ void TForm_Tessarine::ButtonSnapshotClick()
             return;
         picture = edit->Picture();
     }
+    WritePicture(picture, target, fields, options);
+}
+
+bool TForm_Tessarine::WritePicture(const QImage &picture, QString target, const SnapNameFields &fields,
+                                   const ImageWriter::WriteOptions &options)
+{
+    const auto translate = [this](const QString &text) { return LangChanger1->TranslateMessage(text); };
     QString error;
     // Automatic mode takes its name only when the picture is written: another window writing
     // into the same folder at the same moment gets another number.
     if (Settings.SaveMode)
-        target = SnapshotOutput::Write(picture, target, error, translate) ? target : QString();
-    else if (named)
+        target = SnapshotOutput::Write(picture, target, error, translate, options) ? target : QString();
+    else if (!Settings.NameTemplate.isEmpty())
         target = SnapshotOutput::WriteNamed(picture, Settings.Path + SnapNames::Expand(Settings.NameTemplate, fields),
-                                            Settings.Extension, error, translate);
+                                            Settings.Extension, error, translate, options);
     else
         target = SnapshotOutput::WriteNextAutomatic(picture, Settings.Path, Settings.SaveName, Settings.Extension,
-                                                    error, translate);
+                                                    error, translate, options);
     if (target.isEmpty()) {
         ShowErrorBox(error);
-        return;
+        return false;
     }
     ++snapshotsOfVideo_;
     ShowStatusReport("Screenshot is saved in", target);
+    return true;
 }
 
 void TForm_Tessarine::ShowStatusReport(const char *message, const QString &detail)

@@ -34,12 +34,6 @@ bool folderWritable(const QString &folder)
     return ::faccessat(AT_FDCWD, EncodeFileName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-bool isJpeg(const QString &extension)
-{
-    const QString lower = extension.toLower();
-    return lower == QLatin1String("jpg") || lower == QLatin1String("jpeg");
-}
-
 } // namespace
 
 int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bool progressBar, QIODevice *pictureOut)
@@ -87,6 +81,7 @@ int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bo
         // The command line's own default is the stored shape ("as-is"), as its help says; the
         // window's default is the display shape.
         Settings.DisplayAspect = false;
+        Settings.EmbedSource = true;
         Settings.Path = AbsoluteFileName(QStringLiteral("."));
         Settings.SaveName = QStringLiteral("snapshot");
         Settings.Extension = QStringLiteral("png");
@@ -102,9 +97,12 @@ int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bo
     Settings.FlipHor = Settings.FlipHor || options.flipHorizontal;
     if (options.depth)
         Settings.HighBitDepth = *options.depth == 16;
+    if (options.toneMap)
+        Settings.ToneMap = *options.toneMap;
 
     // The output, checked before any video is opened: a mistake here writes nothing.
-    const QString formats = ImageWriter::SnapshotExtensions().join(' ') + " jpeg tiff webp";
+    const QString formats =
+        (ImageWriter::SnapshotExtensions() + ImageWriter::ModernExtensions()).join(' ') + " jpeg tiff webp";
     SnapOutput output;
     output.options = &options;
     QString folder;
@@ -135,10 +133,15 @@ int RunSnap(const QStringList &arguments, QTextStream &out, QTextStream &err, bo
     extension = extension.toLower();
     output.extension = extension;
     if (options.quality) {
-        if (!isJpeg(extension))
-            return fail(kExitUsage, QStringLiteral("--quality sets the quality of JPEG pictures; these are %1").arg(extension));
-        output.writeOptions.jpegQuality = *options.quality;
+        if (!ImageWriter::TakesQuality(extension))
+            return fail(kExitUsage,
+                        QStringLiteral("--quality sets the quality of JPEG, AVIF and JPEG XL pictures; these are %1")
+                            .arg(extension));
+        output.writeOptions.quality = *options.quality;
+    } else if (options.useSettings) {
+        output.writeOptions.quality = Settings.Quality;
     }
+    output.embedSource = Settings.EmbedSource && !options.noMetadata;
     if (!options.toStandardOutput()) {
         if (folder.isEmpty())
             folder = QStringLiteral(".");

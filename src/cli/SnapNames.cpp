@@ -104,6 +104,12 @@ QString SnapNames::Expand(const QString &nameTemplate, const SnapNameFields &fie
 
 QString SnapNames::write(const QImage &picture, const SnapNameFields &fields, QString &error)
 {
+    return write(picture, fields, error, options_);
+}
+
+QString SnapNames::write(const QImage &picture, const SnapNameFields &fields, QString &error,
+                         const ImageWriter::WriteOptions &options)
+{
     if (template_.isEmpty()) {
         quint64 first = 1;
         {
@@ -112,12 +118,12 @@ QString SnapNames::write(const QImage &picture, const SnapNameFields &fields, QS
         }
         quint64 taken = 0;
         const QString name =
-            SnapshotOutput::WriteAutomatic(picture, folder_, saveName_, extension_, error, {}, first, &taken, options_);
+            SnapshotOutput::WriteAutomatic(picture, folder_, saveName_, extension_, error, {}, first, &taken, options);
         if (!name.isEmpty()) {
             std::lock_guard lock(m_);
             nextNumber_ = std::max(nextNumber_, taken + 1);
         }
         return name;
     }
-    return SnapshotOutput::WriteNamed(picture, folder_ + Expand(template_, fields), extension_, error, {}, options_);
+    return SnapshotOutput::WriteNamed(picture, folder_ + Expand(template_, fields), extension_, error, {}, options);
 }

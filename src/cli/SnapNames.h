@@ -42,6 +42,9 @@ public:
 
     // Writes the picture under its name; the full path taken, or an empty text with error set.
     QString write(const QImage &picture, const SnapNameFields &fields, QString &error);
+    // As write, with this picture's own writing options (its source record and colour).
+    QString write(const QImage &picture, const SnapNameFields &fields, QString &error,
+                  const ImageWriter::WriteOptions &options);
 
 private:
     const QString folder_;

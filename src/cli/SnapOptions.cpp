@@ -91,6 +91,8 @@ const std::vector<OptionRule> &optionRules()
         {{"--no-header"}, Takes::Nothing,
          [](SnapOptions &o, const QString &, const QString &, QString &) { return o.noHeader = true; }},
         {{"--json"}, Takes::Nothing, [](SnapOptions &o, const QString &, const QString &, QString &) { return o.json = true; }},
+        {{"--no-metadata"}, Takes::Nothing,
+         [](SnapOptions &o, const QString &, const QString &, QString &) { return o.noMetadata = true; }},
         {{"--at"}, Takes::Value,
          [](SnapOptions &o, const QString &option, const QString &value, QString &error) {
              const auto at = parseTimeArg(option, value, error);
@@ -224,6 +226,16 @@ const std::vector<OptionRule> &optionRules()
              o.geometryText = value;
              if (display || geometry == 0)
                  o.displayAspect = display;
+             return true;
+         }},
+        {{"--tone-map"}, Takes::Value,
+         [](SnapOptions &o, const QString &, const QString &value, QString &error) {
+             const QString mode = value.trimmed().toLower();
+             if (mode != QLatin1String("auto") && mode != QLatin1String("never")) {
+                 error = QStringLiteral("--tone-map: \"%1\" is not auto or never").arg(value);
+                 return false;
+             }
+             o.toneMap = mode == QLatin1String("never") ? 1 : 0;
              return true;
          }},
         {{"--crop"}, Takes::Value,
@@ -502,8 +514,13 @@ WHERE:
                         {date} (today, yyyy-mm-dd) and any other text; a name that is taken gets _2,
                         _3, ... before the extension
   --format TAG          jpg jpeg tif tiff gif pcx png bmp tga pxm ppm pgm pbm
-                        jp2 j2k wmf emf pdf ps wbmp dcx webp (default: png)
-  --quality Q           JPEG quality from 1 to 100 (default 90)
+                        jp2 j2k wmf emf pdf ps wbmp dcx webp avif jxl
+                        (default: png)
+  --quality Q           JPEG, AVIF and JPEG XL quality from 1 to 100 (default
+                        90); 100 is lossless for AVIF and JPEG XL
+  --no-metadata         write no source record (the video's file name, the
+                        frame's time and index, the program) into PNG, JPEG,
+                        TIFF, AVIF and JPEG XL pictures
   --json                print one JSON object a line instead of paths: for a
                         picture {"video", "time" (asked), "frame_time",
                         "frame", "path", "width", "height"} (a scene frame's
@@ -543,8 +560,13 @@ SHAPE:
                         track, else the first file beside it (film.srt,
                         film.en.srt). Files in UTF-8, UTF-16 or an 8-bit
                         encoding (guessed) are read
-  --depth 16            PNG and TIFF with 16 bits per channel when the video has
-                        more than 8 bits per sample (default 8)
+  --depth 16            PNG, TIFF and JPEG XL with 16 bits per channel, AVIF
+                        with 10, when the video has more than 8 bits per
+                        sample (default 8); an HDR frame (PQ or HLG) with tone
+                        mapping off is written so to AVIF and JPEG XL anyway,
+                        with its BT.2020 and PQ or HLG tags
+  --tone-map MODE       auto (default): PQ and HLG frames are brought to SDR;
+                        never: they keep their HDR signal
 
   --use-settings        take the folder, name, format, geometry, flips and
                         picture options (deinterlacing, display shape, tone

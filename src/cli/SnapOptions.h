@@ -51,6 +51,7 @@ struct SnapOptions {
     std::optional<int> width; // with --sheet, the sheet's width
     std::optional<int> height;
     std::optional<int> quality;
+    bool noMetadata = false; // --no-metadata: no source record in the pictures
 
     std::optional<int> geometry; // 0 As Is .. 4 X:Y
     std::optional<bool> displayAspect; // --geometry display (true) or as-is (false)
@@ -60,6 +61,7 @@ struct SnapOptions {
     bool flipVertical = false;
     bool flipHorizontal = false;
     std::optional<int> depth; // --depth: 8 or 16 bits per channel
+    std::optional<int> toneMap; // --tone-map: 0 auto, 1 never
     bool cropAuto = false;    // --crop auto: black bars found in each video
     std::optional<QRect> crop; // --crop W:H:X:Y, in the pixels of the frames taken
     bool useSettings = false;

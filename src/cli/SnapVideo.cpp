@@ -18,6 +18,7 @@
 #include "snapshot/FrameTransform.h"
 #include "snapshot/PictureSettings.h"
 #include "snapshot/SnapshotOutput.h"
+#include "snapshot/SnapshotSource.h"
 
 #include <QFileInfo>
 #include <QIODevice>
@@ -252,19 +253,23 @@ public:
 
     // Starts writing picture, once the one before is written; false (and nothing started) when
     // that one failed. slot: the place of its --json line; asked: the time named in a failure.
+    // frameTime, index: the frame's own start and index for the source record (-1 unknown).
     bool write(const QImage &picture, const SnapNameFields &fields, size_t slot, std::optional<qint64> asked,
-               JsonLine jsonLine)
+               const VideoGraph::SampleCoding &coding, qint64 frameTime, qint64 index, JsonLine jsonLine)
     {
         if (!finish())
             return false;
         const std::shared_ptr<QString> name = std::make_shared<QString>();
         const SnapOutput &output = output_;
-        std::future<QString> error = std::async(std::launch::async, [picture, fields, name, &output]() -> QString {
+        const ImageWriter::WriteOptions options =
+            SnapshotSource::Options(output.writeOptions.quality, coding.primaries, coding.transfer,
+                                    output.embedSource, video_, frameTime, index);
+        std::future<QString> error = std::async(std::launch::async, [picture, fields, name, &output, options]() -> QString {
             QString error;
             if (output.file == QLatin1String("-")) {
                 QByteArray bytes;
                 const ImageWriter::Result result =
-                    ImageWriter::EncodeToBytes(picture, output.extension, bytes, output.writeOptions);
+                    ImageWriter::EncodeToBytes(picture, output.extension, bytes, options);
                 if (!result.ok)
                     return result.error;
                 if (output.pictureOut->write(bytes) != bytes.size())
@@ -273,12 +278,12 @@ public:
                 return {};
             }
             if (!output.file.isEmpty()) {
-                if (!SnapshotOutput::Write(picture, output.file, error, {}, output.writeOptions))
+                if (!SnapshotOutput::Write(picture, output.file, error, {}, options))
                     return error;
                 *name = output.file;
                 return {};
             }
-            *name = output.names->write(picture, fields, error);
+            *name = output.names->write(picture, fields, error, options);
             return name->isEmpty() ? error : QString();
         });
         pending_ = Pending{slot, asked, std::move(jsonLine), std::move(error), name};
@@ -471,7 +476,9 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
                 fields.time = (*starts)[size_t(fields.frame)];
             const QString grid = QStringLiteral("%1x%2").arg(options.sheet->columns).arg(options.sheet->rows);
             const QSize size = sheet.size();
-            writer.write(sheet, fields, 0, std::nullopt, [&video, grid, size](const QString &path) {
+            // A sheet is many frames: its record names the video only.
+            writer.write(sheet, fields, 0, std::nullopt, graph.GetSampleCoding(), -1, -1,
+                         [&video, grid, size](const QString &path) {
                 return SnapJson::SheetLine({video, grid, path, size.width(), size.height()});
             });
             const bool written = writer.finish();
@@ -487,7 +494,8 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
                 const QImage picture = prepared(frame, options, area, lines);
                 const SnapNameFields fields{videoName, start, index, shots + 1};
                 SnapJson::Picture line{video, start, start, index, {}, picture.width(), picture.height(), {}};
-                return writer.write(picture, fields, size_t(shots++), start, [line](const QString &path) mutable {
+                return writer.write(picture, fields, size_t(shots++), start, graph.GetSampleCoding(), start, index,
+                                    [line](const QString &path) mutable {
                     line.path = path;
                     return SnapJson::PictureLine(line);
                 });
@@ -515,8 +523,6 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
                      [](const Target &a, const Target &b) { return a.position < b.position; });
     report.planned(targets.size());
 
-    // 16 bits only where the format holds them and the video has them; 8 bits otherwise.
-    const bool deep = Settings.HighBitDepth && ImageWriter::WritesSixteenBits(output.extension);
     QImage frame;
     for (size_t i = 0; i < targets.size(); ++i) {
         const Target &target = targets[i];
@@ -527,6 +533,10 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
             shown = BestFrame::Seek(graph, target.position, *options.best, 0, duration - 1, found);
         else
             graph.SetPositionExact(target.position);
+        // More than 8 bits only where the format holds them and the video has them.
+        const VideoGraph::SampleCoding coding = graph.GetSampleCoding();
+        const bool deep = SnapshotSource::WantsDeepPicture(output.extension, Settings.HighBitDepth,
+                                                           {coding.primaries, coding.transfer});
         const bool sampled = found && ((deep && graph.GetDeepSample(frame)) || graph.GetSample(frame));
         if (!writer.finish())
             return stop();
@@ -558,7 +568,8 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
             line.line = SnapJson::Line{target.line + 1, subtitle.text, subtitle.start - graph.ClockOrigin(),
                                        subtitle.end - graph.ClockOrigin()};
         }
-        writer.write(picture, fields, target.order, target.asked, [line](const QString &path) mutable {
+        writer.write(picture, fields, target.order, target.asked, coding, starts ? fields.time : graph.GetFrameStart(),
+                     fields.frame, [line](const QString &path) mutable {
             line.path = path;
             return SnapJson::PictureLine(line);
         });

@@ -24,7 +24,8 @@ struct SnapOutput {
     SnapNames *names = nullptr;    // when file is empty
     QString extension;             // the format written, lower case
     QIODevice *pictureOut = nullptr; // standard output, for -o -
-    ImageWriter::WriteOptions writeOptions;
+    ImageWriter::WriteOptions writeOptions; // the quality; each picture adds its colour and source
+    bool embedSource = true;                // the source record goes into each picture
 };
 
 // Takes the frames options ask for out of one video and writes them as output says. Returns the

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSpinBox>
 
 #include <algorithm>
 #include <array>
@@ -41,8 +42,9 @@ struct Format {
 };
 
 // The tags are what the entries spell between the parentheses; they are kept here as well so a
-// translated entry that lost its "(...)" still stores a real format.
-constexpr std::array<Format, 19> kFormats{{
+// translated entry that lost its "(...)" still stores a real format. The nineteen, then the two
+// formats added since.
+constexpr std::array<Format, 21> kFormats{{
     {"(JPG) JPEG Bitmap", "jpg"},
     {"(TIF) TIFF Bitmap", "tif"},
     {"(GIF) CompuServe Bitmap", "gif"},
@@ -62,6 +64,8 @@ constexpr std::array<Format, 19> kFormats{{
     {"(PS) PostScript Level 2", "ps"},
     {"(WBMP) Wireless Bitmap", "wbmp"},
     {"(DCX) Multipage PCX", "dcx"},
+    {"(AVIF) AV1 Image File", "avif"},
+    {"(JXL) JPEG XL", "jxl"},
 }};
 
 constexpr std::array<const char *, 5> kGeometryItems{"As Is", "4 : 3", "16 : 9", "47 : 20", "X : Y"};
@@ -188,6 +192,21 @@ void TFormOptions::buildControls()
 
     EditBox = place(new QCheckBox(QStringLiteral("Edit before saving"), this), "EditBox", 461, 19, 247, 22);
 
+    // Under "Edit before saving", beside "View": what a written file holds beyond its pixels. The
+    // quality applies to both ways of saving, so it is not among the automatic-saving controls.
+    LabelQuality = label(this, "LabelQuality", "Quality:", 461, 50);
+    LabelQuality->setToolTip(QStringLiteral("JPEG, AVIF and JPEG XL; 100 is lossless for AVIF and JPEG XL"));
+    EditQuality = place(new QSpinBox(this), "EditQuality", 560, 48, 60, 24);
+    EditQuality->setRange(1, 100);
+    EditQuality->setValue(90);
+    EditQuality->setToolTip(LabelQuality->toolTip());
+    LabelQuality->setBuddy(EditQuality);
+    BoxEmbedSource = place(new QCheckBox(QStringLiteral("Write the source into the picture"), this), "BoxEmbedSource",
+                           462, 80, 247, 22);
+    BoxEmbedSource->setToolTip(
+        QStringLiteral("The video's file name, the frame's time and index and the program, in PNG, JPEG, TIFF, AVIF and JPEG XL"));
+    BoxEmbedSource->setChecked(true);
+
     RadioGroupGeom = place(new QGroupBox(QStringLiteral("Geometry"), this), "RadioGroupGeom", 461, 109, 247, 197);
     RadioGroupGeomItems = new QButtonGroup(RadioGroupGeom);
     // Items share the group's height evenly below its caption; the last one ends level with the
@@ -282,7 +301,7 @@ void TFormOptions::buildPictureGroup()
 void TFormOptions::buildTabOrder()
 {
     QList<QWidget *> order{BtnOk, BitBtn2, RadioManually, RadioAuto, ComboBox1, EditSaveName,
-                           BoxFlipVert, BoxFlipHor, EditBox};
+                           BoxFlipVert, BoxFlipHor, EditBox, EditQuality, BoxEmbedSource};
     for (QAbstractButton *item : RadioGroupGeomItems->buttons())
         order << item;
     order << EditX << EditY << EditNameTemplate << CheckBoxSkin << JvDirectoryEdit1 << ComboDeinterlace << ComboToneMap
@@ -357,6 +376,9 @@ void TFormOptions::FormShow()
     ComboToneMap->setCurrentIndex(Settings.ToneMap >= 0 && Settings.ToneMap <= 1 ? Settings.ToneMap : 0);
     BoxDisplayAspect->setChecked(Settings.DisplayAspect);
     BoxHighBitDepth->setChecked(Settings.HighBitDepth);
+    // A stored quality out of range shows (and is stored again) as the default.
+    EditQuality->setValue(Settings.Quality >= 1 && Settings.Quality <= 100 ? Settings.Quality : 90);
+    BoxEmbedSource->setChecked(Settings.EmbedSource);
     ComboCropBars->setCurrentIndex(Settings.CropBars == 1 ? 1 : 0);
     BoxSubtitlesInSnapshots->setChecked(Settings.SubtitlesInSnapshots);
     EditSubtitleLanguages->setText(Settings.SubtitleLanguages);
@@ -364,7 +386,7 @@ void TFormOptions::FormShow()
     UpdateNamePreview();
 
     // Labels fit their texts, which a translation may have changed since they were placed.
-    for (QLabel *l : {Label3, Label1, Label2})
+    for (QLabel *l : {Label3, Label1, Label2, LabelQuality})
         l->adjustSize();
 }
 
@@ -391,6 +413,8 @@ bool TFormOptions::BtnOkClick()
     Settings.CropBars = ComboCropBars->currentIndex();
     Settings.SubtitlesInSnapshots = BoxSubtitlesInSnapshots->isChecked();
     Settings.SubtitleLanguages = EditSubtitleLanguages->text().trimmed();
+    Settings.Quality = EditQuality->value();
+    Settings.EmbedSource = BoxEmbedSource->isChecked();
     return true;
 }
 
@@ -421,8 +445,11 @@ bool TFormOptions::UpdateNamePreview()
     }
     LabelNamePreview->setText(LabelNamePreview->fontMetrics().elidedText(shown, Qt::ElideMiddle, LabelNamePreview->width()));
     LabelNamePreview->setToolTip(shown);
+    // Red while it cannot be used; the disabled colour is left alone, so it greys with the field.
     QPalette palette = LabelNamePreview->palette();
-    palette.setColor(QPalette::WindowText, problem.isEmpty() ? this->palette().color(QPalette::WindowText) : Qt::red);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::WindowText,
+                         problem.isEmpty() ? this->palette().color(group, QPalette::WindowText) : QColor(Qt::red));
     LabelNamePreview->setPalette(palette);
     return problem.isEmpty();
 }

@@ -13,11 +13,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class DirectoryEdit;
 class SpinEdit;
 
 // The Options dialog: saving, view, picture and skin options. It edits the settings record in
-// memory only: FormShow fills the controls from it, BtnOkClick stores them back (all fifteen
+// memory only: FormShow fills the controls from it, BtnOkClick stores them back (all twenty-one
 // fields, changed or not). Created for one opening, shown with exec(), then destroyed.
 class TFormOptions : public QDialog {
     Q_OBJECT
@@ -43,6 +44,9 @@ public:
     QButtonGroup *RadioGroupGeomItems = nullptr; // ids 0..4, in item order
     SpinEdit *EditX = nullptr;
     SpinEdit *EditY = nullptr;
+    QLabel *LabelQuality = nullptr;
+    QSpinBox *EditQuality = nullptr;   // Quality: 1..100
+    QCheckBox *BoxEmbedSource = nullptr; // EmbedSource
     QCheckBox *CheckBoxSkin = nullptr;
     // "Picture": how frames are prepared before they are shown and saved.
     QGroupBox *GroupPicture = nullptr;

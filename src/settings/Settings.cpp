@@ -218,12 +218,14 @@ void LoadSettings()
     Settings.NameTemplate = options.ReadText(QStringLiteral("NameTemplate"), QString());
     Settings.SubtitleLanguages = options.ReadText(QStringLiteral("SubtitleLanguages"), QString());
     Settings.SubtitlesInSnapshots = options.ReadFlag(QStringLiteral("SubtitlesInSnapshots"), true);
+    Settings.Quality = options.ReadInteger(QStringLiteral("Quality"), 90);
+    Settings.EmbedSource = options.ReadFlag(QStringLiteral("EmbedSource"), true);
 }
 
 void SaveSettings()
 {
     // Read again rather than kept from the start, so that keys and values this program does not
-    // own, and any written meanwhile, are carried over; only the 20 values change.
+    // own, and any written meanwhile, are carried over; only the 23 values change.
     Store user = Store::Load(Registry::UserStoreFile());
     if (user.State() == Store::FileState::Unreadable) {
         WarnUnreadable(user);
@@ -252,6 +254,8 @@ void SaveSettings()
     options.WriteText(QStringLiteral("NameTemplate"), Settings.NameTemplate);
     options.WriteText(QStringLiteral("SubtitleLanguages"), Settings.SubtitleLanguages);
     options.WriteFlag(QStringLiteral("SubtitlesInSnapshots"), Settings.SubtitlesInSnapshots);
+    options.WriteInteger(QStringLiteral("Quality"), Settings.Quality);
+    options.WriteFlag(QStringLiteral("EmbedSource"), Settings.EmbedSource);
 
     // The stored settings stay as they were when this fails; closing goes on.
     QString error;

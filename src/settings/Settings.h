@@ -23,6 +23,8 @@ struct TSettings {
     bool DisplayAspect = true;  // "As Is" means the display shape (sample aspect applied)
     qint32 ToneMap = 0;         // 0 Auto (PQ and HLG to SDR), 1 Never
     bool HighBitDepth = false;  // PNG and TIFF with 16 bits per channel from deep sources
+    qint32 Quality = 0;         // 1..100 for JPEG, AVIF and JPEG XL; 100 lossless AVIF and JPEG XL
+    bool EmbedSource = false;   // the video's name, the frame's time and index and the program in the file
     QString NameTemplate;       // automatic names from {video} {time} {frame} {n} {date}; empty: running names
     qint32 CropBars = 0;        // black bars: 0 Never cut off, 1 Auto (found in each video)
     QString SubtitleLanguages;  // subtitles shown when a video opens: the first of these languages ("ru,en")
@@ -46,5 +48,5 @@ void LoadSettings();
 // stand in for them; the next save replaces the file): NAME.bad beside it. Empty when the file
 // was read whole.
 QString SettingsFileKeptAs();
-// Writes the 20 values to the per-user store, atomically.
+// Writes the 23 values to the per-user store, atomically.
 void SaveSettings();

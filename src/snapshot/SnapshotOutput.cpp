@@ -19,7 +19,7 @@ struct SaveFormat {
     const char *extensions; // the first one is added to a name typed without one
 };
 
-// The save dialog's list: the nineteen snapshot formats, then WebP.
+// The save dialog's list: the nineteen snapshot formats, then AVIF, JPEG XL and WebP.
 constexpr SaveFormat kSaveFormats[] = {
     {"JPEG Bitmap", "jpg jpeg"},
     {"TIFF Bitmap", "tif tiff"},
@@ -40,6 +40,8 @@ constexpr SaveFormat kSaveFormats[] = {
     {"PostScript Level 2", "ps"},
     {"Wireless Bitmap", "wbmp"},
     {"Multipage PCX", "dcx"},
+    {"AV1 Image File", "avif"},
+    {"JPEG XL", "jxl"},
     {"WebP", "webp"},
 };
 

@@ -43,8 +43,9 @@ QString WriteNextAutomatic(const QImage &picture, const QString &folder, const Q
                            const std::function<QString(const QString &)> &translate = {},
                            const ImageWriter::WriteOptions &options = {});
 
-// The save dialog of manual mode, opened in folder: the nineteen snapshot formats (and WebP); a
-// name typed without an extension gets the chosen format's; asks before replacing a file.
+// The save dialog of manual mode, opened in folder: the nineteen snapshot formats (and AVIF,
+// JPEG XL and WebP); a name typed without an extension gets the chosen format's; asks before
+// replacing a file.
 // The format names pass through translate when one is given. Returns the chosen full path, or
 // an empty text when cancelled.
 QString ExecuteSaveDialog(QWidget *parent, const QString &folder,

@@ -227,7 +227,7 @@ void TestPlayback::optionChangesShowAtOnce()
         QCOMPARE(readFrameIndex(after.mirrored(false, true)), 10);
     }
     w_->ButtonSnapshotClick();
-    QCOMPARE(QImage(out.path() + "/snapshot_1.png").convertToFormat(after.format()), after);
+    QCOMPARE(readTestPixels(out.path() + "/snapshot_1.png"), after.convertToFormat(QImage::Format_RGB888));
 }
 
 void TestPlayback::seekAppliesGeometryAndFlips()

@@ -136,7 +136,7 @@ void TestSubtitlesMenu::viewAndSnapshotHoldTheLines()
     w_->ButtonSnapshotClick();
     const LineDifference bare = differenceOnLines(QImage(Settings.Path + "snapshot_2.png"), clean, reference);
     QVERIFY2(bare.pixels > 300 && bare.mean < 4, qPrintable(bare.describe()));
-    QCOMPARE(w_->ImageEnView1->Bitmap(), QImage(Settings.Path + "snapshot_1.png").convertToFormat(QImage::Format_RGB888));
+    QCOMPARE(w_->ImageEnView1->Bitmap(), readTestPixels(Settings.Path + "snapshot_1.png"));
 
     // Off: the picture is drawn again without them.
     w_->SubtitlesOff1->trigger();

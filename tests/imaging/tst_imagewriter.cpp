@@ -1,7 +1,8 @@
 // The image writer against decoders from other projects: every format is written and read back
 // by netpbm, ImageMagick, FFmpeg's own JPEG 2000 decoder, Ghostscript, poppler, libwmf or
-// libemf2svg, and compared pixel by pixel (exactly for lossless formats).
+// libemf2svg, avifdec or djxl, and compared pixel by pixel (exactly for lossless formats).
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 #include "platform/files/FileNames.h"
 #include "platform/imaging/ImageWriter.h"
 #include "platform/imaging/ImageWriterFile.h"
@@ -192,6 +193,14 @@ std::optional<QImage> decode(const QString &extension, const QString &file, cons
         return fromTool("wbmptopbm", {file});
     if (e == "webp")
         return fromTool("convert-im6.q16", {file, "ppm:-"});
+    if (e == "avif" || e == "jxl") { // libavif's and libjxl's own command-line decoders, to PNG
+        const Run result = run(e == "avif" ? "avifdec" : "djxl", {file, scratch + "/decoded.png"});
+        if (!result.ok) {
+            error = result.error;
+            return std::nullopt;
+        }
+        return fromTool("pngtopnm", {scratch + "/decoded.png"});
+    }
     if (e == "jp2" || e == "j2k") // FFmpeg's native decoder, not OpenJPEG which wrote the file
         return fromTool("ffmpeg", {"-v", "error", "-c:v", "jpeg2000", "-i", file, "-f", "image2pipe",
                                    "-c:v", "ppm", "-pix_fmt", "rgb24", "-"});
@@ -377,7 +386,7 @@ void TstImageWriter::roundTrip_data()
         {"pbm", Expect::Exact},         {"jp2", Expect::Exact},          {"j2k", Expect::Exact},
         {"wmf", Expect::Exact},         {"emf", Expect::Exact},          {"pdf", Expect::Exact},
         {"ps", Expect::Exact},          {"wbmp", Expect::OneBit},        {"dcx", Expect::Exact},
-        {"webp", Expect::Psnr, 31, 18},
+        {"webp", Expect::Psnr, 31, 18}, {"avif", Expect::Psnr, 47, 40}, {"jxl", Expect::Psnr, 38, 22},
     };
     for (const Row &row : rows) {
         for (const bool big : {true, false}) {
@@ -869,7 +878,7 @@ void TstImageWriter::replacesExistingFileAndKeepsItsPermissions()
     }
     QVERIFY(::chmod(QFile::encodeName(file).constData(), 0640) == 0);
     QVERIFY(ImageWriter::SaveToFile(small_, file).ok);
-    QCOMPARE(QImage(file).convertToFormat(QImage::Format_RGB888), small_);
+    QCOMPARE(readTestPixels(file), small_);
     struct stat info {};
     QVERIFY(::stat(QFile::encodeName(file).constData(), &info) == 0);
     QCOMPARE(info.st_mode & 07777, mode_t(0640));
@@ -995,11 +1004,11 @@ void TstImageWriter::namesAreNeverTakenFromOthers()
     QCOMPARE(bytesOf("shot_1.png"), QByteArray("older"));
     struct stat st {};
     QVERIFY(::lstat(folderBytes + "/shot_3.png", &st) == 0 && S_ISLNK(st.st_mode));
-    QCOMPARE(QImage::fromData(bytesOf("shot_4.png")).convertToFormat(QImage::Format_RGB888), small_);
+    QCOMPARE(testPixels(QImage::fromData(bytesOf("shot_4.png"))), small_);
 
     // Replacing is what SaveToFile is for: the old file goes, no temporary name stays.
     QVERIFY(ImageWriter::SaveToFile(small_, folder + "/shot_1.png").ok);
-    QCOMPARE(QImage::fromData(bytesOf("shot_1.png")).convertToFormat(QImage::Format_RGB888), small_);
+    QCOMPARE(testPixels(QImage::fromData(bytesOf("shot_1.png"))), small_);
     QCOMPARE(entries(), 4);
 }
 

@@ -89,7 +89,7 @@ bool languageNeutral(const QString &text)
     static const QRegularExpression word("[A-Za-z]{2,}");
     // Product names stay as they are; so does the legal notice, as Russian programs print it.
     static const QStringList neutral{"LNG", "X : Y", "_lng", "snapshot", "(JP2) JPEG2000", "(PDF) Adobe PDF",
-                                     "(PCX) PaintBrush", "\"Orbelle\"", "K-Lite Codec Pack", "K-Lite Mega Codec",
+                                     "(PCX) PaintBrush", "(JXL) JPEG XL", "\"Orbelle\"", "K-Lite Codec Pack", "K-Lite Mega Codec",
                                      "RGB", "HSV", "HSL"};
     return cyrillic.match(text).hasMatch() || !word.match(text).hasMatch() || neutral.contains(text)
            || text.startsWith("Tessarine") || text.contains('/') || text.contains('@')

@@ -94,6 +94,8 @@ TSettings baseline()
     s.DisplayAspect = true;
     s.ToneMap = 1; // Never
     s.HighBitDepth = false;
+    s.Quality = 75;
+    s.EmbedSource = true;
     return s;
 }
 
@@ -117,6 +119,8 @@ void compareSettings(const TSettings &want)
     QCOMPARE(Settings.CropBars, want.CropBars);
     QCOMPARE(Settings.SubtitlesInSnapshots, want.SubtitlesInSnapshots);
     QCOMPARE(Settings.SubtitleLanguages, want.SubtitleLanguages);
+    QCOMPARE(Settings.Quality, want.Quality);
+    QCOMPARE(Settings.EmbedSource, want.EmbedSource);
     QCOMPARE(Settings.Language, want.Language);
 }
 
@@ -141,6 +145,8 @@ void changeEveryControl(TFormOptions *d)
     d->ComboCropBars->setCurrentIndex(1);
     d->BoxSubtitlesInSnapshots->setChecked(false);
     d->EditSubtitleLanguages->setText(" ru, en ");
+    d->EditQuality->setValue(100);
+    d->BoxEmbedSource->setChecked(false);
 }
 
 QLineEdit *fieldOf(SpinEdit *spin)
@@ -218,6 +224,8 @@ void TestOptionsDialog::layoutAndCaptions()
         {d.EditX, &d, {560, 266, 60, 24}, ""},
         {d.EditY, &d, {628, 266, 61, 24}, ""},
         {d.CheckBoxSkin, &d, {462, 389, 247, 22}, "Use Skin"},
+        {d.EditQuality, &d, {560, 48, 60, 24}, ""},
+        {d.BoxEmbedSource, &d, {462, 80, 247, 22}, "Write the source into the picture"},
         {d.GroupPicture, &d, {19, 421, 689, 154}, "Picture"},
         {d.BoxSubtitlesInSnapshots, d.GroupPicture, {}, "Subtitles in snapshots"},
         {d.BoxDisplayAspect, d.GroupPicture, {}, "Display aspect (widen anamorphic video)"},
@@ -288,7 +296,7 @@ void TestOptionsDialog::tabOrder()
         w = w->nextInFocusChain();
     } while (w != d.BtnOk && chain.size() < 40);
     QCOMPARE(chain, QStringList({"BtnOk", "BitBtn2", "RadioManually", "RadioAuto", "ComboBox1", "EditSaveName",
-                                 "BoxFlipVert", "BoxFlipHor", "EditBox", "As Is", "4 : 3", "16 : 9", "47 : 20",
+                                 "BoxFlipVert", "BoxFlipHor", "EditBox", "EditQuality", "BoxEmbedSource", "As Is", "4 : 3", "16 : 9", "47 : 20",
                                  "X : Y", "EditX", "EditY", "EditNameTemplate", "CheckBoxSkin", "JvDirectoryEdit1",
                                  "ComboDeinterlace", "ComboToneMap", "BoxDisplayAspect", "BoxHighBitDepth", "ComboCropBars",
                                  "BoxSubtitlesInSnapshots", "EditSubtitleLanguages"}));
@@ -308,7 +316,7 @@ void TestOptionsDialog::tabOrder()
 void TestOptionsDialog::formatListAndTags()
 {
     TFormOptions d;
-    QCOMPARE(d.ComboBox1->count(), 19);
+    QCOMPARE(d.ComboBox1->count(), 21);
     QVERIFY(!d.ComboBox1->isEditable());
     QCOMPARE(d.ComboBox1->itemText(0), QString("(JPG) JPEG Bitmap"));
     QCOMPARE(d.ComboBox1->itemText(5), QString("(BMP) Windows & OS/2 Bitmap"));
@@ -316,7 +324,8 @@ void TestOptionsDialog::formatListAndTags()
     QStringList tags;
     for (int i = 0; i < d.ComboBox1->count(); ++i)
         tags << d.FormatTag(i);
-    QCOMPARE(tags.join(','), QString("jpg,tif,gif,pcx,png,bmp,tga,pxm,ppm,pgm,pbm,jp2,j2k,wmf,emf,pdf,ps,wbmp,dcx"));
+    QCOMPARE(tags.join(','),
+             QString("jpg,tif,gif,pcx,png,bmp,tga,pxm,ppm,pgm,pbm,jp2,j2k,wmf,emf,pdf,ps,wbmp,dcx,avif,jxl"));
     // A translated entry keeps deriving its tag from the text between "(" and ")".
     d.ComboBox1->setItemText(4, "(PNG) Grafik");
     QCOMPARE(d.FormatTag(4), QString("png"));
@@ -434,6 +443,8 @@ void TestOptionsDialog::okStoresEveryControl()
     want.CropBars = 1;
     want.SubtitlesInSnapshots = false;
     want.SubtitleLanguages = "ru, en";
+    want.Quality = 100;
+    want.EmbedSource = false;
     compareSettings(want);
 }
 
@@ -457,6 +468,15 @@ void TestOptionsDialog::pictureValuesShownAndOutOfRangeOnesAsDefaults()
     QCOMPARE(shown, QStringList({"Auto", "Auto"}));
     QCOMPARE(Settings.Deinterlace, 0);
     QCOMPARE(Settings.ToneMap, 0);
+
+    // The quality shows as stored; one out of 1..100 as the default, 90, stored so on OK.
+    int quality = 0;
+    runOptions([&](TFormOptions *d) { quality = d->EditQuality->value(); }, Close::Cancel);
+    QCOMPARE(quality, 75);
+    Settings.Quality = 0;
+    runOptions([&](TFormOptions *d) { quality = d->EditQuality->value(); }, Close::Ok);
+    QCOMPARE(quality, 90);
+    QCOMPARE(Settings.Quality, 90);
 }
 
 void TestOptionsDialog::enterPressesTheFocusedButton_data()

@@ -61,10 +61,12 @@ QVariant Field(const QString &name)
     if (name == u"NameTemplate") return s.NameTemplate;
     if (name == u"SubtitleLanguages") return s.SubtitleLanguages;
     if (name == u"SubtitlesInSnapshots") return s.SubtitlesInSnapshots;
+    if (name == u"Quality") return s.Quality;
+    if (name == u"EmbedSource") return s.EmbedSource;
     return {};
 }
 
-// The 21 values SaveSettings writes for the defaults of a first start, FirstStart aside.
+// The 23 values SaveSettings writes for the defaults of a first start, FirstStart aside.
 QByteArray DefaultValues(const QString &defaultPath, const char *firstStart)
 {
     return QByteArray("\"Language\"=\"English\"\n\"FirstStart\"=\"") + firstStart
@@ -74,7 +76,8 @@ QByteArray DefaultValues(const QString &defaultPath, const char *firstStart)
              "\"GeomY\"=dword:00000002\n\"UseSkin\"=\"0\"\n"
              "\"Deinterlace\"=dword:00000000\n\"DisplayAspect\"=\"1\"\n\"ToneMap\"=dword:00000000\n"
              "\"HighBitDepth\"=\"0\"\n\"CropBars\"=dword:00000000\n\"NameTemplate\"=\"\"\n"
-             "\"SubtitleLanguages\"=\"\"\n\"SubtitlesInSnapshots\"=\"1\"\n";
+             "\"SubtitleLanguages\"=\"\"\n\"SubtitlesInSnapshots\"=\"1\"\n"
+             "\"Quality\"=dword:0000005a\n\"EmbedSource\"=\"1\"\n";
 }
 
 // Limits the size of every file this process writes, as a full disk would, while alive.
@@ -393,7 +396,7 @@ private slots:
         if (keptAsBad)
             QCOMPARE(readTestFile(file + ".bad"), content);
         const Registry::Store saved = Registry::Store::Load(file);
-        QCOMPARE(saved.ValueNames(UserKey + QStringLiteral("\\Options")).size(), 21);
+        QCOMPARE(saved.ValueNames(UserKey + QStringLiteral("\\Options")).size(), 23);
         Settings = TSettings{};
         GUARD_SETTINGS(LoadSettings());
         QCOMPARE(Settings.Geometry, geometry);
@@ -469,7 +472,7 @@ private slots:
         GUARD_SETTINGS(LoadSettings());
         QCOMPARE(Settings.SaveName, QStringLiteral("new"));
         QCOMPARE(Settings.Geometry, 4);
-        QVERIFY(readTestFile(file).endsWith("\"SubtitlesInSnapshots\"=\"1\"\n\n")); // written whole, to the last value
+        QVERIFY(readTestFile(file).endsWith("\"EmbedSource\"=\"1\"\n\n")); // written whole, to the last value
     }
 
     // No folder can be made for the per-user file: defaults apply, closing still works.

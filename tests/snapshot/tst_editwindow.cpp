@@ -2,6 +2,7 @@
 // real SnapShot command.
 #include "ModalHelper.h"
 #include "TestEnv.h"
+#include "TestFiles.h"
 #include "TestWindow.h"
 #include "LangFiles.h"
 #include "app/MainWindow.h"
@@ -358,7 +359,7 @@ void TestEditWindow::saveWritesTheEditedPicture()
     main_->ButtonSnapshotClick();
     QCOMPARE(title, "Editing");
     const QString written = out_ + "snapshot_1.png";
-    QCOMPARE(QImage(written).convertToFormat(QImage::Format_RGB888), flipped(testPicture(), true));
+    QCOMPARE(readTestPixels(written), flipped(testPicture(), true));
     QCOMPARE(main_->StatusBar1->text(), "Screenshot is saved in " + written);
     // The main window's picture is as it was.
     QCOMPARE(main_->ImageEnView1->Bitmap(), testPicture());

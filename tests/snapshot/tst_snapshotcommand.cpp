@@ -58,6 +58,7 @@ private slots:
     void enterInTheSaveDialogSavesOnce();
     void highBitDepthWritesSixteenBits_data();
     void highBitDepthWritesSixteenBits();
+    void snapshotsSayWhatTheyAre();
 
 private:
     QStringList filesIn(const QString &folder) const { return QDir(folder).entryList(QDir::Files); }
@@ -92,7 +93,7 @@ void TestSnapshotCommand::automaticModeWritesTheViewsPicture()
 {
     w_->ButtonSnapshotClick();
     const QString written = out_ + "snapshot_1.png";
-    QCOMPARE(QImage(written).convertToFormat(QImage::Format_RGB888), testPicture());
+    QCOMPARE(readTestPixels(written), testPicture());
     QCOMPARE(w_->StatusBar1->text(), "Screenshot is saved in " + written);
     QVERIFY(w_->Timer2->isActive());
     QCOMPARE(FlashCount, 0);
@@ -281,7 +282,7 @@ void TestSnapshotCommand::saveDialogAddsTheChosenExtensionAndAsksBeforeReplacing
     QCOMPARE(readTestFile(out_ + "frame.png"), QByteArray("an older file"));
     QVERIFY(!save(QMessageBox::Yes));
     QVERIFY(asked);
-    QCOMPARE(QImage(out_ + "frame.png").convertToFormat(QImage::Format_RGB888), later);
+    QCOMPARE(readTestPixels(out_ + "frame.png"), later);
     QCOMPARE(filesIn(out_), QStringList{"frame.png"});
 }
 
@@ -416,6 +417,54 @@ void TestSnapshotCommand::highBitDepthWritesSixteenBits()
     QVERIFY(written.pixelColor(0, 0).red() >= 250);
     Settings.HighBitDepth = false;
     Settings.FlipHor = false;
+}
+
+// The window's snapshots carry the colour of the frame and, unless switched off, its source:
+// an HDR frame with tone mapping off stays HDR in AVIF; a JPEG of it claims no sRGB profile. What
+// they say is the frame shown, also once the video has stopped and its graph is gone.
+void TestSnapshotCommand::snapshotsSayWhatTheyAre()
+{
+    Settings.ToneMap = 1; // Never
+    Settings.EmbedSource = true;
+    Settings.Quality = 90;
+    w_->OpenVideo(fixturePath("hdr-pq-long.mp4"));
+    QVERIFY(w_->DShow->GraphCreated());
+    w_->DShow->Pause();
+    w_->DShow->SetPosition(8'000'000); // 0.8 s: the frame starting there
+    w_->RefreshFrame();
+    Settings.Extension = "avif";
+    const auto snapshot = [this](const QString &name) {
+        w_->ButtonSnapshotClick();
+        return out_ + name;
+    };
+    const QString avif = snapshot("snapshot_1.avif");
+    QByteArray info = runTool("avifdec", {"--info", avif});
+    QVERIFY2(info.contains("Bit Depth      : 10") && info.contains("Transfer Char. : 16"), info.constData());
+    QByteArray tags = runTool("exiftool", {"-s", "-Source", "-FrameTime", avif});
+    QVERIFY2(tags.contains("Source                          : hdr-pq-long.mp4")
+                 && tags.contains("FrameTime                       : 0:00:00.800"),
+             tags.constData());
+
+    // Stopped: the view keeps the picture, the file keeps its time and colour (now at 8 bits).
+    w_->Stop1Click();
+    QVERIFY(!w_->DShow->GraphCreated());
+    const QString stopped = snapshot("snapshot_2.avif");
+    info = runTool("avifdec", {"--info", stopped});
+    QVERIFY2(info.contains("Bit Depth      : 8") && info.contains("Transfer Char. : 16"), info.constData());
+    QVERIFY(runTool("exiftool", {"-s", "-FrameTime", stopped}).contains(": 0:00:00.800"));
+
+    Settings.EmbedSource = false;
+    Settings.Extension = "jpg";
+    tags = runTool("exiftool", {"-G1", "-a", snapshot("snapshot_1.jpg")});
+    QVERIFY2(!tags.contains("hdr-pq") && !tags.contains("ICC_Profile"), tags.constData());
+
+    Settings.ToneMap = 0; // tone-mapped to SDR: now the profile says sRGB
+    w_->OpenVideo(fixturePath("hdr-pq-long.mp4"));
+    w_->DShow->Pause();
+    w_->DShow->SetPosition(0);
+    w_->RefreshFrame();
+    tags = runTool("exiftool", {"-s", "-ProfileDescription", snapshot("snapshot_2.jpg")});
+    QVERIFY2(tags.contains(": sRGB"), tags.constData());
 }
 
 QTEST_MAIN(TestSnapshotCommand)

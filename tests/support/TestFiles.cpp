@@ -1,5 +1,6 @@
 #include "TestFiles.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,4 +30,30 @@ bool runFfmpeg(const QStringList &args)
         return false;
     }
     return true;
+}
+
+QImage readTestPixels(const QString &path)
+{
+    return testPixels(QImage(path));
+}
+
+QImage testPixels(const QImage &picture)
+{
+    QImage pixels = picture.convertToFormat(QImage::Format_RGB888);
+    pixels.setColorSpace(QColorSpace());
+    return pixels;
+}
+
+QByteArray runTool(const QString &program, const QStringList &arguments, bool *ok)
+{
+    QProcess process;
+    process.start(program, arguments);
+    bool ran = process.waitForStarted() && process.waitForFinished(60000);
+    ran = ran && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ran)
+        qWarning("%s failed (scripts/setup.sh installs it): %s", qPrintable(program),
+                 process.readAllStandardError().left(400).constData());
+    if (ok)
+        *ok = ran;
+    return process.readAllStandardOutput() + process.readAllStandardError();
 }

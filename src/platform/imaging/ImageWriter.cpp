@@ -3,6 +3,7 @@
 #include "platform/files/FileNames.h"
 #include "platform/imaging/ImageWriterEncoders.h"
 #include "platform/imaging/ImageWriterFile.h"
+#include "platform/imaging/ImageWriterMetadata.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -20,19 +21,47 @@ namespace {
 
 struct Format {
     const char *extension;
-    Encoders::Encode encode;
+    Encoders::Encode encode;        // without tags or metadata
+    Encoders::TaggedEncode tagged;  // with them, where the format has them; else null
+    bool deep = false;              // keeps more than 8 bits of an RGBX64 picture
 };
+
+bool avifPlain(const QImage &picture, QIODevice &out, QString &reason)
+{
+    return Encoders::avif(picture, out, reason, {});
+}
+
+bool jxlPlain(const QImage &picture, QIODevice &out, QString &reason)
+{
+    return Encoders::jxl(picture, out, reason, {});
+}
 
 // The one place that says which encoder writes which extension.
 constexpr Format kFormats[] = {
-    {"jpg", Encoders::jpeg},     {"jpeg", Encoders::jpeg}, {"tif", Encoders::tiff},
-    {"tiff", Encoders::tiff},    {"gif", Encoders::gif},   {"pcx", Encoders::pcx},
-    {"png", Encoders::png},      {"bmp", Encoders::bmp},   {"tga", Encoders::tga},
-    {"pxm", Encoders::netpbm},   {"ppm", Encoders::netpbm}, {"pgm", Encoders::netpbm},
-    {"pbm", Encoders::netpbm},   {"jp2", Encoders::jp2},   {"j2k", Encoders::j2k},
-    {"wmf", Encoders::wmf},      {"emf", Encoders::emf},   {"pdf", Encoders::pdf},
-    {"ps", Encoders::postScript}, {"wbmp", Encoders::wbmp}, {"dcx", Encoders::dcx},
-    {"webp", Encoders::webp},
+    {"jpg", Encoders::jpeg, Encoders::jpegTagged},
+    {"jpeg", Encoders::jpeg, Encoders::jpegTagged},
+    {"tif", Encoders::tiff, Encoders::tiffTagged, true},
+    {"tiff", Encoders::tiff, Encoders::tiffTagged, true},
+    {"gif", Encoders::gif, nullptr},
+    {"pcx", Encoders::pcx, nullptr},
+    {"png", Encoders::png, Encoders::pngTagged, true},
+    {"bmp", Encoders::bmp, nullptr},
+    {"tga", Encoders::tga, nullptr},
+    {"pxm", Encoders::netpbm, nullptr},
+    {"ppm", Encoders::netpbm, nullptr},
+    {"pgm", Encoders::netpbm, nullptr},
+    {"pbm", Encoders::netpbm, nullptr},
+    {"jp2", Encoders::jp2, nullptr},
+    {"j2k", Encoders::j2k, nullptr},
+    {"wmf", Encoders::wmf, nullptr},
+    {"emf", Encoders::emf, nullptr},
+    {"pdf", Encoders::pdf, nullptr},
+    {"ps", Encoders::postScript, nullptr},
+    {"wbmp", Encoders::wbmp, nullptr},
+    {"dcx", Encoders::dcx, nullptr},
+    {"webp", Encoders::webp, nullptr},
+    {"avif", avifPlain, Encoders::avif, true},
+    {"jxl", jxlPlain, Encoders::jxl, true},
 };
 
 const Format *formatFor(const QString &extension)
@@ -45,22 +74,29 @@ const Format *formatFor(const QString &extension)
     return nullptr;
 }
 
+// What an extension is written as: its format, or PNG for one no format has.
+const Format &writtenAs(const QString &extension)
+{
+    if (const Format *format = formatFor(extension))
+        return *format;
+    return *formatFor(QStringLiteral("png"));
+}
+
 } // namespace
 
 Encoders::Encode Encoders::forExtension(const QString &extension)
 {
-    const Format *format = formatFor(extension);
-    return format ? format->encode : Encoders::png;
+    return writtenAs(extension).encode;
 }
 
-Encoders::Encode Encoders::deepForExtension(const QString &extension)
+Encoders::TaggedEncode Encoders::taggedForExtension(const QString &extension)
 {
-    const Encode encode = forExtension(extension);
-    if (encode == Encoders::png)
-        return Encoders::png16;
-    if (encode == Encoders::tiff)
-        return Encoders::tiff16;
-    return nullptr;
+    return writtenAs(extension).tagged;
+}
+
+bool Encoders::keepsDeep(const QString &extension)
+{
+    return writtenAs(extension).deep;
 }
 
 namespace {
@@ -124,12 +160,17 @@ bool encode(const QImage &rgb, const QString &extension, QIODevice &out, QString
             const Translate &translate)
 {
     try {
-        const QString lower = extension.toLower();
-        if (options.jpegQuality > 0 && (lower == QLatin1String("jpg") || lower == QLatin1String("jpeg")))
-            return Encoders::jpegAt(rgb, out, reason, std::min(options.jpegQuality, 100));
-        const Encoders::Encode deep =
-            rgb.format() == QImage::Format_RGBX64 ? Encoders::deepForExtension(extension) : nullptr;
-        return (deep ? deep : Encoders::forExtension(extension))(rgb, out, reason);
+        const Format &format = writtenAs(extension);
+        if (!format.tagged)
+            return format.encode(rgb, out, reason);
+        Encoders::Extras extras;
+        extras.quality = options.quality;
+        extras.colour = options.colour;
+        if (options.source) {
+            extras.xmp = Metadata::XmpPacket(*options.source);
+            extras.software = options.source->program;
+        }
+        return format.tagged(rgb, out, reason, extras);
     } catch (const std::bad_alloc &) {
         reason = inLanguage(translate, "there is not enough memory to encode the picture");
         return false;
@@ -146,8 +187,7 @@ Result prepare(const QImage &picture, const QString &fileName, const Translate &
         return failure(fileName, inLanguage(translate, "there is no picture to write"), translate);
     // A 16-bit picture is written at 16 bits where the format can hold them; every other format
     // (and every other picture) gets 8-bit RGB.
-    const bool deep = picture.format() == QImage::Format_RGBX64
-        && Encoders::deepForExtension(QFileInfo(fileName).suffix()) != nullptr;
+    const bool deep = picture.format() == QImage::Format_RGBX64 && Encoders::keepsDeep(QFileInfo(fileName).suffix());
     rgb = picture.convertToFormat(deep ? QImage::Format_RGBX64 : QImage::Format_RGB888);
     if (rgb.isNull())
         return failure(fileName, inLanguage(translate, "there is not enough memory to convert the picture"), translate);
@@ -239,7 +279,29 @@ QStringList SnapshotExtensions()
 bool WritesSixteenBits(const QString &extension)
 {
     // An unknown extension is written as PNG, and so at 16 bits too.
-    return Encoders::deepForExtension(extension) != nullptr;
+    return Encoders::keepsDeep(extension);
+}
+
+QStringList ModernExtensions()
+{
+    return {"avif", "jxl"};
+}
+
+bool TakesQuality(const QString &extension)
+{
+    const Format *format = formatFor(extension);
+    return format
+        && (format->tagged == Encoders::jpegTagged || format->tagged == Encoders::avif || format->tagged == Encoders::jxl);
+}
+
+bool ColourCoding::isSrgb() const
+{
+    // 2 is "unspecified": frames that say nothing are shown as sRGB, so they are sRGB. The SD
+    // primaries (5, 6) differ from BT.709's by less than displays do, and are shown unconverted.
+    const bool srgbPrimaries = primaries == 1 || primaries == 2 || primaries == 5 || primaries == 6;
+    const bool sdrTransfer = transfer == 13 || transfer == 1 || transfer == 2 || transfer == 6 || transfer == 14
+        || transfer == 15;
+    return srgbPrimaries && sdrTransfer;
 }
 
 } // namespace ImageWriter

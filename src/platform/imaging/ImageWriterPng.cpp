@@ -33,8 +33,9 @@
 // Qt's size, where level 1 made it twice as large. Measured on the benchmark's 1920x1080
 // pictures (instructions, all threads): grainy 611 million against 769 before the one-pass
 // filters, the smaller match tables and the wide checksum; flat 336 million against 514, at 1.05x
-// Qt's size. The picture stays lossless: 8-bit RGB (16-bit for deep pictures), no gamma or colour
-// chunk.
+// Qt's size. The picture stays lossless: 8-bit RGB (16-bit for deep pictures). The tagged writer
+// adds, before the picture data, sRGB or (for any other colour, such as BT.2020 with PQ) cICP,
+// and the source record as iTXt chunks: Software and the XMP packet (XML:com.adobe.xmp).
 namespace ImageWriter::Encoders {
 
 namespace {
@@ -445,7 +446,31 @@ bool encodeAll(const Rows &rgb, std::vector<Band> &bands)
     return !outOfMemory;
 }
 
-bool encode(const Rows &rgb, int bitDepth, QIODevice &out, QString &reason)
+// The chunks between IHDR and the picture data: colour, then text.
+bool writeTags(ChunkWriter &writer, const Extras &extras)
+{
+    if (extras.colour.isSrgb()) {
+        const uint8_t perceptual = 0;
+        if (!writer.chunk("sRGB", &perceptual, 1))
+            return false;
+    } else {
+        // Primaries, transfer, matrix 0 (the samples are RGB), full range.
+        const uint8_t cicp[4] = {uint8_t(extras.colour.primaries), uint8_t(extras.colour.transfer), 0, 1};
+        if (!writer.chunk("cICP", cicp, sizeof cicp))
+            return false;
+    }
+    // iTXt: keyword, NUL, not compressed, method 0, no language tag, no translated keyword, UTF-8.
+    auto text = [&writer](const char *keyword, const QByteArray &utf8) {
+        QByteArray data(keyword);
+        data.append('\0').append('\0').append('\0').append('\0').append('\0');
+        data += utf8;
+        return writer.chunk("iTXt", reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
+    };
+    return (extras.software.isEmpty() || text("Software", extras.software.toUtf8()))
+        && (extras.xmp.isEmpty() || text("XML:com.adobe.xmp", extras.xmp));
+}
+
+bool encode(const Rows &rgb, int bitDepth, QIODevice &out, QString &reason, const Extras *extras)
 {
     std::vector<Band> bands = cutIntoBands(rgb);
     try {
@@ -474,6 +499,8 @@ bool encode(const Rows &rgb, int bitDepth, QIODevice &out, QString &reason)
     header[10] = header[11] = header[12] = 0; // deflate, adaptive filtering, not interlaced
     if (!writer.write(signature, sizeof signature) || !writer.chunk("IHDR", header, sizeof header))
         return false;
+    if (extras && !writeTags(writer, *extras))
+        return false;
 
     // The zlib stream: its header (32 KiB window, no dictionary), the bands, and the Adler-32 of
     // everything the bands held.
@@ -497,14 +524,19 @@ bool encode(const Rows &rgb, int bitDepth, QIODevice &out, QString &reason)
 bool png(const QImage &rgb, QIODevice &out, QString &reason)
 {
     const Rows rows{rgb.constBits(), rgb.bytesPerLine(), size_t(rgb.width()) * 3, 3, rgb.width(), rgb.height()};
-    return encode(rows, 8, out, reason);
+    return encode(rows, 8, out, reason, nullptr);
 }
 
-bool png16(const QImage &rgbx64, QIODevice &out, QString &reason)
+bool pngTagged(const QImage &picture, QIODevice &out, QString &reason, const Extras &extras)
 {
+    if (picture.format() != QImage::Format_RGBX64) {
+        const Rows rows{picture.constBits(), picture.bytesPerLine(), size_t(picture.width()) * 3, 3, picture.width(),
+                        picture.height()};
+        return encode(rows, 8, out, reason, &extras);
+    }
     // RGBX64 in the machine's order, packed into big-endian RGB without the fourth channel.
-    const int w = rgbx64.width();
-    const int h = rgbx64.height();
+    const int w = picture.width();
+    const int h = picture.height();
     const size_t rowBytes = size_t(w) * 6;
     std::vector<uint8_t> packed;
     try {
@@ -514,7 +546,7 @@ bool png16(const QImage &rgbx64, QIODevice &out, QString &reason)
         return false;
     }
     for (int y = 0; y < h; ++y) {
-        const auto *in = reinterpret_cast<const uint16_t *>(rgbx64.constScanLine(y));
+        const auto *in = reinterpret_cast<const uint16_t *>(picture.constScanLine(y));
         uint8_t *p = packed.data() + size_t(y) * rowBytes;
         for (int x = 0; x < w; ++x, in += 4) {
             for (int c = 0; c < 3; ++c) {
@@ -524,7 +556,7 @@ bool png16(const QImage &rgbx64, QIODevice &out, QString &reason)
         }
     }
     const Rows rows{packed.data(), qsizetype(rowBytes), rowBytes, 6, w, h};
-    return encode(rows, 16, out, reason);
+    return encode(rows, 16, out, reason, &extras);
 }
 
 } // namespace ImageWriter::Encoders

@@ -1,6 +1,11 @@
 #include "platform/imaging/ImageWriterEncoders.h"
+#include "platform/imaging/ImageWriterMetadata.h"
 
+#include <QBuffer>
+#include <QColorSpace>
 #include <QImageWriter>
+
+#include <algorithm>
 
 namespace ImageWriter::Encoders {
 
@@ -22,16 +27,54 @@ bool writeWithQt(const QImage &rgb, QIODevice &out, const char *format, QString 
     return false;
 }
 
+// The picture with an sRGB profile for Qt to embed when that is what its samples are; Qt's
+// writers put no profile in for a picture without a colour space.
+QImage withProfile(const QImage &picture, const Extras &extras)
+{
+    QImage tagged = picture;
+    if (extras.colour.isSrgb())
+        tagged.setColorSpace(QColorSpace::SRgb);
+    return tagged;
+}
+
+// Qt's file in memory, so that the source record can go where the format wants it.
+bool writeTagged(const QImage &picture, QIODevice &out, const char *format, QString &reason, const Extras &extras,
+                 int quality, int compression, bool (*addXmp)(QByteArray &, const Extras &))
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!writeWithQt(withProfile(picture, extras), buffer, format, reason, quality, compression))
+        return false;
+    buffer.close();
+    if ((!extras.xmp.isEmpty() || !extras.software.isEmpty()) && !addXmp(bytes, extras)) {
+        reason = QStringLiteral("the %1 file could not take its source record").arg(QString::fromLatin1(format).toUpper());
+        return false;
+    }
+    return writeAll(out, bytes.constData(), bytes.size(), reason);
+}
+
 } // namespace
 
 bool jpeg(const QImage &rgb, QIODevice &out, QString &reason)
 {
-    return jpegAt(rgb, out, reason, 90);
+    return writeWithQt(rgb, out, "jpeg", reason, 90);
 }
 
-bool jpegAt(const QImage &rgb, QIODevice &out, QString &reason, int quality)
+bool jpegTagged(const QImage &rgb, QIODevice &out, QString &reason, const Extras &extras)
 {
-    return writeWithQt(rgb, out, "jpeg", reason, quality);
+    const int quality = extras.quality > 0 ? std::min(extras.quality, 100) : 90;
+    return writeTagged(rgb, out, "jpeg", reason, extras, quality, -1, [](QByteArray &bytes, const Extras &e) {
+        return e.xmp.isEmpty() || Metadata::InsertJpegXmp(bytes, e.xmp);
+    });
+}
+
+bool tiffTagged(const QImage &picture, QIODevice &out, QString &reason, const Extras &extras)
+{
+    // Qt's TIFF handler: compression 1 is LZW; a 64-bit RGBX picture becomes 16-bit RGB.
+    return writeTagged(picture, out, "tiff", reason, extras, -1, 1, [](QByteArray &bytes, const Extras &e) {
+        return Metadata::AddTiffTags(bytes, e.xmp, e.software);
+    });
 }
 
 bool bmp(const QImage &rgb, QIODevice &out, QString &reason)
@@ -43,12 +86,6 @@ bool tiff(const QImage &rgb, QIODevice &out, QString &reason)
 {
     // Qt's TIFF handler: compression 1 is LZW.
     return writeWithQt(rgb, out, "tiff", reason, -1, 1);
-}
-
-bool tiff16(const QImage &rgbx64, QIODevice &out, QString &reason)
-{
-    // Qt's TIFF handler writes a 64-bit RGBX picture as 16-bit RGB, three samples a pixel.
-    return writeWithQt(rgbx64, out, "tiff", reason, -1, 1);
 }
 
 bool netpbm(const QImage &rgb, QIODevice &out, QString &reason)

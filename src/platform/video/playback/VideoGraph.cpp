@@ -710,6 +710,20 @@ bool VideoGraph::GetReducedSample(QImage &planes, int width)
     return ok;
 }
 
+VideoGraph::SampleCoding VideoGraph::GetSampleCoding() const
+{
+    if (!d->created)
+        return {};
+    std::lock_guard lock(d->m);
+    if (!d->current)
+        return {};
+    const AVFrame *frame = d->current;
+    const bool hdr = frame->color_trc == AVCOL_TRC_SMPTE2084 || frame->color_trc == AVCOL_TRC_ARIB_STD_B67;
+    if (hdr && d->pictureOptions.toneMap == ToneMapMode::Auto)
+        return {AVCOL_PRI_BT709, AVCOL_TRC_BT709};
+    return {int(frame->color_primaries), int(frame->color_trc)};
+}
+
 qint64 VideoGraph::GetFrameStart() const
 {
     if (!d->created)

@@ -134,6 +134,16 @@ public:
     // untouched, when no frame is held or the frame has 8 bits per sample or fewer.
     bool GetDeepSample(QImage &bitmap);
 
+    // How the samples of the pictures GetSample and GetDeepSample make of the held frame are to be
+    // read: its ITU-T H.273 colour primaries and transfer (2 where the frame says nothing, and
+    // without a frame); BT.709 (1, 1) for a PQ or HLG frame that the tone mapping of the picture
+    // options brings to SDR. Same thread as GetSample.
+    struct SampleCoding {
+        int primaries = 2;
+        int transfer = 2;
+    };
+    SampleCoding GetSampleCoding() const;
+
     // Frame size and rate of the open video (0 without a graph).
     QSize VideoSize() const;
     // Nominal start of the frame with this 0-based display-order index, from the stream's frame
