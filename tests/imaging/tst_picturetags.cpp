@@ -192,10 +192,11 @@ void TstPictureTags::sourceRecord()
     QCOMPARE(tags.value("XMP-xmp:CreatorTool").toString(), QString("Tessarine 9.8.7.6"));
     QVERIFY(!tags.contains("ExifTool:Warning") && !tags.contains("ExifTool:Error"));
     QVERIFY(!readTestFile(file).contains("private films"));
-    // The record leaves the picture whole: ImageMagick (after djxl, for JPEG XL) reads every pixel.
-    if (extension == "jxl")
-        QVERIFY(tool("djxl", {file, out("source.png")}).ok);
-    const Tool decoded = tool("convert", {extension == "jxl" ? out("source.png") : file, "-depth", "8", "rgb:-"});
+    // The record leaves the picture whole: ImageMagick (after avifdec or djxl) reads every pixel.
+    const bool modern = extension == "avif" || extension == "jxl";
+    if (modern)
+        QVERIFY(tool(extension == "avif" ? "avifdec" : "djxl", {file, out("source.png")}).ok);
+    const Tool decoded = tool("convert", {modern ? out("source.png") : file, "-depth", "8", "rgb:-"});
     QVERIFY(decoded.ok);
     QCOMPARE(decoded.output.size(), qsizetype(picture.width()) * picture.height() * 3);
     if (extension == "png" || extension == "tif")
