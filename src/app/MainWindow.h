@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/SnapNames.h"
+#include "platform/imaging/ImageWriter.h"
 #include "snapshot/BlackBars.h"
 
 class QAction;
@@ -169,6 +170,10 @@ public:
     void PaintBox1MouseHover(int x, int y);
     void PaintBox1MouseLeave();
 
+    // File | Contact sheet...: a sheet of the open video, made off the UI thread.
+    QAction *ContactSheet1 = nullptr;
+    void ContactSheetClick();
+
     // Keys a desktop user expects, as menu items: File | Quit (Ctrl+Q), Mode | Full screen (F11;
     // Esc leaves it), Fit (Ctrl+0), Zoom 100 % (Ctrl+1); Open has Ctrl+O.
     QAction *Quit1 = nullptr;
@@ -278,12 +283,19 @@ private:
     void buildCropBars();
     void buildFrameInfo();
     void buildDesktopKeys();
+    void buildContactSheet();
     void PlaceFrameInfo(const QRect &statusBar);
     // After a video is opened: forgets what belonged to the one before, reads the new one's
     // frame table off the UI thread and looks for its black bars when they are to be cut.
     void VideoChanged();
     // What a snapshot's name may be made of (its name template), for the frame in the view.
     SnapNameFields SnapshotNameFields();
+    // Writes a picture as a snapshot is written: to target (the save dialog's choice) in manual
+    // mode, else under an automatic name (the template's or a running one), and reports it.
+    // options: how the file is written (quality, colour, the source record).
+    bool WritePicture(const QImage &picture, QString target, const SnapNameFields &fields,
+                      const ImageWriter::WriteOptions &options);
+
     void BarsFound(const QString &path, const BlackBars::Area &area);
     // A preview picture, frameStart its own time.
     void PreviewReady(const QString &path, qint64 frameStart, const QImage &frame);

@@ -5,7 +5,7 @@
 #include "platform/controls/OpenDialog.h"
 #include "platform/video/playback/VideoGraph.h"
 #include "settings/Settings.h"
-#include "app/BackgroundJob.h"
+#include "platform/shell/BackgroundJob.h"
 #include "snapshot/PictureSettings.h"
 
 #include <QToolButton>

@@ -4,7 +4,7 @@
 // same index and time for the names of snapshots.
 #include "app/MainWindow.h"
 
-#include "app/BackgroundJob.h"
+#include "platform/shell/BackgroundJob.h"
 #include "cli/SnapTime.h"
 #include "lang/LangChanger.h"
 #include "platform/controls/BusyCursor.h"

@@ -12,6 +12,7 @@
 #include "settings/OptionsDialog.h"
 #include "settings/SetPositionDialog.h"
 #include "settings/Settings.h"
+#include "snapshot/ContactSheetDialog.h"
 #include "snapshot/EditWindow.h"
 
 #include <QAction>
@@ -57,7 +58,7 @@ void TForm_Tessarine::ButtonLangClick()
     const TSaveKindsProperties strings = TSaveKindProperties::skStringProperties;
     bool ok = LangChanger1->SaveProperties(this, strings);
     // The other windows as designed, untranslated, in the template's order: DVD notice, Edit,
-    // Options, Recommendations, Set Position, Help, then the windows added since: Go to frame (the
+    // Options, Recommendations, Set Position, Help, then the windows added since: Go to frame, Contact sheet (the
     // About window is left out).
     const std::function<QWidget *()> windows[] = {
         [this] { return new TFormDVD(this); },
@@ -67,6 +68,7 @@ void TForm_Tessarine::ButtonLangClick()
         [this] { return new TFormSetPosition(this); },
         [this] { return new TFormHelp(this); },
         [this] { return new TFormGoToFrame(this); },
+        [this] { return new TFormContactSheet(this); },
         // The Edit window's previews dialog comes after them, with the pages of both its commands,
         // so the texts of every page are listed.
         [this] {

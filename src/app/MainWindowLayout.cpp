@@ -3,7 +3,7 @@
 
 #include "Version.h"
 #include "app/Application.h"
-#include "app/BackgroundJob.h"
+#include "platform/shell/BackgroundJob.h"
 #include "app/Glyphs.h"
 #include "lang/LangChanger.h"
 #include "lang/QtDialogsLanguage.h"
@@ -87,6 +87,7 @@ TForm_Tessarine::TForm_Tessarine(QWidget *parent) : QMainWindow(parent)
     buildSubtitles();
     buildFrameInfo();
     buildDesktopKeys();
+    buildContactSheet();
     placeOnScreen();
 
     VersionText = QStringLiteral(TESSARINE_FILE_VERSION);

@@ -140,10 +140,16 @@ void TForm_Tessarine::DisconnectGraph()
 void TForm_Tessarine::ButtonPlayPauseClick()
 {
     if (Playing()) {
-        if (MediaPlayerMode)
+        if (MediaPlayerMode) {
             MediaPlayer1->Pause();
-        else
+        } else {
             DShow->Pause();
+            // The graph may have shown frames whose notices have not been handled yet, and a
+            // paused graph's notices are not: the view shows the frame the graph stopped on, the
+            // one SnapShot takes and a step goes on from.
+            RefreshFrame();
+            RefreshPosition();
+        }
         SetPlayingState(false);
         return;
     }

@@ -166,12 +166,19 @@ void TForm_Tessarine::ButtonSnapshotClick()
             return;
         picture = edit->Picture();
     }
+    WritePicture(picture, target, fields, options);
+}
+
+bool TForm_Tessarine::WritePicture(const QImage &picture, QString target, const SnapNameFields &fields,
+                                   const ImageWriter::WriteOptions &options)
+{
+    const auto translate = [this](const QString &text) { return LangChanger1->TranslateMessage(text); };
     QString error;
     // Automatic mode takes its name only when the picture is written: another window writing
     // into the same folder at the same moment gets another number.
     if (Settings.SaveMode)
         target = SnapshotOutput::Write(picture, target, error, translate, options) ? target : QString();
-    else if (named)
+    else if (!Settings.NameTemplate.isEmpty())
         target = SnapshotOutput::WriteNamed(picture, Settings.Path + SnapNames::Expand(Settings.NameTemplate, fields),
                                             Settings.Extension, error, translate, options);
     else
@@ -179,10 +186,11 @@ void TForm_Tessarine::ButtonSnapshotClick()
                                                     error, translate, options);
     if (target.isEmpty()) {
         ShowErrorBox(error);
-        return;
+        return false;
     }
     ++snapshotsOfVideo_;
     ShowStatusReport("Screenshot is saved in", target);
+    return true;
 }
 
 void TForm_Tessarine::ShowStatusReport(const char *message, const QString &detail)

@@ -2,7 +2,7 @@
 // track off the UI thread, files picked or dropped, and what the status panel says about them.
 #include "app/MainWindow.h"
 
-#include "app/BackgroundJob.h"
+#include "platform/shell/BackgroundJob.h"
 #include "lang/LangChanger.h"
 #include "platform/controls/OpenDialog.h"
 #include "platform/video/picture/subtitles/SubtitleCatalog.h"

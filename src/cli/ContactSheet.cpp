@@ -181,7 +181,7 @@ QImage Compose(const std::vector<Tile> &tiles, const Layout &layout)
 }
 
 bool Make(VideoGraph &graph, Grid grid, qint64 from, qint64 end, int width, QImage &sheet, QString &error,
-          qint64 best, const QRect &area)
+          qint64 best, const QRect &area, const Progress &progress)
 {
     const int count = grid.columns * grid.rows;
     // Each tile looks no further than halfway to its neighbours.
@@ -196,7 +196,12 @@ bool Make(VideoGraph &graph, Grid grid, qint64 from, qint64 end, int width, QIma
             tiles.back().picture = pending.get();
     };
     QImage frame;
+    int taken = 0;
     for (const qint64 time : TileTimes(from, end, count)) {
+        if (progress && !progress(taken++, count)) {
+            collect();
+            return false;
+        }
         bool found = true;
         if (span > 0)
             BestFrame::Seek(graph, time, span, from, std::max(from, end - 1), found);

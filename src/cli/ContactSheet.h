@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -60,8 +61,10 @@ QImage Compose(const std::vector<Tile> &tiles, const Layout &layout);
 // a message in error when a frame cannot be decoded or the sheet cannot be laid out. best: when
 // above 0, each tile shows the best frame (BestFrame) within that span around its time, the
 // spans kept from overlapping; otherwise the frame at its time. area: the part of each frame kept
-// (black bars cut off), empty for all of it.
+// (black bars cut off), empty for all of it. progress, when given, is told how many of the
+// tiles are taken after each; when it returns false the sheet is given up (false, error empty).
+using Progress = std::function<bool(int done, int count)>;
 bool Make(VideoGraph &graph, Grid grid, qint64 from, qint64 end, int width, QImage &sheet, QString &error,
-          qint64 best = 0, const QRect &area = {});
+          qint64 best = 0, const QRect &area = {}, const Progress &progress = {});
 
 } // namespace ContactSheet

@@ -145,7 +145,7 @@ void TestMainWindow::menus()
             list << a->objectName() + "=" + a->text() + (a->shortcut().isEmpty() ? "" : " " + a->shortcut().toString());
         return list;
     };
-    QCOMPARE(keyed(w.File1), (QStringList{"Open1=Open Ctrl+O", "Quit1=Quit Ctrl+Q"}));
+    QCOMPARE(keyed(w.File1), (QStringList{"Open1=Open Ctrl+O", "ContactSheet1=Contact sheet...", "Quit1=Quit Ctrl+Q"}));
     QCOMPARE(keyed(w.Mode1), (QStringList{"Play1=Play/Pause", "Stop1=Stop", "FullScreen1=Full screen F11",
                                           "Fit1=Fit Ctrl+0", "ActualSize1=Zoom 100 % Ctrl+1"}));
     QCOMPARE(keyed(w.Tools1), (QStringList{"SetPosition1=Set Position ...", "GoToFrame1=Go to frame... Ctrl+G",

@@ -50,6 +50,7 @@ private slots:
     void frameWithLinesAsFfmpegDrawsIt();
     void linesOnlyOnTheFramesOfTheirInterval();
     void eachSubtitleTakesAFramePerLine();
+    void sixteenBitPicturesCarryTheLines();
     void refusals_data();
     void refusals();
 
@@ -179,6 +180,25 @@ void TestSnapSubtitles::eachSubtitleTakesAFramePerLine()
     QCOMPARE(cyrillic.status, 0);
     QCOMPARE(QJsonDocument::fromJson(cyrillic.printed.value(0).toUtf8()).object()["text"].toString(),
              QString::fromUtf8("Съешь же ещё этих мягких булок"));
+}
+
+void TestSnapSubtitles::sixteenBitPicturesCarryTheLines()
+{
+    // A 10-bit clip written at 16 bits per channel, with a white line from a file: the line is
+    // there, in the 16-bit picture.
+    const QString lines = out_ + "/deep.srt";
+    writeTestFile(lines, "1\n00:00:00,000 --> 00:00:08,000\nDEEP LINE DEEP LINE\n");
+    const QString with = out_ + "/with.png", without = out_ + "/without.png";
+    QCOMPARE(snap({fixturePath("tenbit.mp4"), "--at", "1", "--depth", "16", "--subtitles", lines, "-o", with}).status, 0);
+    QCOMPARE(snap({fixturePath("tenbit.mp4"), "--at", "1", "--depth", "16", "-o", without}).status, 0);
+    const QImage a(with), b(without);
+    QCOMPARE(a.depth(), 64);
+    QCOMPARE(a.size(), b.size());
+    int changed = 0;
+    for (int y = a.height() * 3 / 4; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            changed += std::abs(a.pixelColor(x, y).lightness() - b.pixelColor(x, y).lightness()) > 80;
+    QVERIFY2(changed > 300, qPrintable(QString("%1 pixels of lines").arg(changed)));
 }
 
 void TestSnapSubtitles::refusals_data()

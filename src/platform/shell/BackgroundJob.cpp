@@ -1,4 +1,4 @@
-#include "app/BackgroundJob.h"
+#include "platform/shell/BackgroundJob.h"
 
 BackgroundJob::BackgroundJob(QObject *context) : context_(context) {}
 
