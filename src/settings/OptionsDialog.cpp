@@ -445,8 +445,11 @@ bool TFormOptions::UpdateNamePreview()
     }
     LabelNamePreview->setText(LabelNamePreview->fontMetrics().elidedText(shown, Qt::ElideMiddle, LabelNamePreview->width()));
     LabelNamePreview->setToolTip(shown);
+    // Red while it cannot be used; the disabled colour is left alone, so it greys with the field.
     QPalette palette = LabelNamePreview->palette();
-    palette.setColor(QPalette::WindowText, problem.isEmpty() ? this->palette().color(QPalette::WindowText) : Qt::red);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::WindowText,
+                         problem.isEmpty() ? this->palette().color(group, QPalette::WindowText) : QColor(Qt::red));
     LabelNamePreview->setPalette(palette);
     return problem.isEmpty();
 }
