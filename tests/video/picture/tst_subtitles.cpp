@@ -16,6 +16,7 @@ extern "C" {
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -70,6 +71,7 @@ private slots:
     void bitmapDrawnAsFfmpegOverlaysIt_data();
     void bitmapDrawnAsFfmpegOverlaysIt();
     void bitmapKeepsItsShapeOnAReshapedPicture();
+    void vobsubPairBesideTheVideo();
     void badFilesGiveAMessage_data();
     void badFilesGiveAMessage();
     void overlongLineIsLeftOut();
@@ -339,6 +341,28 @@ void TestSubtitles::bitmapKeepsItsShapeOnAReshapedPicture()
     const SubtitleOverlay::Piece &piece = overlay.pieces[0];
     QCOMPARE(piece.image.size(), QSize(160, 30));
     QCOMPARE(piece.at, QPoint(80, qRound((190 + 15) / 2.0 - 15)));
+}
+
+void TestSubtitles::vobsubPairBesideTheVideo()
+{
+    // The .idx beside the clip names the .sub's packs: the same pictures at the same times as
+    // the DVD track in Matroska they were copied from.
+    const SubtitleCatalog catalog = ReadSubtitleCatalog(subtitleFixture("vobsub.mp4"));
+    QCOMPARE(catalog.files.size(), size_t(1));
+    QCOMPARE(QFileInfo(catalog.files[0].path).fileName(), QString("vobsub.idx"));
+    const auto pair = load(catalog, fileChoice(catalog.files[0].path));
+    const auto matroska = load(ReadSubtitleCatalog(subtitleFixture("dvdsub.mkv")), streamChoice(1));
+    QVERIFY(pair && matroska && pair->bitmap());
+    QCOMPARE(pair->lines().size(), size_t(3));
+    SubtitleRenderer a(pair), b(matroska);
+    for (const qint64 ms : {1000, 2300, 2900}) {
+        const SubtitleOverlay fromPair = a.render(ms * kMs, QSize(320, 240));
+        const SubtitleOverlay fromMatroska = b.render(ms * kMs, QSize(320, 240));
+        QCOMPARE(fromPair.pieces.size(), size_t(1));
+        QCOMPARE(fromPair.pieces.size(), fromMatroska.pieces.size());
+        QCOMPARE(fromPair.pieces[0].at, fromMatroska.pieces[0].at);
+        QCOMPARE(fromPair.pieces[0].image, fromMatroska.pieces[0].image);
+    }
 }
 
 void TestSubtitles::badFilesGiveAMessage_data()
