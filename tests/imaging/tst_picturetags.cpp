@@ -97,8 +97,8 @@ private slots:
     void colourTags();
     void sourceRecord_data();
     void sourceRecord();
-    void losslessJpegXlIsExact_data();
-    void losslessJpegXlIsExact();
+    void qualityHundredIsLossless_data();
+    void qualityHundredIsLossless();
     void qualityChangesTheFile();
     void hdrFrameStaysHdr_data();
     void hdrFrameStaysHdr();
@@ -192,10 +192,11 @@ void TstPictureTags::sourceRecord()
     QCOMPARE(tags.value("XMP-xmp:CreatorTool").toString(), QString("Tessarine 9.8.7.6"));
     QVERIFY(!tags.contains("ExifTool:Warning") && !tags.contains("ExifTool:Error"));
     QVERIFY(!readTestFile(file).contains("private films"));
-    // The record leaves the picture whole: ImageMagick (after djxl, for JPEG XL) reads every pixel.
-    if (extension == "jxl")
-        QVERIFY(tool("djxl", {file, out("source.png")}).ok);
-    const Tool decoded = tool("convert", {extension == "jxl" ? out("source.png") : file, "-depth", "8", "rgb:-"});
+    // The record leaves the picture whole: ImageMagick (after avifdec or djxl) reads every pixel.
+    const bool modern = extension == "avif" || extension == "jxl";
+    if (modern)
+        QVERIFY(tool(extension == "avif" ? "avifdec" : "djxl", {file, out("source.png")}).ok);
+    const Tool decoded = tool("convert", {modern ? out("source.png") : file, "-depth", "8", "rgb:-"});
     QVERIFY(decoded.ok);
     QCOMPARE(decoded.output.size(), qsizetype(picture.width()) * picture.height() * 3);
     if (extension == "png" || extension == "tif")
@@ -210,21 +211,25 @@ void TstPictureTags::sourceRecord()
     QVERIFY(!readTestFile(file).contains("xmpmeta"));
 }
 
-void TstPictureTags::losslessJpegXlIsExact_data()
+void TstPictureTags::qualityHundredIsLossless_data()
 {
+    QTest::addColumn<QString>("extension");
     QTest::addColumn<bool>("deep");
-    QTest::newRow("8-bit") << false;
-    QTest::newRow("16-bit") << true;
+    QTest::newRow("avif 8-bit") << "avif" << false;
+    QTest::newRow("jxl 8-bit") << "jxl" << false;
+    QTest::newRow("jxl 16-bit") << "jxl" << true;
 }
 
-void TstPictureTags::losslessJpegXlIsExact()
+void TstPictureTags::qualityHundredIsLossless()
 {
+    QFETCH(QString, extension);
     QFETCH(bool, deep);
     const QImage picture = pattern(deep);
     ImageWriter::WriteOptions options;
     options.quality = 100;
-    QVERIFY(ImageWriter::SaveToFile(picture, out("lossless.jxl"), {}, options).ok);
-    QVERIFY(tool("djxl", {out("lossless.jxl"), out("lossless.png")}).ok);
+    const QString file = out("lossless." + extension);
+    QVERIFY(ImageWriter::SaveToFile(picture, file, {}, options).ok);
+    QVERIFY(tool(extension == "avif" ? "avifdec" : "djxl", {file, out("lossless.png")}).ok);
     QImage decoded(out("lossless.png"));
     QCOMPARE(decoded.depth() == 64, deep);
     decoded = decoded.convertToFormat(picture.format());

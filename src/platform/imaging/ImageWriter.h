@@ -51,7 +51,7 @@ struct PictureSource {
 // Writing parameters a caller may set; the defaults are the writer's own.
 struct WriteOptions {
     // 1..100 for JPEG, AVIF and JPEG XL (100: lossless AVIF and JPEG XL); -1 the writer's
-    // default (90 for JPEG and JPEG XL, 80 for AVIF).
+    // default, 90 for all three.
     int quality = -1;
     ColourCoding colour;                // of the picture's samples
     std::optional<PictureSource> source; // none: no source record is written
@@ -61,9 +61,9 @@ struct WriteOptions {
 // before the file and folder names are put in, so "%1" stands where they go.
 using Translate = std::function<QString(const QString &)>;
 
-// A picture in QImage::Format_RGBX64 is written with 16 bits per channel as PNG, TIFF and JPEG XL,
-// with 10 as AVIF, and at 8 bits in every other format (also by SaveToNewFile
-// and EncodeToBytes). options.colour goes into the file's colour tags: an sRGB profile or chunk
+// A picture in QImage::Format_RGBX64 is written with 16 bits per channel as PNG, TIFF and JPEG
+// XL, with 10 as AVIF, and at 8 bits in every other format (also by SaveToNewFile and
+// EncodeToBytes). options.colour goes into the file's colour tags: an sRGB profile or chunk
 // where it is sRGB, CICP/nclx (AVIF, PNG cICP) or the JPEG XL colour encoding otherwise; a JPEG
 // or TIFF that is not sRGB gets no profile rather than a wrong one.
 Result SaveToFile(const QImage &picture, const QString &fileName, const Translate &translate = {},
