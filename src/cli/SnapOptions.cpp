@@ -511,8 +511,9 @@ WHERE:
                         without extension), {time} (the frame's own time as
                         h-mm-ss.mmm), {frame} (its index), {n} (its number
                         among the video's pictures in time order, from 1),
-                        {date} (today, yyyy-mm-dd) and any other text; a name that is taken gets _2,
-                        _3, ... before the extension
+                        {date} (today, yyyy-mm-dd) and any other text; a
+                        name that is taken gets _2, _3, ... before the
+                        extension
   --format TAG          jpg jpeg tif tiff gif pcx png bmp tga pxm ppm pgm pbm
                         jp2 j2k wmf emf pdf ps wbmp dcx webp avif jxl
                         (default: png)
