@@ -15,6 +15,7 @@
 #include "snapshot/BlackBars.h"
 
 class QAction;
+class QActionGroup;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -348,6 +349,7 @@ private:
     std::unique_ptr<SubtitleCatalog> subtitleCatalog_; // of the open video
     SubtitleChoice subtitleChoice_;                    // the track shown
     QList<QAction *> subtitleItems_;                   // the menu's tracks and files
+    QActionGroup *subtitleGroup_ = nullptr;            // they and "Off", one checked
     bool subtitlesDrawn_ = false; // the view's picture carries lines
     std::optional<std::vector<qint64>> frameStarts_; // the open video's frame table, once read
     std::unique_ptr<BackgroundJob> frameTable_;

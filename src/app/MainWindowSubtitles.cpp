@@ -101,7 +101,8 @@ void TForm_Tessarine::FillSubtitlesMenu()
     }
     subtitleItems_.clear();
     Subtitles1->clear();
-    auto *group = new QActionGroup(Subtitles1);
+    delete subtitleGroup_;
+    auto *group = subtitleGroup_ = new QActionGroup(Subtitles1);
     group->addAction(SubtitlesOff1);
     Subtitles1->addAction(SubtitlesOff1);
     SubtitlesOff1->setChecked(subtitleChoice_.kind == SubtitleChoice::Kind::None);
