@@ -1,5 +1,6 @@
 #include "platform/imaging/ImageWriterMetadata.h"
 
+#include <QColorSpace>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -84,11 +85,37 @@ QByteArray XmpPacket(const PictureSource &source)
     return xmp;
 }
 
-bool InsertJpegXmp(QByteArray &jpeg, const QByteArray &xmp)
+const QByteArray &SrgbProfile()
 {
-    static const char signature[] = "http://ns.adobe.com/xap/1.0/"; // with its NUL
-    const qsizetype length = 2 + qsizetype(sizeof signature) + xmp.size();
-    if (length > 0xffff || jpeg.size() < 4 || uchar(jpeg[0]) != 0xff || uchar(jpeg[1]) != 0xd8)
+    static const QByteArray profile = QColorSpace(QColorSpace::SRgb).iccProfile();
+    return profile;
+}
+
+namespace {
+
+// One APPn segment: marker, length, then the signature (with its NUL) and the payload.
+QByteArray segment(uchar marker, const QByteArray &signature, const QByteArray &payload)
+{
+    const qsizetype length = 2 + signature.size() + 1 + payload.size();
+    QByteArray bytes;
+    if (length > 0xffff)
+        return bytes;
+    bytes.reserve(length + 2);
+    bytes += char(0xff);
+    bytes += char(marker);
+    bytes += char(length >> 8);
+    bytes += char(length & 0xff);
+    bytes += signature;
+    bytes += '\0';
+    bytes += payload;
+    return bytes;
+}
+
+} // namespace
+
+bool InsertJpegSegments(QByteArray &jpeg, const QByteArray &icc, const QByteArray &xmp)
+{
+    if (jpeg.size() < 4 || uchar(jpeg[0]) != 0xff || uchar(jpeg[1]) != 0xd8)
         return false;
     // After the JFIF segment, which must come first.
     qsizetype at = 2;
@@ -97,15 +124,22 @@ bool InsertJpegXmp(QByteArray &jpeg, const QByteArray &xmp)
         if (at > jpeg.size())
             return false;
     }
-    QByteArray segment;
-    segment.reserve(length + 2);
-    segment += char(0xff);
-    segment += char(0xe1);
-    segment += char(length >> 8);
-    segment += char(length & 0xff);
-    segment.append(signature, sizeof signature);
-    segment += xmp;
-    jpeg.insert(at, segment);
+    QByteArray segments;
+    if (!icc.isEmpty()) {
+        // The profile as chunk 1 of 1.
+        const QByteArray chunk = QByteArray("\x01\x01", 2) + icc;
+        const QByteArray app2 = segment(0xe2, "ICC_PROFILE", chunk);
+        if (app2.isEmpty())
+            return false;
+        segments += app2;
+    }
+    if (!xmp.isEmpty()) {
+        const QByteArray app1 = segment(0xe1, "http://ns.adobe.com/xap/1.0/", xmp);
+        if (app1.isEmpty())
+            return false;
+        segments += app1;
+    }
+    jpeg.insert(at, segments);
     return true;
 }
 
@@ -146,7 +180,7 @@ struct Entry {
 
 } // namespace
 
-bool AddTiffTags(QByteArray &tiff, const QByteArray &xmp, const QString &software)
+bool AddTiffTags(QByteArray &tiff, const QByteArray &xmp, const QString &software, const QByteArray &icc)
 {
     if (tiff.size() < 8 || tiff.size() > 0x7fff0000)
         return false;
@@ -168,7 +202,7 @@ bool AddTiffTags(QByteArray &tiff, const QByteArray &xmp, const QString &softwar
     for (quint32 i = 0; i < count; ++i) {
         const qsizetype at = ifd + 2 + qsizetype(i) * 12;
         const quint16 tag = quint16(io.get(at, 2));
-        if (tag == 305 || tag == 700)
+        if (tag == 305 || tag == 700 || tag == 34675)
             continue; // replaced below
         entries.push_back({tag, tiff.mid(at, 12)});
     }
@@ -196,6 +230,8 @@ bool AddTiffTags(QByteArray &tiff, const QByteArray &xmp, const QString &softwar
         addValue(305, 2, softwareText); // ASCII
     if (!xmp.isEmpty())
         addValue(700, 1, xmp); // BYTE, as the XMP specification stores it
+    if (!icc.isEmpty())
+        addValue(34675, 7, icc); // UNDEFINED
     std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.tag < b.tag; });
     if ((tiff.size() + tail.size()) % 2)
         tail += '\0';

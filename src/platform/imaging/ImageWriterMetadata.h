@@ -17,13 +17,17 @@ QByteArray XmpPacket(const PictureSource &source);
 // The frame's time as H:MM:SS.mmm, from 100-nanosecond units (below 0 counts as 0).
 QString TimeText(qint64 units);
 
-// Puts an APP1 XMP segment into a JPEG file after its SOI and JFIF APP0 markers. False, leaving
-// the bytes alone, when they are no JPEG or the packet does not fit one segment (64 KiB).
-bool InsertJpegXmp(QByteArray &jpeg, const QByteArray &xmp);
+// The sRGB ICC profile (Qt's), made once.
+const QByteArray &SrgbProfile();
 
-// Adds the XMP packet (tag 700) and, when not empty, Software (305) to the first image file
-// directory of a TIFF file: a new directory with them is appended and the header pointed at it.
-// False, leaving the bytes alone, when they are no TIFF this can read.
-bool AddTiffTags(QByteArray &tiff, const QByteArray &xmp, const QString &software);
+// Puts an APP2 ICC profile segment (when icc is not empty) and an APP1 XMP segment (when xmp is
+// not empty) into a JPEG file after its SOI and JFIF APP0 markers. False, leaving the bytes
+// alone, when they are no JPEG or either does not fit one segment (64 KiB).
+bool InsertJpegSegments(QByteArray &jpeg, const QByteArray &icc, const QByteArray &xmp);
+
+// Adds, each when not empty, Software (305), the XMP packet (700) and the ICC profile (34675) to
+// the first image file directory of a TIFF file: a new directory with them is appended and the
+// header pointed at it. False, leaving the bytes alone, when they are no TIFF this can read.
+bool AddTiffTags(QByteArray &tiff, const QByteArray &xmp, const QString &software, const QByteArray &icc);
 
 } // namespace ImageWriter::Metadata

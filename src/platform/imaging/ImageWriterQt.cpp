@@ -2,7 +2,6 @@
 #include "platform/imaging/ImageWriterMetadata.h"
 
 #include <QBuffer>
-#include <QColorSpace>
 #include <QImageWriter>
 
 #include <algorithm>
@@ -27,28 +26,23 @@ bool writeWithQt(const QImage &rgb, QIODevice &out, const char *format, QString 
     return false;
 }
 
-// The picture with an sRGB profile for Qt to embed when that is what its samples are; Qt's
-// writers put no profile in for a picture without a colour space.
-QImage withProfile(const QImage &picture, const Extras &extras)
-{
-    QImage tagged = picture;
-    if (extras.colour.isSrgb())
-        tagged.setColorSpace(QColorSpace::SRgb);
-    return tagged;
-}
-
-// Qt's file in memory, so that the source record can go where the format wants it.
+// Qt's file in memory, so that the profile and the source record can go where the format wants
+// them. (Added here, not by giving the picture a colour space for Qt to embed: tagging a shared
+// picture copies it.)
 bool writeTagged(const QImage &picture, QIODevice &out, const char *format, QString &reason, const Extras &extras,
-                 int quality, int compression, bool (*addXmp)(QByteArray &, const Extras &))
+                 int quality, int compression, bool (*addTags)(QByteArray &, const QByteArray &icc, const Extras &))
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!writeWithQt(withProfile(picture, extras), buffer, format, reason, quality, compression))
+    if (!writeWithQt(picture, buffer, format, reason, quality, compression))
         return false;
     buffer.close();
-    if ((!extras.xmp.isEmpty() || !extras.software.isEmpty()) && !addXmp(bytes, extras)) {
-        reason = QStringLiteral("the %1 file could not take its source record").arg(QString::fromLatin1(format).toUpper());
+    // Only where the samples are sRGB: any other profile would have to be made, and none is
+    // better than a wrong one.
+    const QByteArray icc = extras.colour.isSrgb() ? Metadata::SrgbProfile() : QByteArray();
+    if (!addTags(bytes, icc, extras)) {
+        reason = QStringLiteral("the %1 file could not take its tags").arg(QString::fromLatin1(format).toUpper());
         return false;
     }
     return writeAll(out, bytes.constData(), bytes.size(), reason);
@@ -64,17 +58,19 @@ bool jpeg(const QImage &rgb, QIODevice &out, QString &reason)
 bool jpegTagged(const QImage &rgb, QIODevice &out, QString &reason, const Extras &extras)
 {
     const int quality = extras.quality > 0 ? std::min(extras.quality, 100) : 90;
-    return writeTagged(rgb, out, "jpeg", reason, extras, quality, -1, [](QByteArray &bytes, const Extras &e) {
-        return e.xmp.isEmpty() || Metadata::InsertJpegXmp(bytes, e.xmp);
-    });
+    return writeTagged(rgb, out, "jpeg", reason, extras, quality, -1,
+                       [](QByteArray &bytes, const QByteArray &icc, const Extras &e) {
+                           return Metadata::InsertJpegSegments(bytes, icc, e.xmp);
+                       });
 }
 
 bool tiffTagged(const QImage &picture, QIODevice &out, QString &reason, const Extras &extras)
 {
     // Qt's TIFF handler: compression 1 is LZW; a 64-bit RGBX picture becomes 16-bit RGB.
-    return writeTagged(picture, out, "tiff", reason, extras, -1, 1, [](QByteArray &bytes, const Extras &e) {
-        return Metadata::AddTiffTags(bytes, e.xmp, e.software);
-    });
+    return writeTagged(picture, out, "tiff", reason, extras, -1, 1,
+                       [](QByteArray &bytes, const QByteArray &icc, const Extras &e) {
+                           return Metadata::AddTiffTags(bytes, e.xmp, e.software, icc);
+                       });
 }
 
 bool bmp(const QImage &rgb, QIODevice &out, QString &reason)
