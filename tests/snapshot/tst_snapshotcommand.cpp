@@ -430,8 +430,9 @@ void TestSnapshotCommand::snapshotsSayWhatTheyAre()
     w_->OpenVideo(fixturePath("hdr-pq-long.mp4"));
     QVERIFY(w_->DShow->GraphCreated());
     w_->DShow->Pause();
-    w_->DShow->SetPosition(8'000'000); // 0.8 s: the frame starting there
+    w_->DShow->SetPosition(8'000'000); // 0.8 s: the frame starting there, index 20 at 25 fps
     w_->RefreshFrame();
+    QTRY_VERIFY_WITH_TIMEOUT(w_->GoToFrame1->isEnabled(), 10000); // the frame table is in
     Settings.Extension = "avif";
     const auto snapshot = [this](const QString &name) {
         w_->ButtonSnapshotClick();
@@ -440,9 +441,10 @@ void TestSnapshotCommand::snapshotsSayWhatTheyAre()
     const QString avif = snapshot("snapshot_1.avif");
     QByteArray info = runTool("avifdec", {"--info", avif});
     QVERIFY2(info.contains("Bit Depth      : 10") && info.contains("Transfer Char. : 16"), info.constData());
-    QByteArray tags = runTool("exiftool", {"-s", "-Source", "-FrameTime", avif});
+    QByteArray tags = runTool("exiftool", {"-s", "-Source", "-FrameTime", "-FrameIndex", avif});
     QVERIFY2(tags.contains("Source                          : hdr-pq-long.mp4")
-                 && tags.contains("FrameTime                       : 0:00:00.800"),
+                 && tags.contains("FrameTime                       : 0:00:00.800")
+                 && tags.contains("FrameIndex                      : 20"),
              tags.constData());
 
     // Stopped: the view keeps the picture, the file keeps its time and colour (now at 8 bits).
