@@ -2,8 +2,8 @@
 // (its subtitles filter; overlay for bitmap tracks), lines only on the frames of their interval,
 // lines drawn after the flips and the reshaping, one picture per line with --each-subtitle, and
 // clear refusals. Driven in-process through RunSnap on the subtitle fixtures.
-#include "cli/SnapCommand.h"
 #include "support/LineDifference.h"
+#include "support/SnapRun.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 
@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTextStream>
 #include <QtTest>
 
 namespace {
@@ -19,25 +18,6 @@ namespace {
 QString subtitleFixture(const QString &name)
 {
     return fixturePath("subtitles/" + name);
-}
-
-struct SnapRun {
-    int status = -1;
-    QStringList printed;
-    QString errors;
-};
-
-SnapRun snap(const QStringList &args)
-{
-    QString out, err;
-    QTextStream outStream(&out), errStream(&err);
-    SnapRun run;
-    run.status = RunSnap(args, outStream, errStream, false, nullptr);
-    outStream.flush();
-    errStream.flush();
-    run.printed = out.split('\n', Qt::SkipEmptyParts);
-    run.errors = err;
-    return run;
 }
 
 } // namespace
@@ -150,7 +130,7 @@ void TestSnapSubtitles::eachSubtitleTakesAFramePerLine()
     const QString video = subtitleFixture("styled.mkv");
     const SnapRun run = snap({video, "--each-subtitle", "--json", "--name-template", "{video}_{line}"});
     QCOMPARE(run.status, 0);
-    QCOMPARE(run.printed.size(), 3);
+    QCOMPARE(run.written.size(), 3);
     struct Expected {
         int frame;
         const char *text;
@@ -161,7 +141,7 @@ void TestSnapSubtitles::eachSubtitleTakesAFramePerLine()
                                  {55, "Positioned", 1.6, 2.8},
                                  {60, "Both styles at once", 2.0, 2.8}};
     for (int i = 0; i < 3; ++i) {
-        const QJsonObject line = QJsonDocument::fromJson(run.printed[i].toUtf8()).object();
+        const QJsonObject line = QJsonDocument::fromJson(run.written[i].toUtf8()).object();
         QCOMPARE(line["line"].toInt(), i + 1);
         QCOMPARE(line["frame"].toInt(), expected[i].frame);
         QCOMPARE(line["text"].toString(), QString(expected[i].text));
@@ -173,12 +153,12 @@ void TestSnapSubtitles::eachSubtitleTakesAFramePerLine()
     // --from and --to keep the lines whose middle lies between them.
     const SnapRun part = snap({video, "--each-subtitle", "--from", "1", "--to", "2.3", "--json", "--folder", "part"});
     QCOMPARE(part.status, 0);
-    QCOMPARE(part.printed.size(), 1);
-    QCOMPARE(QJsonDocument::fromJson(part.printed[0].toUtf8()).object()["line"].toInt(), 2);
+    QCOMPARE(part.written.size(), 1);
+    QCOMPARE(QJsonDocument::fromJson(part.written[0].toUtf8()).object()["line"].toInt(), 2);
     // The Cyrillic file: its text in JSON as it reads.
     const SnapRun cyrillic = snap({subtitleFixture("cyrillic.mp4"), "--each-subtitle", "--json", "--folder", "ru"});
     QCOMPARE(cyrillic.status, 0);
-    QCOMPARE(QJsonDocument::fromJson(cyrillic.printed.value(0).toUtf8()).object()["text"].toString(),
+    QCOMPARE(QJsonDocument::fromJson(cyrillic.written.value(0).toUtf8()).object()["text"].toString(),
              QString::fromUtf8("Съешь же ещё этих мягких булок"));
 }
 
