@@ -1,6 +1,10 @@
 #include "BenchCommon.h"
 
 #include "support/FrameIndex.h"
+#include "platform/video/playback/VideoGraph.h"
+
+#include <QEventLoop>
+#include <QTimer>
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -82,6 +86,26 @@ int frameIndex(const QImage &picture)
 int expectedIndex(double targetMs, double fps)
 {
     return int(std::floor(targetMs * fps / 1000.0 + 1e-9)) % 1024;
+}
+
+Played playToEnd(VideoGraph &graph)
+{
+    const double seconds = double(graph.GetDuration()) / 1e7;
+    const double cpu0 = cpuSeconds();
+    const double start = nowMs();
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        int code = 0;
+        if (nowMs() - start > seconds * 1000 + 1500
+            || (graph.State() != VideoGraph::gsRunning && nowMs() - start > 500)
+            || (graph.GetEventCode(code) && code == VideoGraph::EC_COMPLETE))
+            loop.quit();
+    });
+    check.start(5);
+    loop.exec();
+    const double wall = (nowMs() - start) / 1000.0;
+    return {wall, (cpuSeconds() - cpu0) / wall * 100};
 }
 
 } // namespace Bench

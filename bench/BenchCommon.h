@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class VideoGraph;
+
 namespace Bench {
 
 // A clip made by bench/clips.sh in the cache folder ($TESSARINE_BENCH_CACHE).
@@ -27,6 +29,16 @@ void note(const QString &measure, const QString &text);
 // Runs a program to its end; its wall time in ms, or -1 when it failed. Standard output is
 // returned in out when given.
 double runTimed(const QString &program, const QStringList &args, QByteArray *out = nullptr);
+
+// Lets a playing graph run to its end (or its length and 1.5 s more) in a real event loop, which
+// sleeps until something happens as the program's own does: a loop of processEvents() calls
+// would spin on a core the decoder needs. Gives the wall time in seconds and the processor time
+// of this process over it, as a percentage of one core.
+struct Played {
+    double wallSeconds = 0;
+    double cpuPercent = 0;
+};
+Played playToEnd(VideoGraph &graph);
 
 // Frame number a bench clip carries (mod 1024), -1 when unreadable.
 int frameIndex(const QImage &picture);

@@ -8,10 +8,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 
 namespace {
 
@@ -31,24 +29,8 @@ void playOne(const QString &name)
     }
     QObject::connect(graph, &VideoGraph::NewFrame, &window, [&reached] { ++reached; });
     const double seconds = double(graph->GetDuration()) / 1e7;
-    const double cpu0 = Bench::cpuSeconds();
-    const double start = Bench::nowMs();
-    // OpenVideo starts playback; play to the end. A real event loop, which sleeps until something
-    // happens as the program's own does: a loop of processEvents() calls would spin on a core the
-    // decoder needs.
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        int code = 0;
-        if (Bench::nowMs() - start > seconds * 1000 + 1500
-            || (graph->State() != VideoGraph::gsRunning && Bench::nowMs() - start > 500)
-            || (graph->GetEventCode(code) && code == VideoGraph::EC_COMPLETE))
-            loop.quit();
-    });
-    check.start(5);
-    loop.exec();
-    const double wall = (Bench::nowMs() - start) / 1000.0;
-    const double cpu = (Bench::cpuSeconds() - cpu0) / wall * 100;
+    // OpenVideo starts playback; play to the end.
+    const double cpu = Bench::playToEnd(*graph).cpuPercent;
     const VideoGraph::FrameCounts counts = graph->FrameStatistics();
     const double share = counts.presented ? double(reached) / double(counts.presented) : 0;
     Bench::row(QStringLiteral("playback %1 (reached / presented)").arg(name),

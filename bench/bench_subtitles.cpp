@@ -12,7 +12,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <functional>
 
@@ -82,21 +81,7 @@ void play(const QString &label, const QString &video, const QString &subtitleFil
     window.Stop1Click();
     window.ButtonPlayPauseClick();
     const double seconds = double(graph->GetDuration()) / 1e7;
-    const double cpu0 = Bench::cpuSeconds();
-    const double start = Bench::nowMs();
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        int code = 0;
-        if (Bench::nowMs() - start > seconds * 1000 + 1500
-            || (graph->State() != VideoGraph::gsRunning && Bench::nowMs() - start > 500)
-            || (graph->GetEventCode(code) && code == VideoGraph::EC_COMPLETE))
-            loop.quit();
-    });
-    check.start(5);
-    loop.exec();
-    const double wall = (Bench::nowMs() - start) / 1000.0;
-    const double cpu = (Bench::cpuSeconds() - cpu0) / wall * 100;
+    const double cpu = Bench::playToEnd(*graph).cpuPercent;
     const VideoGraph::FrameCounts counts = graph->FrameStatistics();
     Bench::row(label,
                QStringLiteral("%1 presented, %2 dropped, %3 % CPU").arg(counts.presented).arg(counts.dropped).arg(cpu, 0, 'f', 0),
