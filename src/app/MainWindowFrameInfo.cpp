@@ -78,7 +78,7 @@ void TForm_Tessarine::VideoChanged()
     const QString file = OpenImageEnDialog1->FileName;
     // Read once per video by a reader of its own: a whole file's packets, seconds for a film.
     frameTable_->Start<std::optional<std::vector<qint64>>>(
-        [file](const BackgroundJob::StopFlag &) { return ReadFrameStarts(file); },
+        [file](const BackgroundJob::StopFlag &stop) { return ReadFrameStarts(file, &stop); },
         [this, file](std::optional<std::vector<qint64>> starts) {
             if (file != OpenImageEnDialog1->FileName || !starts || starts->empty())
                 return;

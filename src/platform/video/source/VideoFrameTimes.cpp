@@ -4,14 +4,11 @@
 #include "platform/video/source/MediaSource.h"
 #include "platform/video/source/VideoFile.h"
 
-#include <atomic>
-
-std::optional<std::vector<qint64>> ReadFrameStarts(const QString &path)
+std::optional<std::vector<qint64>> ReadFrameStarts(const QString &path, const std::atomic<bool> *stop)
 {
     if (!IsOpenableVideoFile(path))
         return std::nullopt;
-    const std::atomic<bool> never{false};
-    MediaSource source(&never);
+    MediaSource source(stop);
     if (!source.open(EncodeFileName(path).toStdString(), false))
         return std::nullopt;
     std::vector<int64_t> starts;
