@@ -143,15 +143,16 @@ SnapNameFields TForm_Tessarine::SnapshotNameFields()
         return fields;
     }
     // A name that needs the frame's index before the table has come in waits for it here.
-    if (!frameStarts_ && SnapNames::TemplateNeedsFrameTimes(Settings.NameTemplate) && DShow->GraphCreated()) {
+    if (!frameStarts_ && SnapNames::TemplateNeedsFrameTimes(Settings.NameTemplate) && VideoOpened) {
         const BusyCursor busy;
         frameStarts_ = ReadFrameStarts(OpenImageEnDialog1->FileName);
         if (frameStarts_ && frameStarts_->empty())
             frameStarts_.reset();
         GoToFrame1->setEnabled(frameStarts_.has_value());
     }
-    fields.frame = ShownFrameIndex();
-    fields.time = fields.frame >= 0 ? (*frameStarts_)[size_t(fields.frame)] : DShow->GetFrameStart();
+    // The frame in the view, which after Stop or the end outlives the graph that gave it.
+    fields.frame = FrameIndexOf(shownFrame_.start);
+    fields.time = fields.frame >= 0 ? (*frameStarts_)[size_t(fields.frame)] : shownFrame_.start;
     return fields;
 }
 

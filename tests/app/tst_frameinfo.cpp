@@ -173,6 +173,16 @@ void TestFrameInfo::templateNamesAutomaticSnapshots()
                           "vfr_0-00-00.700_12_2.png", "vfr_0-00-00.700_2.png"}));
     for (const QString &name : folder.entryList(QDir::Files))
         QCOMPARE(readFrameIndex(QImage(folder.filePath(name))), 12);
+
+    // Stop (as the end does) tears the graph down and the view keeps frame 12: its snapshot is
+    // named by that frame, not left without one.
+    QVERIFY(folder.removeRecursively() && QDir().mkpath(Settings.Path));
+    Settings.NameTemplate = "{video}_{time}_{frame}";
+    w_->Stop1Click();
+    QVERIFY(!w_->DShow->GraphCreated());
+    QTest::keyClick(w_, Qt::Key_Return);
+    QCOMPARE(folder.entryList(QDir::Files), QStringList{"vfr_0-00-00.700_12.png"});
+    QCOMPARE(readFrameIndex(QImage(folder.filePath("vfr_0-00-00.700_12.png"))), 12);
 }
 
 QTEST_MAIN(TestFrameInfo)
