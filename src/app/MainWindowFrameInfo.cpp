@@ -158,13 +158,14 @@ SnapNameFields TForm_Tessarine::SnapshotNameFields()
 
 void TForm_Tessarine::GoToFrameClick()
 {
-    if (!frameStarts_ || MediaPlayerMode || !DShow->GraphCreated())
+    if (!frameStarts_ || MediaPlayerMode || !VideoOpened)
         return;
     const std::vector<qint64> &starts = *frameStarts_;
     TFormGoToFrame dialog(this);
     TranslateWindow(&dialog);
-    dialog.SetFrames(qint64(starts.size()), ShownFrameIndex());
-    if (dialog.exec() != QDialog::Accepted || !frameStarts_)
+    dialog.SetFrames(qint64(starts.size()), FrameIndexOf(shownFrame_.start));
+    // After Stop or the end, going to a frame builds the graph again, as any other seek does.
+    if (dialog.exec() != QDialog::Accepted || !frameStarts_ || !RebuildGraphPaused())
         return;
     const size_t n = size_t(std::clamp<qint64>(dialog.Frame(), 0, qint64(starts.size()) - 1));
     const qint64 end = n + 1 < starts.size() ? starts[n + 1] : DShow->GetDuration();

@@ -96,10 +96,12 @@ void TestFrameInfo::goToFrameTakesAnIndex_data()
     QTest::addColumn<QString>("clip");
     QTest::addColumn<int>("frame");
     QTest::addColumn<int>("ms");
-    QTest::newRow("variable rate") << "vfr.mkv" << 37 << vfrStartMs(37);
-    QTest::newRow("the first") << "vfr.mkv" << 0 << 0;
-    QTest::newRow("the last") << "vfr.mkv" << 59 << vfrStartMs(59);
-    QTest::newRow("25 fps") << "clip.mp4" << 123 << 123 * 40;
+    QTest::addColumn<bool>("stopped"); // Stop tore the graph down first
+    QTest::newRow("variable rate") << "vfr.mkv" << 37 << vfrStartMs(37) << false;
+    QTest::newRow("the first") << "vfr.mkv" << 0 << 0 << false;
+    QTest::newRow("the last") << "vfr.mkv" << 59 << vfrStartMs(59) << false;
+    QTest::newRow("25 fps") << "clip.mp4" << 123 << 123 * 40 << false;
+    QTest::newRow("after Stop") << "vfr.mkv" << 37 << vfrStartMs(37) << true;
 }
 
 void TestFrameInfo::goToFrameTakesAnIndex()
@@ -107,7 +109,10 @@ void TestFrameInfo::goToFrameTakesAnIndex()
     QFETCH(QString, clip);
     QFETCH(int, frame);
     QFETCH(int, ms);
+    QFETCH(bool, stopped);
     openPaused(clip);
+    if (stopped)
+        w_->Stop1Click();
     QString range;
     onNextModal([&](QWidget *modal) {
         auto *dialog = qobject_cast<TFormGoToFrame *>(modal);
