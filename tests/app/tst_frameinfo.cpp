@@ -146,10 +146,14 @@ void TestFrameInfo::playingKeepsTheLabelGoing()
     QTRY_VERIFY_WITH_TIMEOUT(w_->LabelFrame->text().startsWith("Frame ")
                                  && w_->LabelFrame->text().section(' ', 1, 1).toInt() > 10,
                              5000);
-    // Paused: the label catches up with the frame left in the view.
+    // Paused: the label catches up with the frame left in the view. A frame delivered just
+    // before the pause may still reach the view after it, so the frame is read as the label is.
     testwindow::pause(*w_);
-    const int shown = readFrameIndex(w_->ImageEnView1->Bitmap());
-    QTRY_COMPARE(w_->LabelFrame->text(), label(shown, shown * 40));
+    const auto shownLabel = [&] {
+        const int shown = readFrameIndex(w_->ImageEnView1->Bitmap());
+        return label(shown, shown * 40);
+    };
+    QTRY_COMPARE(w_->LabelFrame->text(), shownLabel());
 }
 
 void TestFrameInfo::templateNamesAutomaticSnapshots()
