@@ -557,11 +557,23 @@ bool MediaSource::positionAt(int64_t ts, int level)
         if (!(fmt_->iformat->flags & AVFMT_NO_BYTE_SEEK))
             r = av_seek_frame(fmt_, -1, 0, AVSEEK_FLAG_BYTE);
         break;
-    default:
-        // Some demuxers cannot go back to their very start by seeking: open the file again.
-        avformat_close_input(&fmt_);
-        r = openInput() ? 0 : -1;
+    default: {
+        // Some demuxers cannot go back to their very start by seeking: open the file again. Should
+        // that fail (stopped meanwhile, the file gone), the source keeps the input it had, so that
+        // no later call meets a closed one.
+        AVFormatContext *previous = fmt_;
+        const int previousVideo = videoIndex_;
+        fmt_ = nullptr;
+        if (openInput()) {
+            avformat_close_input(&previous);
+            r = 0;
+        } else {
+            avformat_close_input(&fmt_);
+            fmt_ = previous;
+            videoIndex_ = previousVideo;
+        }
         break;
+    }
     }
     if (vdec_)
         avcodec_flush_buffers(vdec_);
