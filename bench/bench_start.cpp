@@ -3,8 +3,10 @@
 // the widgets: FileInput, the grabber on, Connect, Run, and GetSample on the first NewFrame. The
 // peer is mpv kept running idle (--vo=null, no audio) and told to load the file over its JSON IPC,
 // timed to its first "playback-restart" (its first frame decoded and ready). Neither pays for
-// starting a process. The two run in turns, nine times each, and the medians count.
-// bench_start trace: our open once, with the stages MediaSource reports on standard error.
+// starting a process; ours pays for the picture's conversion, which mpv's null output skips
+// (2-10 ms at 2160p). The two run in turns, nine times each, and the medians count.
+// bench_start trace: only our opens, four of each clip, each timed (for profiling);
+// BENCH_START_TRACE=1 prints every round's pair of figures.
 #include "BenchCommon.h"
 #include "platform/video/playback/VideoGraph.h"
 
