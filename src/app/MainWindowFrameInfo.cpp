@@ -143,27 +143,29 @@ SnapNameFields TForm_Tessarine::SnapshotNameFields()
         return fields;
     }
     // A name that needs the frame's index before the table has come in waits for it here.
-    if (!frameStarts_ && SnapNames::TemplateNeedsFrameTimes(Settings.NameTemplate) && DShow->GraphCreated()) {
+    if (!frameStarts_ && SnapNames::TemplateNeedsFrameTimes(Settings.NameTemplate) && VideoOpened) {
         const BusyCursor busy;
         frameStarts_ = ReadFrameStarts(OpenImageEnDialog1->FileName);
         if (frameStarts_ && frameStarts_->empty())
             frameStarts_.reset();
         GoToFrame1->setEnabled(frameStarts_.has_value());
     }
-    fields.frame = ShownFrameIndex();
-    fields.time = fields.frame >= 0 ? (*frameStarts_)[size_t(fields.frame)] : DShow->GetFrameStart();
+    // The frame in the view, which after Stop or the end outlives the graph that gave it.
+    fields.frame = FrameIndexOf(shownFrame_.start);
+    fields.time = fields.frame >= 0 ? (*frameStarts_)[size_t(fields.frame)] : shownFrame_.start;
     return fields;
 }
 
 void TForm_Tessarine::GoToFrameClick()
 {
-    if (!frameStarts_ || MediaPlayerMode || !DShow->GraphCreated())
+    if (!frameStarts_ || MediaPlayerMode || !VideoOpened)
         return;
     const std::vector<qint64> &starts = *frameStarts_;
     TFormGoToFrame dialog(this);
     TranslateWindow(&dialog);
-    dialog.SetFrames(qint64(starts.size()), ShownFrameIndex());
-    if (dialog.exec() != QDialog::Accepted || !frameStarts_)
+    dialog.SetFrames(qint64(starts.size()), FrameIndexOf(shownFrame_.start));
+    // After Stop or the end, going to a frame builds the graph again, as any other seek does.
+    if (dialog.exec() != QDialog::Accepted || !frameStarts_ || !RebuildGraphPaused())
         return;
     const size_t n = size_t(std::clamp<qint64>(dialog.Frame(), 0, qint64(starts.size()) - 1));
     const qint64 end = n + 1 < starts.size() ? starts[n + 1] : DShow->GetDuration();

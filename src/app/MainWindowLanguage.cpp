@@ -51,6 +51,7 @@ void TForm_Tessarine::LanguageClick(QAction *item)
     SetCaptionForFile(OpenImageEnDialog1->FileName);
     LabelTime->setText(FormatTime(qint32(PositionSec)));
     TranslateStatusReport();
+    RefreshFrameInfo();
 }
 
 void TForm_Tessarine::ButtonLangClick()

@@ -96,10 +96,12 @@ void TestFrameInfo::goToFrameTakesAnIndex_data()
     QTest::addColumn<QString>("clip");
     QTest::addColumn<int>("frame");
     QTest::addColumn<int>("ms");
-    QTest::newRow("variable rate") << "vfr.mkv" << 37 << vfrStartMs(37);
-    QTest::newRow("the first") << "vfr.mkv" << 0 << 0;
-    QTest::newRow("the last") << "vfr.mkv" << 59 << vfrStartMs(59);
-    QTest::newRow("25 fps") << "clip.mp4" << 123 << 123 * 40;
+    QTest::addColumn<bool>("stopped"); // Stop tore the graph down first
+    QTest::newRow("variable rate") << "vfr.mkv" << 37 << vfrStartMs(37) << false;
+    QTest::newRow("the first") << "vfr.mkv" << 0 << 0 << false;
+    QTest::newRow("the last") << "vfr.mkv" << 59 << vfrStartMs(59) << false;
+    QTest::newRow("25 fps") << "clip.mp4" << 123 << 123 * 40 << false;
+    QTest::newRow("after Stop") << "vfr.mkv" << 37 << vfrStartMs(37) << true;
 }
 
 void TestFrameInfo::goToFrameTakesAnIndex()
@@ -107,7 +109,10 @@ void TestFrameInfo::goToFrameTakesAnIndex()
     QFETCH(QString, clip);
     QFETCH(int, frame);
     QFETCH(int, ms);
+    QFETCH(bool, stopped);
     openPaused(clip);
+    if (stopped)
+        w_->Stop1Click();
     QString range;
     onNextModal([&](QWidget *modal) {
         auto *dialog = qobject_cast<TFormGoToFrame *>(modal);
@@ -141,10 +146,14 @@ void TestFrameInfo::playingKeepsTheLabelGoing()
     QTRY_VERIFY_WITH_TIMEOUT(w_->LabelFrame->text().startsWith("Frame ")
                                  && w_->LabelFrame->text().section(' ', 1, 1).toInt() > 10,
                              5000);
-    // Paused: the label catches up with the frame left in the view.
+    // Paused: the label catches up with the frame left in the view. A frame delivered just
+    // before the pause may still reach the view after it, so the frame is read as the label is.
     testwindow::pause(*w_);
-    const int shown = readFrameIndex(w_->ImageEnView1->Bitmap());
-    QTRY_COMPARE(w_->LabelFrame->text(), label(shown, shown * 40));
+    const auto shownLabel = [&] {
+        const int shown = readFrameIndex(w_->ImageEnView1->Bitmap());
+        return label(shown, shown * 40);
+    };
+    QTRY_COMPARE(w_->LabelFrame->text(), shownLabel());
 }
 
 void TestFrameInfo::templateNamesAutomaticSnapshots()
@@ -173,6 +182,16 @@ void TestFrameInfo::templateNamesAutomaticSnapshots()
                           "vfr_0-00-00.700_12_2.png", "vfr_0-00-00.700_2.png"}));
     for (const QString &name : folder.entryList(QDir::Files))
         QCOMPARE(readFrameIndex(QImage(folder.filePath(name))), 12);
+
+    // Stop (as the end does) tears the graph down and the view keeps frame 12: its snapshot is
+    // named by that frame, not left without one.
+    QVERIFY(folder.removeRecursively() && QDir().mkpath(Settings.Path));
+    Settings.NameTemplate = "{video}_{time}_{frame}";
+    w_->Stop1Click();
+    QVERIFY(!w_->DShow->GraphCreated());
+    QTest::keyClick(w_, Qt::Key_Return);
+    QCOMPARE(folder.entryList(QDir::Files), QStringList{"vfr_0-00-00.700_12.png"});
+    QCOMPARE(readFrameIndex(QImage(folder.filePath("vfr_0-00-00.700_12.png"))), 12);
 }
 
 QTEST_MAIN(TestFrameInfo)

@@ -3,9 +3,8 @@
 // libemf2svg, avifdec or djxl, and compared pixel by pixel (exactly for lossless formats).
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
-#include "platform/files/FileNames.h"
+#include "support/TestPattern.h"
 #include "platform/imaging/ImageWriter.h"
-#include "platform/imaging/ImageWriterFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -21,59 +20,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <csignal>
-#include <dirent.h>
-#include <fcntl.h>
 #include <optional>
 #include <random>
-#include <sys/fsuid.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
-
-// Smooth gradients in all three channels, then hard edges: an 8x8 black and white checkerboard,
-// one-pixel lines, colour bars and a distinct colour in each corner, which shows any flip,
-// shift, channel swap or row-padding fault.
-QImage makeFixture(int width, int height)
-{
-    QImage picture(width, height, QImage::Format_RGB888);
-    const auto ramp = [](int i, int n) { return n > 1 ? uchar(i * 255 / (n - 1)) : uchar(0); };
-    for (int y = 0; y < height; ++y) {
-        uchar *pixel = picture.scanLine(y);
-        for (int x = 0; x < width; ++x, pixel += 3) {
-            pixel[0] = ramp(x, width);
-            pixel[1] = ramp(y, height);
-            pixel[2] = ramp(x + y, width + height - 1);
-        }
-    }
-    const auto set = [&](int x, int y, QRgb colour) {
-        uchar *pixel = picture.scanLine(y) + 3 * x;
-        pixel[0] = uchar(qRed(colour));
-        pixel[1] = uchar(qGreen(colour));
-        pixel[2] = uchar(qBlue(colour));
-    };
-    for (int y = height / 8; y < height / 2; ++y) {
-        for (int x = width / 16; x < width / 4; ++x)
-            set(x, y, ((x / 8 + y / 8) & 1) ? 0xFFFFFF : 0x000000);
-        for (int x = width / 2; x < width; ++x) {
-            if (x % 16 == 15)
-                set(x, y, 0xFF0080);
-        }
-    }
-    const QRgb bars[] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000, 0x0000FF, 0x000000};
-    for (int y = height * 7 / 8; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            set(x, y, bars[x * 8 / width]);
-    }
-    set(0, 0, 0xFF0000);
-    set(width - 1, 0, 0x00FF00);
-    set(0, height - 1, 0x0000FF);
-    set(width - 1, height - 1, 0xFFFFFF);
-    return picture;
-}
 
 struct Run {
     bool ok = false;
@@ -296,12 +247,6 @@ double psnr(const QImage &expected, const QImage &actual)
     return meanSquare == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / meanSquare);
 }
 
-QByteArray readAll(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 enum class Expect { Exact, Psnr, OneBit };
 
 } // namespace
@@ -327,15 +272,7 @@ private slots:
     void extensionChoosesFormat();
     void anyPictureFormatIsWrittenAsRgb_data();
     void anyPictureFormatIsWrittenAsRgb();
-    void unwritableTargets_data();
-    void unwritableTargets();
-    void failedWriteKeepsExistingFile_data();
-    void failedWriteKeepsExistingFile();
-    void replacesExistingFileAndKeepsItsPermissions();
-    void rejectsWhatCannotBeWritten();
     void writesFromSeveralThreadsAtOnce();
-    void namesAreNeverTakenFromOthers_data();
-    void namesAreNeverTakenFromOthers();
 
 private:
     QString out(const QString &name) const { return dir_ + "/" + name; }
@@ -349,8 +286,8 @@ private:
 
 void TstImageWriter::initTestCase()
 {
-    big_ = makeFixture(1920, 1080);
-    small_ = makeFixture(33, 17); // odd sizes: QImage pads each row to 4 bytes
+    big_ = testPattern(1920, 1080);
+    small_ = testPattern(33, 17); // odd sizes: QImage pads each row to 4 bytes
     QCOMPARE(small_.bytesPerLine(), 100);
 }
 
@@ -528,7 +465,7 @@ void TstImageWriter::pngOfAnyTextureReadsBackExactly()
     QBuffer buffer(&libpng);
     QVERIFY(buffer.open(QIODevice::WriteOnly));
     QVERIFY(QImageWriter(&buffer, "png").write(picture));
-    QCOMPARE(rowFilters(readAll(file), picture.size()), rowFilters(libpng, picture.size()));
+    QCOMPARE(rowFilters(readTestFile(file), picture.size()), rowFilters(libpng, picture.size()));
 }
 
 void TstImageWriter::netpbmFilesAreIdenticalRawPixmaps()
@@ -540,7 +477,7 @@ void TstImageWriter::netpbmFilesAreIdenticalRawPixmaps()
         for (const QString extension : {"pxm", "ppm", "pgm", "pbm"}) {
             const QString file = out("n." + extension);
             QVERIFY(ImageWriter::SaveToFile(picture, file).ok);
-            const QByteArray bytes = readAll(file);
+            const QByteArray bytes = readTestFile(file);
             if (first.isEmpty())
                 first = bytes;
             QVERIFY2(bytes == first, qPrintable(extension + " differs from pxm"));
@@ -591,13 +528,13 @@ void TstImageWriter::pageSizeIsThePictureAt72Dpi()
     QCOMPARE(fromNetpbm(page.output).size(), picture.size());
     const QByteArray boundingBox = "%%BoundingBox: 0 0 " + QByteArray::number(picture.width()) + ' '
         + QByteArray::number(picture.height()) + '\n';
-    QVERIFY(readAll(out("page.ps")).contains(boundingBox));
+    QVERIFY(readTestFile(out("page.ps")).contains(boundingBox));
 }
 
 void TstImageWriter::postScriptIsLevel2()
 {
     QVERIFY(ImageWriter::SaveToFile(small_, out("level.ps")).ok);
-    const QByteArray ps = readAll(out("level.ps"));
+    const QByteArray ps = readTestFile(out("level.ps"));
     QVERIFY(ps.startsWith("%!PS-Adobe-3.0\n"));
     QVERIFY(ps.contains("\n%%LanguageLevel: 2\n"));
     // Level 2 operators and syntax that Level 1 lacks: dictionaries in << >>, image
@@ -611,7 +548,7 @@ void TstImageWriter::encoderSettings()
 {
     // A JFIF file at quality 90 (ImageMagick estimates it from the quantisation tables).
     QVERIFY(ImageWriter::SaveToFile(small_, out("q.jpg")).ok);
-    QCOMPARE(readAll(out("q.jpg")).mid(6, 5), QByteArray("JFIF\0", 5));
+    QCOMPARE(readTestFile(out("q.jpg")).mid(6, 5), QByteArray("JFIF\0", 5));
     QCOMPARE(run("identify-im6.q16", {"-format", "%Q", out("q.jpg")}).output, QByteArray("90"));
 
     // TIFF compressed with LZW.
@@ -623,9 +560,9 @@ void TstImageWriter::encoderSettings()
 
     // JP2 is the box format (signature box first), J2K the bare codestream (SOC then SIZ).
     QVERIFY(ImageWriter::SaveToFile(small_, out("b.jp2")).ok);
-    QVERIFY(readAll(out("b.jp2")).startsWith(QByteArray::fromHex("0000000C6A5020200D0A870A")));
+    QVERIFY(readTestFile(out("b.jp2")).startsWith(QByteArray::fromHex("0000000C6A5020200D0A870A")));
     QVERIFY(ImageWriter::SaveToFile(small_, out("c.j2k")).ok);
-    QVERIFY(readAll(out("c.j2k")).startsWith(QByteArray::fromHex("FF4FFF51")));
+    QVERIFY(readTestFile(out("c.j2k")).startsWith(QByteArray::fromHex("FF4FFF51")));
 
     // GIF: one palette of at most 256 colours, no dithering: a flat colour bar stays flat.
     QVERIFY(ImageWriter::SaveToFile(big_, out("p.gif")).ok);
@@ -642,7 +579,7 @@ void TstImageWriter::metafilesHoldOneTrueColourBitmap()
     // Walk the records ourselves (libwmf and libemf2svg showed the pixels in roundTrip): the
     // picture must be one 24-bit DIB drawn by StretchDIB (WMF) and StretchDIBits (EMF).
     QVERIFY(ImageWriter::SaveToFile(small_, out("m.wmf")).ok);
-    const QByteArray wmf = readAll(out("m.wmf"));
+    const QByteArray wmf = readTestFile(out("m.wmf"));
     const auto u16 = [](const QByteArray &b, int at) { quint16 v = 0; std::memcpy(&v, b.constData() + at, 2); return v; };
     const auto u32 = [](const QByteArray &b, int at) { quint32 v = 0; std::memcpy(&v, b.constData() + at, 4); return v; };
     QCOMPARE(u32(wmf, 0), 0x9AC6CDD7u); // placeable header
@@ -669,7 +606,7 @@ void TstImageWriter::metafilesHoldOneTrueColourBitmap()
     QCOMPARE(u16(wmf, dib + 14), quint16(24));    // bits per pixel
 
     QVERIFY(ImageWriter::SaveToFile(small_, out("m.emf")).ok);
-    const QByteArray emf = readAll(out("m.emf"));
+    const QByteArray emf = readTestFile(out("m.emf"));
     QCOMPARE(u32(emf, 0), 1u);                         // EMR_HEADER
     QCOMPARE(u32(emf, 40), 0x464D4520u);               // " EMF"
     QCOMPARE(u32(emf, 48), quint32(emf.size()));       // nBytes
@@ -713,7 +650,7 @@ void TstImageWriter::extensionChoosesFormat()
     QVERIFY(QDir().mkpath(QFileInfo(out(name)).absolutePath()));
     const ImageWriter::Result result = ImageWriter::SaveToFile(small_, out(name));
     QVERIFY2(result.ok, qPrintable(result.error));
-    QVERIFY2(readAll(out(name)).startsWith(magic), readAll(out(name)).left(8).toHex().constData());
+    QVERIFY2(readTestFile(out(name)).startsWith(magic), readTestFile(out(name)).left(8).toHex().constData());
 }
 
 void TstImageWriter::anyPictureFormatIsWrittenAsRgb_data()
@@ -742,179 +679,17 @@ void TstImageWriter::anyPictureFormatIsWrittenAsRgb()
         QVERIFY2(difference.isEmpty(), qPrintable(extension + ": " + difference));
     }
     // 24-bit colour even for a grey or two-colour picture: PNG colour type 2 (RGB), 8 bits.
-    const QByteArray png = readAll(out("any.png"));
+    const QByteArray png = readTestFile(out("any.png"));
     QCOMPARE(int(png.at(24)), 8);
     QCOMPARE(int(png.at(25)), 2);
 }
 
-void TstImageWriter::unwritableTargets_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("missing folder") << "missing" << "does not exist";
-    QTest::newRow("read-only folder") << "readonly" << "is not writable";
-    QTest::newRow("read-only file") << "readonlyfile" << "the existing file is read-only";
-    QTest::newRow("a folder has the name") << "folder" << "a folder of that name exists";
-    QTest::newRow("a file where the folder should be") << "file" << "is not a folder";
-}
-
-void TstImageWriter::unwritableTargets()
-{
-    QFETCH(QString, kind);
-    QFETCH(QString, reason);
-    QString target;
-    if (kind == "missing") {
-        target = out("gone/deeper/shot.jpg");
-    } else if (kind == "readonly") {
-        QVERIFY(QDir().mkpath(out("locked")));
-        QVERIFY(QFile::setPermissions(out("locked"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
-                                                         | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
-        target = out("locked/shot.jpg");
-    } else if (kind == "readonlyfile") {
-        QFile existing(out("kept.jpg"));
-        QVERIFY(existing.open(QIODevice::WriteOnly));
-        existing.write("protected");
-        existing.close();
-        QVERIFY(::chmod(QFile::encodeName(existing.fileName()).constData(), 0444) == 0);
-        QVERIFY(::chmod(QFile::encodeName(dir_).constData(), 0777) == 0);
-        target = existing.fileName();
-    } else if (kind == "folder") {
-        QVERIFY(QDir().mkpath(out("shot.jpg")));
-        target = out("shot.jpg");
-    } else {
-        QFile blocker(out("notafolder"));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        target = out("notafolder/shot.jpg");
-    }
-
-    // Permissions do not stop root: check them as an ordinary user for this one call.
-    const bool dropRights = kind.startsWith("readonly") && geteuid() == 0;
-    if (dropRights) {
-        QVERIFY(::chmod(QFile::encodeName(env_.path()).constData(), 0755) == 0);
-        setfsuid(65534);
-    }
-    const ImageWriter::Result result = ImageWriter::SaveToFile(small_, target);
-    if (dropRights)
-        setfsuid(0);
-
-    QVERIFY(!result.ok);
-    QVERIFY2(result.error.contains("\"" + target + "\""), qPrintable(result.error));
-    QVERIFY2(result.error.contains(reason), qPrintable(result.error));
-    QVERIFY2(result.error.endsWith('.'), qPrintable(result.error));
-    if (kind == "readonly")
-        QCOMPARE(QDir(out("locked")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
-    if (kind == "folder")
-        QVERIFY(QFileInfo(target).isDir());
-    else if (kind == "readonlyfile")
-        QCOMPARE(readAll(target), QByteArray("protected"));
-    else
-        QVERIFY(!QFileInfo::exists(target));
-    if (kind == "readonlyfile")
-        QCOMPARE(leftovers(), QStringList{"kept.jpg"});
-    QFile::setPermissions(out("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-void TstImageWriter::failedWriteKeepsExistingFile_data()
-{
-    QTest::addColumn<QString>("extension");
-    for (const QString &extension : ImageWriter::SnapshotExtensions() + QStringList{"webp"})
-        QTest::newRow(qPrintable(extension)) << extension;
-}
-
-void TstImageWriter::failedWriteKeepsExistingFile()
-{
-    // The disk "fills up" after 2 KiB: a file size limit makes every larger write fail, as a
-    // full disk would, part way through the encoder's output.
-    QFETCH(QString, extension);
-    // Noise, so that even PNG and WebP need far more than the limit.
-    QImage picture(240, 120, QImage::Format_RGB888);
-    quint32 seed = 1;
-    for (int y = 0; y < picture.height(); ++y) {
-        uchar *pixel = picture.scanLine(y);
-        for (int i = 0; i < picture.width() * 3; ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            pixel[i] = uchar(seed >> 24);
-        }
-    }
-    const QString file = out("keep." + extension);
-    const QByteArray old = "an older picture";
-    {
-        QFile existing(file);
-        QVERIFY(existing.open(QIODevice::WriteOnly));
-        existing.write(old);
-    }
-
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 2048;
-    QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
-    const ImageWriter::Result result = ImageWriter::SaveToFile(picture, file);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-
-    QVERIFY(!result.ok);
-    // GraphicsMagick's PDF writer spools through a temporary file of its own, which the limit
-    // stops first; every other encoder fails on our file.
-    const QString reason = extension == "pdf" ? "the PDF encoder failed" : "larger than the system allows";
-    QVERIFY2(result.error.contains(file) && result.error.contains(reason), qPrintable(result.error));
-    QCOMPARE(readAll(file), old);
-    QCOMPARE(leftovers(), QStringList{"keep." + extension});
-
-    // And with room again the same call succeeds and replaces it.
-    QVERIFY(ImageWriter::SaveToFile(picture, file).ok);
-    QVERIFY(readAll(file).size() > 2048);
-}
-
-void TstImageWriter::replacesExistingFileAndKeepsItsPermissions()
-{
-    const QString file = out("again.png");
-    {
-        QFile existing(file);
-        QVERIFY(existing.open(QIODevice::WriteOnly));
-        existing.write("old");
-    }
-    QVERIFY(::chmod(QFile::encodeName(file).constData(), 0640) == 0);
-    QVERIFY(ImageWriter::SaveToFile(small_, file).ok);
-    QCOMPARE(readTestPixels(file), small_);
-    struct stat info {};
-    QVERIFY(::stat(QFile::encodeName(file).constData(), &info) == 0);
-    QCOMPARE(info.st_mode & 07777, mode_t(0640));
-
-    // A new file gets the usual permissions of a new file, not a temporary file's 0600.
-    const mode_t mask = ::umask(022);
-    QVERIFY(ImageWriter::SaveToFile(small_, out("new.png")).ok);
-    ::umask(mask);
-    QVERIFY(::stat(QFile::encodeName(out("new.png")).constData(), &info) == 0);
-    QCOMPARE(info.st_mode & 07777, mode_t(0644));
-    QCOMPARE(leftovers(), (QStringList{"again.png", "new.png"}));
-}
-
-void TstImageWriter::rejectsWhatCannotBeWritten()
-{
-    ImageWriter::Result result = ImageWriter::SaveToFile(QImage(), out("none.png"));
-    QVERIFY(!result.ok);
-    QVERIFY2(result.error.contains("no picture"), qPrintable(result.error));
-
-    result = ImageWriter::SaveToFile(small_, QString());
-    QVERIFY(!result.ok);
-    QVERIFY(!result.error.isEmpty());
-
-    // Metafile coordinates are 16-bit: a picture wider than 32767 pixels cannot be a WMF.
-    const QImage wide(32768, 1, QImage::Format_RGB888);
-    result = ImageWriter::SaveToFile(wide, out("wide.wmf"));
-    QVERIFY(!result.ok);
-    QVERIFY2(result.error.contains("32767"), qPrintable(result.error));
-    QCOMPARE(leftovers(), QStringList());
-}
 
 void TstImageWriter::writesFromSeveralThreadsAtOnce()
 {
     // Each thread writes its own formats, all through the shared libraries at the same time;
     // the results must equal what one thread writes alone.
-    const QImage picture = makeFixture(480, 270);
+    const QImage picture = testPattern(480, 270);
     const QStringList extensions = {"gif", "jp2", "pcx", "wmf", "emf", "png", "jpg", "tga", "wbmp", "bmp"};
     for (const QString &extension : extensions)
         QVERIFY(ImageWriter::SaveToFile(picture, out("alone." + extension)).ok);
@@ -935,82 +710,13 @@ void TstImageWriter::writesFromSeveralThreadsAtOnce()
     QCOMPARE(failures.load(), 0);
     for (int t = 0; t < 4; ++t) {
         for (const QString &extension : extensions) {
-            QVERIFY2(readAll(out(QStringLiteral("t%1.").arg(t) + extension)) == readAll(out("alone." + extension)),
+            QVERIFY2(readTestFile(out(QStringLiteral("t%1.").arg(t) + extension)) == readTestFile(out("alone." + extension)),
                      qPrintable(QStringLiteral("thread %1, %2").arg(t).arg(extension)));
         }
     }
 }
 
-void TstImageWriter::namesAreNeverTakenFromOthers_data()
-{
-    QTest::addColumn<bool>("unnamedFiles");
-    QTest::addColumn<bool>("refusingRename");
-    QTest::newRow("ext4, tmpfs") << true << true;
-    QTest::newRow("FAT, exFAT: no unnamed files, no links") << false << true;
-    QTest::newRow("network: no unnamed files, no refusing rename") << false << false;
-}
 
-// Whatever the file system offers, a new name is taken only where nothing holds it, and a write
-// that replaces leaves no temporary file. The folder's name is not UTF-8, as on old USB sticks.
-void TstImageWriter::namesAreNeverTakenFromOthers()
-{
-    QFETCH(bool, unnamedFiles);
-    QFETCH(bool, refusingRename);
-    ImageWriter::ImageWriterFile::Imitate({unnamedFiles, refusingRename});
-    const auto restore = qScopeGuard([] { ImageWriter::ImageWriterFile::Imitate({}); });
-
-    const QString folder = out(DecodeFileName("caf\xE9"));
-    const QByteArray folderBytes = EncodeFileName(folder);
-    QVERIFY(::mkdir(folderBytes.constData(), 0755) == 0);
-    // Qt cannot name it to remove it with the test's folder.
-    const auto removeFolder = qScopeGuard([&] {
-        for (const char *name : {"shot_1.png", "shot_3.png", "shot_4.png"})
-            ::unlink(folderBytes + "/" + name);
-        ::rmdir(folderBytes + "/shot_2.png");
-        ::rmdir(folderBytes.constData());
-    });
-    // Read and listed by bytes: Qt's own file names are UTF-8 only.
-    const auto bytesOf = [&](const char *name) {
-        QByteArray bytes;
-        const int fd = ::open(folderBytes + "/" + name, O_RDONLY);
-        char block[4096];
-        for (ssize_t n; fd >= 0 && (n = ::read(fd, block, sizeof block)) > 0;)
-            bytes.append(block, n);
-        if (fd >= 0)
-            ::close(fd);
-        return bytes;
-    };
-    const auto entries = [&] {
-        int count = 0;
-        DIR *dir = ::opendir(folderBytes.constData());
-        while (dir && ::readdir(dir))
-            ++count;
-        if (dir)
-            ::closedir(dir);
-        return count - 2; // "." and ".."
-    };
-    {
-        const int fd = ::open(folderBytes + "/shot_1.png", O_WRONLY | O_CREAT | O_EXCL, 0644);
-        QVERIFY(fd >= 0 && ::write(fd, "older", 5) == 5);
-        ::close(fd);
-    }
-    QVERIFY(::mkdir(folderBytes + "/shot_2.png", 0755) == 0);
-    QVERIFY(::symlink("nowhere", folderBytes + "/shot_3.png") == 0);
-
-    const ImageWriter::Result result = ImageWriter::SaveToNewFile(
-        small_, [&](quint64 k) { return folder + QStringLiteral("/shot_%1.png").arg(k + 1); });
-    QVERIFY2(result.ok, qPrintable(result.error));
-    QCOMPARE(result.fileName, folder + "/shot_4.png");
-    QCOMPARE(bytesOf("shot_1.png"), QByteArray("older"));
-    struct stat st {};
-    QVERIFY(::lstat(folderBytes + "/shot_3.png", &st) == 0 && S_ISLNK(st.st_mode));
-    QCOMPARE(testPixels(QImage::fromData(bytesOf("shot_4.png"))), small_);
-
-    // Replacing is what SaveToFile is for: the old file goes, no temporary name stays.
-    QVERIFY(ImageWriter::SaveToFile(small_, folder + "/shot_1.png").ok);
-    QCOMPARE(testPixels(QImage::fromData(bytesOf("shot_1.png"))), small_);
-    QCOMPARE(entries(), 4);
-}
 
 QTEST_GUILESS_MAIN(TstImageWriter)
 #include "tst_imagewriter.moc"

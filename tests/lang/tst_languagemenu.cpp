@@ -258,6 +258,7 @@ void TestLanguageMenu::switchKeepsTheOpenVideo()
     main->PositionSec = 5.0f;
     main->SeekToPosition();
     QCOMPARE(readFrameIndex(main->ImageEnView1->Bitmap()), 125);
+    QTRY_VERIFY_WITH_TIMEOUT(main->LabelFrame->text().startsWith("Frame 125 "), 10000);
     main->CopyPictureClick();
     QCOMPARE(main->StatusBar1->text(), "Copied to the clipboard");
     if (playing)
@@ -277,6 +278,9 @@ void TestLanguageMenu::switchKeepsTheOpenVideo()
         QCOMPARE(main->DShow->State(), VideoGraph::gsPaused);
         QCOMPARE(main->PositionSec, 5.0f);
         QCOMPARE(readFrameIndex(main->ImageEnView1->Bitmap()), 125);
+        // The frame's label is in the status bar too: it speaks the new language at once.
+        QVERIFY2(main->LabelFrame->text().startsWith(QString::fromUtf8("Кадр 125 ")),
+                 qPrintable(main->LabelFrame->text()));
     }
 }
 

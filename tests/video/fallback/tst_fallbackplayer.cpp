@@ -312,7 +312,7 @@ private slots:
         QVERIFY(timer.elapsed() < kOpenLimitMs);
         QVERIFY(!player.IsOpen());
         if (code != 0)
-            QCOMPARE(player.Error(), code);
+            QVERIFY2(player.Error() == code, qPrintable(QStringLiteral("error %1: %2").arg(player.Error()).arg(player.ErrorMessage())));
         else
             QVERIFY(player.Error() != 0);
         const QString message = player.ErrorMessage();

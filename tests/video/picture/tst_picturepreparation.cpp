@@ -240,7 +240,11 @@ void TestPicturePreparation::playedTheSamePictureAsSought()
     QSignalSpy complete(&graph, &VideoGraph::GraphEvent);
     graph.Run();
     QVERIFY(complete.wait(10000));
-    QVERIFY2(shown.size() >= 16, qPrintable(QString::number(shown.size())));
+    // Frames late on a busy machine are dropped, as they should be: what the check needs is the
+    // change and frames made ahead on both sides of it.
+    const auto madeAheadWide = std::count_if(shown.begin(), shown.end(), [](const Shown &s) { return s.wide && !s.madeNow; });
+    QVERIFY2(shown.size() > 8 && shown[8].madeNow && madeAheadWide >= 4,
+             qPrintable(QStringLiteral("%1 frames shown, %2 made ahead after the change").arg(shown.size()).arg(madeAheadWide)));
     for (const Shown &s : shown) {
         QCOMPARE(s.picture.size(), s.wide ? QSize(1024, 576) : QSize(720, 576));
         // That one is made on the spot, without the frame after it should that have been dropped

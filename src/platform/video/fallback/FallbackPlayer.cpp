@@ -318,6 +318,13 @@ bool FallbackPlayer::Open()
             return finish(false);
         }
         if (player->error() != QMediaPlayer::NoError) {
+            // Without an audio device nothing takes the sound, and a file of sound alone stops
+            // with a stream error, sometimes before it reports itself loaded: it still holds no
+            // picture, which is what the user needs to hear.
+            if (player->hasAudio() && !player->hasVideo()) {
+                d->fail(FallbackError::NoVideo);
+                return finish(false);
+            }
             d->fail(int(player->error()), player->errorString());
             return finish(false);
         }
