@@ -75,7 +75,7 @@ void TForm_Tessarine::KeepReportsOffTheLabel()
     const QString text = LabelFrame->text();
     const int room = text.isEmpty() ? 0 : LabelFrame->fontMetrics().horizontalAdvance(text) + kLabelGap;
     const int right = StatusBar1->width() - LabelFrame->geometry().right() + room;
-    StatusBar1->setContentsMargins(0, 0, text.isEmpty() ? 0 : std::max(0, right), 0);
+    StatusBar1->SetRightReserve(text.isEmpty() ? 0 : right);
 }
 
 void TForm_Tessarine::VideoChanged()

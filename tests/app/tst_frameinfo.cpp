@@ -140,9 +140,12 @@ void TestFrameInfo::longReportStopsShortOfTheLabel()
     const QRect label = w_->LabelFrame->geometry().translated(-w_->StatusBar1->pos());
     const int textLeft = label.right() - w_->LabelFrame->fontMetrics().horizontalAdvance(w_->LabelFrame->text());
     const QRgb background = w_->StatusBar1->Color().rgb();
+    const int bottom = panel.height() - 1;
     for (int x = textLeft; x <= label.right(); ++x) {
         for (int y = 3; y < panel.height() - 3; ++y)
             QVERIFY2(panel.pixel(x, y) == background, qPrintable(QString("report drawn at %1,%2").arg(x).arg(y)));
+        // The panel's bevel still runs along the whole bar.
+        QCOMPARE(panel.pixel(x, bottom), panel.pixel(5, bottom));
     }
 }
 
