@@ -286,6 +286,7 @@ private:
     void buildDesktopKeys();
     void buildContactSheet();
     void PlaceFrameInfo(const QRect &statusBar);
+    void KeepReportsOffTheLabel();
     // After a video is opened: forgets what belonged to the one before, reads the new one's
     // frame table off the UI thread and looks for its black bars when they are to be cut.
     void VideoChanged();

@@ -31,6 +31,8 @@ namespace {
 constexpr int kPlayingInterval = 100;
 // Room for "Frame 9999999  99:59:59.999  damaged in the file" in any of the languages.
 constexpr int kLabelWidth = 460;
+// Between the end of a report and the label's text.
+constexpr int kLabelGap = 16;
 // A frame start the graph reports is matched with the table's entry up to this far before it
 // (half a millisecond, far below any frame's length): both come from the same timestamps, but
 // may be rounded apart.
@@ -64,6 +66,16 @@ void TForm_Tessarine::PlaceFrameInfo(const QRect &statusBar)
     LabelFrame->setFont(StatusBar1->font());
     LabelFrame->setGeometry(statusBar.adjusted(std::max(0, statusBar.width() - kLabelWidth), 1, -8, -1));
     LabelFrame->raise();
+    KeepReportsOffTheLabel();
+}
+
+void TForm_Tessarine::KeepReportsOffTheLabel()
+{
+    // The panel's own text (a saved file's whole path, say) is cut where the label's begins.
+    const QString text = LabelFrame->text();
+    const int room = text.isEmpty() ? 0 : LabelFrame->fontMetrics().horizontalAdvance(text) + kLabelGap;
+    const int right = StatusBar1->width() - LabelFrame->geometry().right() + room;
+    StatusBar1->SetRightReserve(text.isEmpty() ? 0 : right);
 }
 
 void TForm_Tessarine::VideoChanged()
@@ -108,6 +120,7 @@ void TForm_Tessarine::RefreshFrameInfo()
 {
     if (!VideoOpened || MediaPlayerMode || !DShow->GraphCreated()) {
         LabelFrame->clear();
+        KeepReportsOffTheLabel();
         return;
     }
     // While playing, a frame that comes too soon after the last one shown here is left to the
@@ -131,6 +144,7 @@ void TForm_Tessarine::RefreshFrameInfo()
     if (DShow->FrameDamaged())
         text += QStringLiteral("  ") + LangChanger1->TranslateMessage("damaged in the file");
     LabelFrame->setText(text);
+    KeepReportsOffTheLabel();
 }
 
 SnapNameFields TForm_Tessarine::SnapshotNameFields()

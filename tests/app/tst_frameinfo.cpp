@@ -7,6 +7,7 @@
 #include "TestEnv.h"
 #include "TestWindow.h"
 #include "app/MainWindow.h"
+#include "platform/controls/StatusPanel.h"
 #include "platform/editing/ImageView.h"
 #include "platform/video/playback/VideoGraph.h"
 #include "settings/GoToFrameDialog.h"
@@ -48,6 +49,7 @@ private slots:
     void goToFrameTakesAnIndex();
     void playingKeepsTheLabelGoing();
     void damagedFrameIsSaidToBe();
+    void longReportStopsShortOfTheLabel();
     void templateNamesAutomaticSnapshots();
 
 private:
@@ -126,6 +128,25 @@ void TestFrameInfo::goToFrameTakesAnIndex()
     QCOMPARE(readFrameIndex(w_->ImageEnView1->Bitmap()), frame);
     QCOMPARE(w_->LabelFrame->text(), label(frame, ms));
     QCOMPARE(w_->DShow->State(), VideoGraph::gsPaused);
+}
+
+// A report as long as the status bar is cut before the frame's label, never drawn beneath it.
+void TestFrameInfo::longReportStopsShortOfTheLabel()
+{
+    openPaused("vfr.mkv");
+    QTRY_VERIFY(!w_->LabelFrame->text().isEmpty());
+    w_->StatusBar1->setText(QString(400, QChar('W')));
+    const QImage panel = w_->StatusBar1->grab().toImage();
+    const QRect label = w_->LabelFrame->geometry().translated(-w_->StatusBar1->pos());
+    const int textLeft = label.right() - w_->LabelFrame->fontMetrics().horizontalAdvance(w_->LabelFrame->text());
+    const QRgb background = w_->StatusBar1->Color().rgb();
+    const int bottom = panel.height() - 1;
+    for (int x = textLeft; x <= label.right(); ++x) {
+        for (int y = 3; y < panel.height() - 3; ++y)
+            QVERIFY2(panel.pixel(x, y) == background, qPrintable(QString("report drawn at %1,%2").arg(x).arg(y)));
+        // The panel's bevel still runs along the whole bar.
+        QCOMPARE(panel.pixel(x, bottom), panel.pixel(5, bottom));
+    }
 }
 
 // A frame the decoder patched up says so beside its time; the sound one after it does not.

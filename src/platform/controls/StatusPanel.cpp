@@ -1,6 +1,9 @@
 #include "platform/controls/StatusPanel.h"
 
 #include <QPainter>
+#include <QStyle>
+
+#include <algorithm>
 
 StatusPanel::StatusPanel(QWidget *parent) : QLabel(parent)
 {
@@ -22,8 +25,22 @@ void StatusPanel::SetColor(const QColor &color)
     update();
 }
 
-void StatusPanel::paintEvent(QPaintEvent *event)
+void StatusPanel::SetRightReserve(int pixels)
 {
-    QPainter(this).fillRect(rect(), Color());
-    QLabel::paintEvent(event);
+    pixels = std::max(0, pixels);
+    if (pixels == rightReserve_)
+        return;
+    rightReserve_ = pixels;
+    update();
+}
+
+void StatusPanel::paintEvent(QPaintEvent *)
+{
+    // Painted here rather than by QLabel, whose text would run on under the reserved end.
+    QPainter painter(this);
+    painter.fillRect(rect(), Color());
+    drawFrame(&painter);
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin() - rightReserve_, -margin());
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, area.width()));
+    style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
 }

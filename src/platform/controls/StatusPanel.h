@@ -12,10 +12,14 @@ public:
     // The colour the panel shows now.
     QColor Color() const;
     void SetColor(const QColor &color);
+    // Pixels at the right end kept clear of the text (for a label laid over them); a text too
+    // long for the rest ends in an ellipsis there. 0 by default.
+    void SetRightReserve(int pixels);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QColor color_; // invalid: the palette's button face
+    int rightReserve_ = 0;
 };

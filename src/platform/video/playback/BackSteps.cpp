@@ -141,6 +141,24 @@ void VideoGraphPrivate::refillBackSteps(std::unique_lock<std::mutex> &lock)
         wantRefill();
 }
 
+bool VideoGraphPrivate::queueFirstFrame()
+{
+    if (audio)
+        return false; // its sound is flushed to the frame by the seek
+    AVFrame *first = takeSpare();
+    if (!source->takeFirstFrame(first) || interlaceJudge.wants(first)) {
+        recycle(first);
+        return false;
+    }
+    queue.push_back(describe(first));
+    currentEnd = queue.back().start;
+    endOfStream = false;
+    contiguous = false;
+    // Like the source after stepping back: what it reads next does not follow on from the queue.
+    sourceAside = true;
+    return true;
+}
+
 bool VideoGraphPrivate::resumeSource(std::unique_lock<std::mutex> &lock, quint64 serial)
 {
     if (!sourceAside)

@@ -8,6 +8,13 @@
 void VideoGraphPrivate::runPresenter()
 {
     std::unique_lock lock(m);
+    const auto present = [this] {
+        showFront();
+        // What is queued follows on from the frame just shown, as decoded.
+        contiguous = true;
+        cvWorker.notify_one();
+        cvPicturer.notify_one();
+    };
     while (!quit) {
         if (state != VideoGraph::gsRunning || seekDone != seekRequested) {
             cvPresenter.wait(lock);
@@ -18,6 +25,13 @@ void VideoGraphPrivate::runPresenter()
             // slowest at the start, and would fall behind a running clock together.
             const bool queueFull = endOfStream || queue.size() >= kQueueFrames;
             if (!queueFull || (makesPicturesAhead() && (!prerolled() || !picturesWarmed))) {
+                // The frame due on the stopped clock (the first of a file just opened) is shown as
+                // soon as its picture is made: only the frames after it wait for the clock.
+                if (!queue.empty() && queue.front().start <= clock.at(SteadyClock::now())
+                    && (!makesPicturesAhead() || pictureMade(queue.front().ready))) {
+                    present();
+                    continue;
+                }
                 cvPresenter.wait(lock);
                 continue;
             }
@@ -72,11 +86,7 @@ void VideoGraphPrivate::runPresenter()
                 cvPresenter.wait(lock);
             continue;
         }
-        showFront();
-        // What is queued follows on from the frame just shown, as decoded.
-        contiguous = true;
-        cvWorker.notify_one();
-        cvPicturer.notify_one();
+        present();
     }
 }
 

@@ -525,7 +525,7 @@ void VideoGraph::Connect()
         d->clock = PlaybackClock();
         d->seekRequested = d->seekStarted = d->seekDone = 0;
         // Start at the first frame, queued rather than shown: a new graph shows nothing yet.
-        if (d->decodeAhead)
+        if (d->decodeAhead && !d->queueFirstFrame())
             d->requestSeek(0, false);
     }
     d->clockOrigin = d->source->originRel();

@@ -333,6 +333,11 @@ public:
         show(front.frame, front.start, front.end, std::move(front.ready));
     }
 
+    // Queues the frame the source decoded while opening as the seek to the start would, the
+    // source set aside until the frames after it are wanted; false (nothing changed) when the
+    // source kept none or the seek has more to do (flushing sound, pairing an interlaced frame
+    // with its successor). Before the threads start.
+    bool queueFirstFrame();
     void runDecoder();
     void runPresenter();
     void runPicturer();

@@ -93,3 +93,24 @@ void MediaSource::dropHeld()
     held_.clear();
     ready_.clear();
 }
+
+void MediaSource::keepFirstFrame(FramePtr frame)
+{
+    // A stream that starts on pictures that are not keyframes, or damaged ones, or whose times
+    // are made up or shifted, gives its first frame otherwise after a seek to the start.
+    if (frame->key_frame && frame->pict_type == AV_PICTURE_TYPE_I && !frame->decode_error_flags
+        && !(frame->flags & AV_FRAME_FLAG_CORRUPT) && !countFromB() && packetToFrameOffset_ == 0
+        && frame->best_effort_timestamp == originTs_) {
+        frame->pts = originTs_;
+        firstFrame_ = std::move(frame);
+    }
+}
+
+bool MediaSource::takeFirstFrame(AVFrame *out)
+{
+    if (!firstFrame_)
+        return false;
+    av_frame_move_ref(out, firstFrame_.get());
+    firstFrame_.reset();
+    return true;
+}

@@ -311,6 +311,7 @@ bool MediaSource::probeStart()
     packetToFrameOffset_ = firstPacketTs != AV_NOPTS_VALUE ? ts - firstPacketTs : 0;
     width_ = frame->width;
     height_ = frame->height;
+    keepFirstFrame(std::move(frame));
     return width_ > 0 && height_ > 0;
 }
 
@@ -669,6 +670,7 @@ int64_t MediaSource::HairRel(int64_t targetRel, int64_t frameDurationRel)
 bool MediaSource::seek(int64_t targetRel, AVFrame *answer, AVFrame *next, bool exact)
 {
     seekAttempts_ = 0;
+    firstFrame_.reset();
     const int64_t clamped = clampTarget(targetRel);
     const int64_t tgt =
         originTs_ + av_rescale_q_rnd(clamped + (exact ? 0 : hairRel(clamped)), kRelBase, timeBase_, AV_ROUND_DOWN);

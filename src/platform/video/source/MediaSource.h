@@ -81,6 +81,12 @@ public:
     // single-precision seconds (a time typed on a command line).
     bool seek(int64_t targetRel, AVFrame *answer, AVFrame *next, bool exact = false);
 
+    // The first frame, as seek(0) gives it, when open() decoded it on the way and it is a clean
+    // keyframe timed by its own timestamp (so that a seek to the start lands on it too); once,
+    // and only before the next seek. The source's read position is elsewhere: seek before
+    // reading on. Spares a 2160p decoder's first frame being decoded twice.
+    bool takeFirstFrame(AVFrame *out);
+
     // The start of every frame in display order, relative, read once through the file from its
     // start: from the packets' presentation times when every video packet carries one, else by
     // decoding. Leaves the source positioned nowhere in particular (seek before reading on).
@@ -193,5 +199,7 @@ private:
     using FramePtr = std::unique_ptr<AVFrame, AVFrameDeleter>;
     std::deque<FramePtr> held_;  // decoded, waiting for a frame with a time
     std::deque<FramePtr> ready_; // timed, not handed out yet
+    FramePtr firstFrame_;        // decoded while opening, for takeFirstFrame
+    void keepFirstFrame(FramePtr frame);
     std::deque<std::unique_ptr<AVPacket, AVPacketDeleter>> lookedAhead_; // read, not decoded yet
 };
