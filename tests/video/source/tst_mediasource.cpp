@@ -26,7 +26,8 @@ private slots:
     }
 
     // This MXF's frames are timed by counting on from its B pictures, so every seek opens the
-    // file again; with the file renamed that fails, call after call, without a crash.
+    // file again; with the file renamed that fails, and the source goes on with the input it
+    // has open.
     void fileGoneWhileOpen()
     {
         TestEnv env;
@@ -44,7 +45,8 @@ private slots:
         QVERIFY(!source.seek(0, answer, next));
         QVERIFY(!source.seek(source.durationRel() / 2, answer, next));
         std::vector<int64_t> starts;
-        QVERIFY(!source.frameStarts(starts));
+        QVERIFY(source.frameStarts(starts));
+        QCOMPARE(starts.size(), size_t(200));
     }
 
     void stoppedSourceFailsEveryCall()
