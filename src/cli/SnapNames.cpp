@@ -1,4 +1,5 @@
 #include "cli/SnapNames.h"
+#include "cli/SnapTime.h"
 
 #include "snapshot/SnapshotOutput.h"
 
@@ -68,12 +69,8 @@ bool SnapNames::TemplateNeedsFrameTimes(const QString &nameTemplate)
 
 QString SnapNames::TimeForName(qint64 units)
 {
-    const qint64 ms = std::max<qint64>(0, units) / 10'000;
-    return QStringLiteral("%1-%2-%3.%4")
-        .arg(ms / 3'600'000)
-        .arg(ms / 60'000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
-        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    // The snapshot's time as everywhere else, with the colons no FAT or Windows name may hold.
+    return QString::fromStdString(SnapTime::FormatSnapTime(units)).replace(QLatin1Char(':'), QLatin1Char('-'));
 }
 
 QString SnapNames::Expand(const QString &nameTemplate, const SnapNameFields &fields)
