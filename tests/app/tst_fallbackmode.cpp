@@ -74,7 +74,7 @@ class TestFallbackMode : public QObject {
     Q_OBJECT
     TestEnv env_; // before the window: it loads the settings while it is built
     QTemporaryDir dir_;
-    QString clip_;     // kFallbackClipGraph with sound
+    QString clip_;     // a copy of the fallback clip, with sound
     QString notVideo_; // a text file named .avi
     QString pipe_;     // a named pipe called .avi that nobody writes to
     TForm_Tessarine *window_ = nullptr;
@@ -100,9 +100,8 @@ private slots:
     {
         QVERIFY(dir_.isValid());
         clip_ = dir_.filePath("short.avi");
+        QVERIFY(QFile::copy(fixturePath("fallback.avi"), clip_));
         notVideo_ = dir_.filePath("notvideo.avi");
-        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", kFallbackClipGraph, "-f", "lavfi", "-i", "sine=f=440:d=0.6", "-c:v", "mpeg4",
-                           "-q:v", "2", "-c:a", "pcm_s16le", "-shortest", clip_}));
         QFile text(notVideo_);
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("This is a text file, not a video.\n");

@@ -4,10 +4,6 @@
 
 #include <QtTest>
 
-const char *const kFallbackClipGraph =
-    "color=c=blue:s=640x480:r=25:d=0.6,drawbox=x=0:y=0:w=320:h=240:color=red:t=fill[bg];"
-    "color=c=white:s=40x40:r=25:d=0.6[sq];[bg][sq]overlay=x=40+1000*t:y=360[out0]";
-
 int fallbackClipFrame(const QImage &picture)
 {
     if (picture.size() != QSize(640, 480))

@@ -58,7 +58,7 @@ class TestFallbackPlayer : public QObject {
     Q_OBJECT
     TestEnv env_;
     QTemporaryDir dir_;
-    QString clip_;      // kFallbackClipGraph with sound
+    QString clip_;      // a copy of the fallback clip, with sound, linked under the name below
     QString turned_;    // the same picture stored a quarter turn clockwise, flagged to be turned back
     QString notVideo_;  // a text file named .avi
     QString soundOnly_; // plays, but has no picture
@@ -73,16 +73,10 @@ private slots:
     {
         QVERIFY(dir_.isValid());
         clip_ = dir_.filePath("short.avi");
+        QVERIFY(QFile::copy(fixturePath("fallback.avi"), clip_));
         notVideo_ = dir_.filePath("notvideo.avi");
-        soundOnly_ = dir_.filePath("sound.wav");
-        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", kFallbackClipGraph, "-f", "lavfi", "-i", "sine=f=440:d=0.6", "-c:v", "mpeg4",
-                           "-q:v", "2", "-c:a", "pcm_s16le", "-shortest", clip_}));
-        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "sine=f=440:d=0.6", soundOnly_}));
-        const QString stored = dir_.filePath("stored.mp4");
-        turned_ = dir_.filePath("turned.mp4");
-        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", kFallbackClipGraph, "-vf", "transpose=1", "-c:v", "libx264", "-crf", "18",
-                           "-pix_fmt", "yuv420p", stored}));
-        QVERIFY(runFfmpeg({"-i", stored, "-c", "copy", "-metadata:s:v:0", "rotate=90", turned_}));
+        soundOnly_ = fixturePath("fallback-sound.wav");
+        turned_ = fixturePath("fallback-turned.mp4");
         pipe_ = dir_.filePath("pipe.avi");
         QVERIFY(mkfifo(QFile::encodeName(pipe_).constData(), 0600) == 0);
         latin1Name_ = QFile::encodeName(dir_.path()) + "/caf\xE9.avi";
