@@ -17,6 +17,8 @@ class TestPreviewDecoder : public QObject {
 private slots:
     void keyframeAtOrBeforeTheTime_data();
     void keyframeAtOrBeforeTheTime();
+    void keyframeCarriesItsOwnTime_data();
+    void keyframeCarriesItsOwnTime();
     void spanOfAKeyframeComesFromTheCache();
     void fileWithoutPicturesAnswersNothing();
     void exactFrameFollowsTheKeyframe_data();
@@ -58,6 +60,31 @@ void TestPreviewDecoder::keyframeAtOrBeforeTheTime()
         // by the reordering of the B-frames (two here, so three frames) at most.
         QVERIFY2(qAbs(args.at(2).toLongLong() - shown * (kSecond / 25)) <= 3 * kSecond / 25,
                  qPrintable(QString("frame %1 at %2").arg(shown).arg(args.at(2).toLongLong())));
+    }
+}
+
+void TestPreviewDecoder::keyframeCarriesItsOwnTime_data()
+{
+    QTest::addColumn<QString>("file");
+    // Keyframes with and without presentation times among pictures that carry theirs.
+    QTest::newRow("mpg") << "clip.mpg";
+    QTest::newRow("mpg from two encoder threads") << "clip-2threads.mpg";
+    QTest::newRow("mp4") << "clip.mp4";
+}
+
+void TestPreviewDecoder::keyframeCarriesItsOwnTime()
+{
+    // A keyframe labelled with another frame's time passes for the exact frame there.
+    QFETCH(QString, file);
+    PreviewDecoder decoder;
+    QSignalSpy ready(&decoder, &PreviewDecoder::Ready);
+    for (int frame = 1; frame < 200; frame += 9) {
+        ready.clear();
+        decoder.Request(fixturePath(file), frame * kSecond / 25 + kSecond / 100);
+        QVERIFY(ready.wait(10000));
+        const int shown = readFrameIndex(ready.first().at(3).value<QImage>());
+        QVERIFY2(ready.first().at(2).toLongLong() == shown * kSecond / 25,
+                 qPrintable(QString("frame %1 for %2 labelled %3").arg(shown).arg(frame).arg(ready.first().at(2).toLongLong())));
     }
 }
 
@@ -105,6 +132,7 @@ void TestPreviewDecoder::exactFrameFollowsTheKeyframe_data()
     QTest::newRow("mp4 with B-frames") << "clip.mp4";
     QTest::newRow("avi") << "clip.avi";
     QTest::newRow("mpg") << "clip.mpg";
+    QTest::newRow("mpg from two encoder threads") << "clip-2threads.mpg";
 }
 
 void TestPreviewDecoder::exactFrameFollowsTheKeyframe()
@@ -119,7 +147,7 @@ void TestPreviewDecoder::exactFrameFollowsTheKeyframe()
     decoder.Request(fixturePath(file), at);
     QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 2, 10000);
     const int key = readFrameIndex(ready.at(0).at(3).value<QImage>());
-    QVERIFY2(key != 55 && (key == 48 || (file == "clip.mpg" && key == 60)), qPrintable(QString::number(key)));
+    QVERIFY2(key != 55 && (key == 48 || (file.endsWith(".mpg") && key == 60)), qPrintable(QString::number(key)));
     QCOMPARE(readFrameIndex(ready.at(1).at(3).value<QImage>()), 55);
     QCOMPARE(ready.at(1).at(1).toLongLong(), at);
     QCOMPARE(ready.at(1).at(2).toLongLong(), 55 * kSecond / 25);

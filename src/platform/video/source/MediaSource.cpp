@@ -735,6 +735,8 @@ bool MediaSource::keyframeFrom(int64_t from, int64_t tgt, AVFrame *out)
     // Demuxers seek coarsely (ASF to the second): the last keyframe up to the target is found by
     // reading on, and only it is decoded. Past the target the first keyframe will do.
     std::unique_ptr<AVPacket, AVPacketDeleter> key(av_packet_alloc());
+    bool timedPackets = false;
+    int keysPassed = 0; // read before the one kept
     const int64_t startPos = bytePos(fmt_);
     while (!(abort_ && abort_->load(std::memory_order_relaxed)) && bytePos(fmt_) - startPos <= kFirstFrameMaxBytes) {
         if (av_read_frame(fmt_, pkt_) < 0)
@@ -744,7 +746,9 @@ bool MediaSource::keyframeFrom(int64_t from, int64_t tgt, AVFrame *out)
             const bool past = t != AV_NOPTS_VALUE && t > tgt;
             if (past && key->data)
                 break;
+            timedPackets = timedPackets || pkt_->pts != AV_NOPTS_VALUE;
             if (pkt_->flags & AV_PKT_FLAG_KEY) {
+                keysPassed += key->data ? 1 : 0;
                 av_packet_unref(key.get());
                 av_packet_move_ref(key.get(), pkt_);
                 if (past)
@@ -754,7 +758,12 @@ bool MediaSource::keyframeFrom(int64_t from, int64_t tgt, AVFrame *out)
         av_packet_unref(pkt_);
     }
     av_packet_unref(pkt_);
-    if (key->data && avcodec_send_packet(vdec_, key.get()) >= 0) {
+    // A keyframe without a presentation time among packets that carry theirs (MPEG program
+    // streams stamp only some pictures): its decoding time was made up by the demuxer, counted on
+    // from the packets read since the seek, and is no presentation time, not even offset by a
+    // fixed lag. Decoded from the seek point it is timed as every other frame is.
+    const bool timeUnknown = timedPackets && key->pts == AV_NOPTS_VALUE;
+    if (key->data && !timeUnknown && avcodec_send_packet(vdec_, key.get()) >= 0) {
         // Drained at once: the decoder would otherwise hold the picture back for reordering.
         avcodec_send_packet(vdec_, nullptr);
         const bool got = avcodec_receive_frame(vdec_, out) == 0;
@@ -769,7 +778,9 @@ bool MediaSource::keyframeFrom(int64_t from, int64_t tgt, AVFrame *out)
         av_frame_unref(out);
     }
     // Keyframe flags that do not sit on the picture (MPEG program streams): decode from the seek
-    // point up to the first keyframe that comes out.
+    // point up to the first keyframe that comes out; a keyframe found above but not timed, up to
+    // that one.
+    int keysToPass = timeUnknown ? keysPassed : 0;
     if (!position())
         return false;
     // Only pictures others refer to are needed on the way, unless the B pictures are what tells
@@ -778,7 +789,7 @@ bool MediaSource::keyframeFrom(int64_t from, int64_t tgt, AVFrame *out)
     const int64_t startAgain = bytePos(fmt_);
     bool found = false;
     while (!found && bytePos(fmt_) - startAgain <= kFirstFrameMaxBytes && nextFrame(out, {})) {
-        found = out->key_frame || out->pict_type == AV_PICTURE_TYPE_I;
+        found = (out->key_frame || out->pict_type == AV_PICTURE_TYPE_I) && keysToPass-- == 0;
         if (!found)
             av_frame_unref(out);
     }
