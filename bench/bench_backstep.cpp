@@ -5,18 +5,14 @@
 // the frame before the last one. The peers take 12 steps (each one a trip back to the keyframe).
 // The three run in turns, three times each, and the medians count.
 #include "BenchCommon.h"
+#include "MpvIpc.h"
 #include "platform/video/playback/VideoGraph.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalSocket>
-#include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <cstdio>
@@ -73,22 +69,13 @@ Run ours(const QString &path, bool perStepSeek)
 class Mpv {
 public:
     explicit Mpv(const QString &path)
+        : ipc_({"--vo=null", "--no-audio", "--pause", "--hr-seek=yes", "--really-quiet", path})
     {
-        socketPath_ = dir_.path() + "/mpv.sock";
-        process_.start("mpv", {"--no-config", "--vo=null", "--no-audio", "--pause", "--hr-seek=yes", "--really-quiet",
-                               "--input-ipc-server=" + socketPath_, path});
-        if (!process_.waitForStarted(5000))
-            return;
-        for (int i = 0; i < 200 && socket_.state() != QLocalSocket::ConnectedState; ++i) {
-            QThread::msleep(25);
-            socket_.connectToServer(socketPath_);
-            socket_.waitForConnected(100);
-        }
         // An exact seek, waited for: stepping back while mpv still settles on its first frame
         // lands elsewhere.
-        ok_ = socket_.state() == QLocalSocket::ConnectedState && waitForTime(0);
+        ok_ = ipc_.connected() && waitForTime(0);
         if (ok_) {
-            send({"seek", QString::number(double(kFrom) / kFps + 0.001, 'f', 3), "absolute+exact"});
+            ipc_.send({"seek", QString::number(double(kFrom) / kFps + 0.001, 'f', 3), "absolute+exact"});
             ok_ = waitForTime(double(kFrom) / kFps);
             QThread::msleep(300);
             while (!read().empty()) {
@@ -98,14 +85,6 @@ public:
             ok_ = ok_ && start_ >= 0;
         }
     }
-    ~Mpv()
-    {
-        if (socket_.state() == QLocalSocket::ConnectedState)
-            send({"quit"});
-        if (!process_.waitForFinished(3000))
-            process_.kill();
-        process_.waitForFinished(1000);
-    }
     bool ok() const { return ok_; }
     double start() const { return start_; }
 
@@ -114,7 +93,7 @@ public:
     bool stepBack(double seconds)
     {
         int seen = restarts_;
-        send({"frame-back-step"});
+        ipc_.send({"frame-back-step"});
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 20000) {
@@ -133,7 +112,7 @@ public:
     double timePos()
     {
         const int id = ++request_;
-        send({"get_property", "time-pos"}, id);
+        ipc_.send({"get_property", "time-pos"}, id);
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 10000)
@@ -144,30 +123,16 @@ public:
     }
 
 private:
-    void send(const QStringList &command, int id = 0)
-    {
-        QJsonObject o{{"command", QJsonArray::fromStringList(command)}};
-        if (id)
-            o.insert("request_id", id);
-        socket_.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + "\n");
-        socket_.flush();
-    }
     // The messages that have come, one at a time (the rest wait for the next call); counts the
     // restarts of playback (a seek or step done) among them.
     std::vector<QJsonObject> read()
     {
-        if (buffer_.indexOf('\n') < 0) {
-            socket_.waitForReadyRead(50);
-            buffer_ += socket_.readAll();
-        }
-        const qsizetype nl = buffer_.indexOf('\n');
-        if (nl < 0)
+        const auto o = ipc_.next(50);
+        if (!o)
             return {};
-        const QJsonObject o = QJsonDocument::fromJson(buffer_.left(nl)).object();
-        buffer_.remove(0, nl + 1);
-        if (o.value("event").toString() == "playback-restart")
+        if (o->value("event").toString() == "playback-restart")
             ++restarts_;
-        return {o};
+        return {*o};
     }
     bool waitForTime(double seconds)
     {
@@ -182,11 +147,7 @@ private:
         return false;
     }
 
-    QTemporaryDir dir_;
-    QString socketPath_;
-    QProcess process_;
-    QLocalSocket socket_;
-    QByteArray buffer_;
+    MpvIpc ipc_;
     double start_ = -1;
     int request_ = 0;
     int restarts_ = 0;

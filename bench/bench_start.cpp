@@ -8,19 +8,13 @@
 // bench_start trace: only our opens, four of each clip, each timed (for profiling);
 // BENCH_START_TRACE=1 prints every round's pair of figures.
 #include "BenchCommon.h"
+#include "MpvIpc.h"
 #include "platform/video/playback/VideoGraph.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QLocalSocket>
-#include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdio>
 
@@ -52,75 +46,40 @@ double ours(const QString &path)
 // mpv, idle, loading files on request.
 class Mpv {
 public:
-    Mpv()
-    {
-        const QString socketPath = dir_.path() + "/mpv.sock";
-        process_.start("mpv", {"--no-config", "--idle=yes", "--vo=null", "--no-audio", "--pause", "--really-quiet",
-                               "--input-ipc-server=" + socketPath});
-        if (!process_.waitForStarted(5000))
-            return;
-        for (int i = 0; i < 200 && socket_.state() != QLocalSocket::ConnectedState; ++i) {
-            QThread::msleep(25);
-            socket_.connectToServer(socketPath);
-            socket_.waitForConnected(100);
-        }
-    }
-    ~Mpv()
-    {
-        if (socket_.state() == QLocalSocket::ConnectedState)
-            send({"quit"});
-        if (!process_.waitForFinished(3000))
-            process_.kill();
-        process_.waitForFinished(1000);
-    }
-    bool ok() const { return socket_.state() == QLocalSocket::ConnectedState; }
+    Mpv() : ipc_({"--idle=yes", "--vo=null", "--no-audio", "--pause", "--really-quiet"}) {}
+    bool ok() const { return ipc_.connected(); }
 
     // Milliseconds from asking mpv to load the file to its first frame ready; -1 on failure.
     double open(const QString &path)
     {
-        buffer_.clear();
-        socket_.readAll();
+        ipc_.discard();
         const double start = Bench::nowMs();
-        send({"loadfile", path});
+        ipc_.send({"loadfile", path});
         const bool restarted = waitFor("playback-restart");
         const double ms = Bench::nowMs() - start;
-        send({"stop"});
+        ipc_.send({"stop"});
         waitFor("idle");
         return restarted ? ms : -1;
     }
 
 private:
-    void send(const QStringList &command)
-    {
-        socket_.write(QJsonDocument(QJsonObject{{"command", QJsonArray::fromStringList(command)}})
-                          .toJson(QJsonDocument::Compact) +
-                      "\n");
-        socket_.flush();
-    }
     bool waitFor(const QString &event)
     {
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 10000) {
-            qsizetype nl;
-            while ((nl = buffer_.indexOf('\n')) >= 0) {
-                const QJsonObject o = QJsonDocument::fromJson(buffer_.left(nl)).object();
-                buffer_.remove(0, nl + 1);
-                if (o.value("event").toString() == event)
-                    return true;
-                if (o.value("event").toString() == "end-file" && o.value("reason").toString() == "error")
-                    return false;
-            }
-            socket_.waitForReadyRead(20);
-            buffer_ += socket_.readAll();
+            const auto o = ipc_.next(20);
+            if (!o)
+                continue;
+            if (o->value("event").toString() == event)
+                return true;
+            if (o->value("event").toString() == "end-file" && o->value("reason").toString() == "error")
+                return false;
         }
         return false;
     }
 
-    QTemporaryDir dir_;
-    QProcess process_;
-    QLocalSocket socket_;
-    QByteArray buffer_;
+    MpvIpc ipc_;
 };
 
 } // namespace

@@ -229,7 +229,7 @@ bool AddTiffTags(QByteArray &tiff, const QByteArray &xmp, const QString &softwar
     if (!software.isEmpty())
         addValue(305, 2, softwareText); // ASCII
     if (!xmp.isEmpty())
-        addValue(700, 1, xmp); // BYTE, as the XMP specification stores it
+        addValue(700, 1, xmp); // BYTE: the type TIFF readers expect of the XMP tag
     if (!icc.isEmpty())
         addValue(34675, 7, icc); // UNDEFINED
     std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.tag < b.tag; });
