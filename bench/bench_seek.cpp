@@ -306,7 +306,8 @@ void benchIndexless(const QString &name, const QString &indexedName)
     const double ratio = Bench::median(ours.ms) / Bench::median(floor.ms);
     Bench::row("seek " + name + " median, p95", ours.text() + QStringLiteral(" (first %1 ms)").arg(first, 0, 'f', 0),
                QStringLiteral("indexed %1").arg(floor.text()), ratio, QStringLiteral("median <= 1.5"),
-               ratio <= 1.5 && ours.exact == int(ours.ms.size()) && floor.exact == int(floor.ms.size()));
+               ratio <= 1.5 && ours.exact == int(ours.ms.size()) && floor.exact == int(floor.ms.size())
+                   && graph->GetDuration() == indexed->GetDuration());
 }
 
 } // namespace
@@ -317,10 +318,13 @@ int main(int argc, char *argv[])
     av_log_set_level(AV_LOG_FATAL);
     const QStringList clips = argc > 1 ? QCoreApplication::arguments().mid(1)
                                        : QStringList{"seek.mp4", "seek-longgop.mkv", "seek.mov", "seek.ts", "seek.avi",
-                                                     "seek.mpg", "seek.vob", "seek.wmv", "back2160p-hevc.mp4"};
-    for (const QString &name : clips)
-        benchClip(name);
-    if (argc <= 1)
-        benchIndexless("seek1080i-noindex.mxf", "seek1080i-indexed.mxf");
+                                                     "seek.mpg", "seek.vob", "seek.wmv", "back2160p-hevc.mp4",
+                                                     "seek1080i-noindex.mxf"};
+    for (const QString &name : clips) {
+        if (name == "seek1080i-noindex.mxf")
+            benchIndexless(name, "seek1080i-indexed.mxf");
+        else
+            benchClip(name);
+    }
     return 0;
 }

@@ -413,6 +413,8 @@ void MediaSource::probeEnd()
     // (not one guessed from the bit rate) rather than a read through the whole file.
     const bool statedEnd = capped && !seekByTime_ && estimate != AV_NOPTS_VALUE
                            && fmt_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+    if (statedEnd && st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        estimate = originTs_ + st->duration; // the stated length runs from the first frame shown
     if (estimate != AV_NOPTS_VALUE && ((end == AV_NOPTS_VALUE && stopped()) || statedEnd)) {
         // Out of time before the end was read: the container's word will do.
         lastStart = std::max(originTs_, estimate - frameDurationTs_);
