@@ -6,11 +6,20 @@ void PacketPlaces::add(const AVPacket *packet, int videoStream)
 {
     if (packet->pos < 0 || packet->pos <= lastPos())
         return;
+    // Keyframes are looked up by decoding time: one that goes back (a damaged file) is left out.
     const bool key = packet->stream_index == videoStream && (packet->flags & AV_PKT_FLAG_KEY)
-                     && packet->dts != AV_NOPTS_VALUE;
-    packets_.push_back({packet->pos, packet->pts, packet->dts, packet->stream_index, key});
-    if (key)
+                     && packet->dts != AV_NOPTS_VALUE && (keys_.empty() || packet->dts > packets_[keys_.back()].dts);
+    packets_.push_back({packet->pos, packet->pts, packet->dts, packet->stream_index, key, packet->dts});
+    if (key) {
         keys_.push_back(packets_.size() - 1);
+        leading_ = true;
+    } else if (packet->stream_index == videoStream) {
+        leading_ = leading_ && packet->pts != AV_NOPTS_VALUE;
+        if (leading_) {
+            int64_t &after = packets_[keys_.back()].shownAfter;
+            after = std::max(after, packet->pts + std::max<int64_t>(1, packet->duration));
+        }
+    }
 }
 
 bool PacketPlaces::reaches(int64_t dts) const

@@ -21,6 +21,10 @@ public:
         int64_t dts = AV_NOPTS_VALUE;
         int stream = -1;
         bool key = false;
+        // A keyframe's: the end of the pictures read right after it that carry their times (the
+        // leading pictures of an open group, shown before it), else its decoding time. It does
+        // not show before then.
+        int64_t shownAfter = AV_NOPTS_VALUE;
     };
 
     bool empty() const { return packets_.empty(); }
@@ -54,6 +58,7 @@ private:
     std::vector<Packet> packets_; // in file order
     std::vector<size_t> keys_;    // the video keyframes among them, in decoding order
     bool complete_ = false;
+    bool leading_ = false; // the video packets taken since the last keyframe all carry their times
     struct Shift {
         int stream;
         int64_t by;

@@ -38,12 +38,15 @@ bool MediaSource::mapPlacesTo(int64_t tgt)
 
 bool MediaSource::seekByPlace(int64_t tgt, AVFrame *answer, AVFrame *next)
 {
-    // A keyframe decoded at or before the target may still show after it (its B pictures come
-    // after it in the file): then one before it.
+    // A keyframe decoded at or before the target may still show after it (its leading B
+    // pictures come after it in the file): then one before it.
     if (!mapPlacesTo(tgt))
         return false;
-    for (int back = 0; back < 3; ++back) {
+    for (int back = 0, tries = 0; tries < 3; ++back) {
         const PacketPlaces::Packet *key = places_.keyframeBefore(tgt, back);
+        if (key && key->shownAfter > tgt && places_.keyframeBefore(tgt, back + 1))
+            continue;
+        ++tries;
         if (!key || !positionAt(key->pos, kByPlace))
             return false;
         const int r = seekTry(tgt, false, false, answer, next);
