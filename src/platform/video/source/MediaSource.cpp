@@ -61,6 +61,7 @@ MediaSource::MediaSource(const std::atomic<bool> *abort) : abort_(abort), pkt_(a
 
 MediaSource::~MediaSource()
 {
+    stopReadingPlaces();
     avcodec_free_context(&vdec_);
     avformat_close_input(&fmt_);
     av_packet_free(&pkt_);
@@ -501,6 +502,8 @@ bool MediaSource::open(const std::string &path, bool wantAudio, std::chrono::mil
     if (opened) {
         if (countFromB())
             seekByTime_ = seeksLandAsLabelled();
+        if (!seekByTime_ && readPlacesAhead_ && !placesReader_.joinable())
+            startReadingPlaces();
         readRotation();
         probeEnd();
         reachFileEnd();
