@@ -62,6 +62,12 @@ QString SnapNames::TemplateError(const QString &nameTemplate)
     return {};
 }
 
+bool SnapNames::TemplateHasLine(const QString &nameTemplate)
+{
+    const QList<FieldAt> fields = fieldsOf(nameTemplate);
+    return std::any_of(fields.begin(), fields.end(), [](const FieldAt &at) { return at.name == QLatin1String("line"); });
+}
+
 bool SnapNames::TemplateNeedsFrameTimes(const QString &nameTemplate)
 {
     return nameTemplate.contains(QLatin1String("{time}")) || nameTemplate.contains(QLatin1String("{frame}"));
@@ -89,7 +95,7 @@ QString SnapNames::Expand(const QString &nameTemplate, const SnapNameFields &fie
         else if (field == QLatin1String("n"))
             name += QString::number(fields.n);
         else if (field == QLatin1String("line"))
-            name += QString::number(fields.line);
+            name += fields.line >= 0 ? QString::number(fields.line) : QString(); // no line showing
         else if (field == QLatin1String("date"))
             name += QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
         else

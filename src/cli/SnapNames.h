@@ -17,7 +17,8 @@ struct SnapNameFields {
     qint64 time = 0; // the frame's own start, 100-nanosecond units
     qint64 frame = -1; // its display-order index
     qint64 n = 0;      // its place in the video's list, from 1
-    qint64 line = 0;   // --each-subtitle: the number of its subtitle line, from 1
+    qint64 line = -1;  // the number of its subtitle line, from 1 (--each-subtitle: the line it is
+                       // taken for; the window: the line showing on it); -1 for none
 };
 
 // Names and writes the pictures of one run into one folder: running names NAME_n.EXT (the first
@@ -35,6 +36,8 @@ public:
     static std::optional<QString> UnknownField(const QString &nameTemplate);
     // Checks a template for the command line: an empty text when it is fine, else the message.
     static QString TemplateError(const QString &nameTemplate);
+    // Whether the template uses {line}.
+    static bool TemplateHasLine(const QString &nameTemplate);
     // Whether the template uses a field that needs the frame's own time or index.
     static bool TemplateNeedsFrameTimes(const QString &nameTemplate);
     // The template filled in (without the extension); {date} is today as yyyy-mm-dd.

@@ -312,6 +312,23 @@ SubtitleTrack::~SubtitleTrack() = default;
 
 bool SubtitleTrack::bitmap() const { return data_->bitmap; }
 const std::vector<SubtitleLine> &SubtitleTrack::lines() const { return data_->lines; }
+ptrdiff_t SubtitleTrack::lineAt(qint64 clock) const
+{
+    const std::vector<SubtitleLine> &lines = data_->lines;
+    // A bitmap line gives way to the next one even when its own end is later; text lines overlap.
+    const qint64 now = bitmap() ? clock : (clock >= 0 ? clock / 10000 : (clock - 9999) / 10000) * 10000;
+    const auto after = std::upper_bound(lines.begin(), lines.end(), now,
+                                        [](qint64 t, const SubtitleLine &line) { return t < line.start; });
+    for (auto it = after; it != lines.begin();) {
+        --it;
+        if (now < it->end)
+            return it - lines.begin();
+        if (bitmap())
+            break;
+    }
+    return -1;
+}
+
 QString SubtitleTrack::guessedEncoding() const { return data_->guessedEncoding; }
 int SubtitleTrack::droppedLines() const { return data_->droppedLines; }
 
