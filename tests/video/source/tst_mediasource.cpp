@@ -1,11 +1,14 @@
 // A video source that loses what it reads from part way (stopped by its reader or its probing
-// time, or its file gone) fails cleanly instead of reading through an input it has closed; and
-// probing is bounded by its own work, not by how long a loaded machine takes over it.
+// time, or its file gone) fails cleanly instead of reading through an input it has closed; seeks
+// in a file whose demuxer cannot seek by time; and probing is bounded by its own work, not by how
+// long a loaded machine takes over it.
+#include "support/FrameIndex.h"
 #include "support/TestEnv.h"
 #include "platform/video/source/MediaSource.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QtTest>
 
 #include <atomic>
@@ -21,6 +24,19 @@ extern "C" {
 }
 
 namespace {
+
+constexpr int64_t kFrame = MediaSource::kUnitsPerSecond / 25;
+
+// The index a fixture's frame carries, read from its luma.
+int frameIndex(const AVFrame *frame)
+{
+    if (!frame->buf[0])
+        return -2;
+    QImage luma(frame->width, frame->height, QImage::Format_Grayscale8);
+    for (int y = 0; y < frame->height; ++y)
+        std::memcpy(luma.scanLine(y), frame->data[0] + y * frame->linesize[0], size_t(frame->width));
+    return readFrameIndex(luma);
+}
 
 std::chrono::nanoseconds threadCpuTime()
 {
@@ -136,6 +152,41 @@ private slots:
         // A file that keeps opening busy past its budget is still given up on.
         MediaSource busy(nullptr);
         QVERIFY(!busy.open(clip, false, std::chrono::milliseconds(0)));
+    }
+
+    // An MXF without an index, whose demuxer seeks by time to a byte guessed from the bit rate:
+    // each seek, forward and back, near the end as near the start, finds the frame showing and
+    // the one after it, and decodes from a keyframe before its target (groups of 12 frames), not
+    // from the start of the file. The same with the places of the packets learnt up to the end
+    // by the first seek, and learnt step by step.
+    void indexlessMxfSeeksFromNearbyKeyframes_data()
+    {
+        QTest::addColumn<QList<int>>("frames");
+        QTest::newRow("end first") << QList<int>{997, 999, 12, 500, 499, 11, 0, 998, 600, 23, 24, 750, 13, 361};
+        QTest::newRow("onwards") << QList<int>{5, 40, 41, 130, 129, 400, 401, 402, 800, 799, 975, 986, 998, 999};
+    }
+    void indexlessMxfSeeksFromNearbyKeyframes()
+    {
+        QFETCH(QList<int>, frames);
+        MediaSource source(nullptr);
+        QVERIFY(source.open(QFile::encodeName(fixturePath("noindex-long.mxf")).toStdString(), false));
+        QCOMPARE(source.durationRel(), 1000 * kFrame);
+        AVFrame *answer = av_frame_alloc();
+        AVFrame *next = av_frame_alloc();
+        const auto freeFrames = qScopeGuard([&] {
+            av_frame_free(&answer);
+            av_frame_free(&next);
+        });
+        for (const int frame : frames) {
+            for (const int64_t into : {int64_t(0), kFrame / 2}) {
+                const int64_t decodedBefore = source.framesDecoded();
+                QVERIFY(source.seek(frame * kFrame + into, answer, next, true));
+                const int64_t decoded = source.framesDecoded() - decodedBefore;
+                QCOMPARE(frameIndex(answer), frame);
+                QCOMPARE(frameIndex(next), frame < 999 ? frame + 1 : -2);
+                QVERIFY2(decoded <= 3 * 12, qPrintable(QStringLiteral("frame %1: %2 decoded").arg(frame).arg(decoded)));
+            }
+        }
     }
 
     void stoppedSourceFailsEveryCall()
