@@ -54,7 +54,7 @@ bool MediaSource::stopped() const
 {
     if (abort_ && abort_->load(std::memory_order_relaxed))
         return true;
-    return deadline_ != std::chrono::steady_clock::time_point::max() && std::chrono::steady_clock::now() >= deadline_;
+    return probe_.spent();
 }
 
 MediaSource::MediaSource(const std::atomic<bool> *abort) : abort_(abort), pkt_(av_packet_alloc()) {}
@@ -497,7 +497,7 @@ bool MediaSource::open(const std::string &path, bool wantAudio, std::chrono::mil
 {
     path_ = path;
     wantAudio_ = wantAudio;
-    deadline_ = std::chrono::steady_clock::now() + probeLimit;
+    probe_ = ProbeBudget(probeLimit);
     const bool opened = openInput() && openVideoDecoder() && probeStart();
     if (opened) {
         if (countFromB())
@@ -509,7 +509,7 @@ bool MediaSource::open(const std::string &path, bool wantAudio, std::chrono::mil
         reachFileEnd();
     }
     // Playback reads at its own pace; only probing is bounded.
-    deadline_ = std::chrono::steady_clock::time_point::max();
+    probe_ = ProbeBudget();
     return opened;
 }
 

@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include "platform/video/source/PacketPlaces.h"
+#include "platform/video/source/ProbeBudget.h"
 
 #include <atomic>
 #include <chrono>
@@ -42,9 +43,10 @@ public:
 
     // Opens the file, its best video stream (and, when wanted, its best audio stream), decodes
     // the first frame and finds the exact end of the video. False when there is no decodable
-    // video. Blocks; may read a few megabytes. Gives up after about probeLimit: a file that cannot
-    // be opened within it counts as none, and an end not found by then is taken from the
-    // container's estimate.
+    // video. Blocks; may read a few megabytes. Gives up after about probeLimit of the calling
+    // thread's own work (its CPU time: waiting for the disk or for a loaded machine does not
+    // count): a file that cannot be opened within it counts as none, and an end not found by
+    // then is taken from the container's estimate.
     static constexpr std::chrono::milliseconds kProbeLimit{5000};
     bool open(const std::string &path, bool wantAudio, std::chrono::milliseconds probeLimit = kProbeLimit);
 
@@ -134,7 +136,7 @@ public:
     int64_t framesDecoded() const { return framesDecoded_; }
 
 private:
-    // The caller asked to abort, or probing has run past its time.
+    // The caller asked to abort, or probing has used up its budget.
     bool stopped() const;
     static int interruptCallback(void *opaque);
     bool openInput();
@@ -188,7 +190,7 @@ private:
     bool countFromB() const { return sawTimedB_ && sawUntimedRef_; }
 
     const std::atomic<bool> *abort_;
-    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+    ProbeBudget probe_; // bounded only while open() probes
     std::string path_;
     bool wantAudio_ = false;
     AVFormatContext *fmt_ = nullptr;
