@@ -158,22 +158,17 @@ private slots:
     // each seek, forward and back, near the end as near the start, finds the frame showing and
     // the one after it, and decodes from a keyframe before its target (groups of 12 frames), not
     // from the start of the file. The same with the places of the packets learnt up to the end
-    // by the first seek, learnt step by step, and read by a thread of the source's own.
+    // by the first seek, and learnt step by step.
     void indexlessMxfSeeksFromNearbyKeyframes_data()
     {
         QTest::addColumn<QList<int>>("frames");
-        QTest::addColumn<bool>("readAhead");
-        const QList<int> endFirst{997, 999, 12, 500, 499, 11, 0, 998, 600, 23, 24, 750, 13, 361};
-        QTest::newRow("end first") << endFirst << false;
-        QTest::newRow("onwards") << QList<int>{5, 40, 41, 130, 129, 400, 401, 402, 800, 799, 975, 986, 998, 999} << false;
-        QTest::newRow("places read ahead") << endFirst << true;
+        QTest::newRow("end first") << QList<int>{997, 999, 12, 500, 499, 11, 0, 998, 600, 23, 24, 750, 13, 361};
+        QTest::newRow("onwards") << QList<int>{5, 40, 41, 130, 129, 400, 401, 402, 800, 799, 975, 986, 998, 999};
     }
     void indexlessMxfSeeksFromNearbyKeyframes()
     {
         QFETCH(QList<int>, frames);
-        QFETCH(bool, readAhead);
         MediaSource source(nullptr);
-        source.setReadPlacesAhead(readAhead);
         QVERIFY(source.open(QFile::encodeName(fixturePath("noindex-long.mxf")).toStdString(), false));
         QCOMPARE(source.durationRel(), 1000 * kFrame);
         AVFrame *answer = av_frame_alloc();

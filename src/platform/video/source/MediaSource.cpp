@@ -502,11 +502,13 @@ bool MediaSource::open(const std::string &path, bool wantAudio, std::chrono::mil
     if (opened) {
         if (countFromB())
             seekByTime_ = seeksLandAsLabelled();
-        if (!seekByTime_ && readPlacesAhead_ && !placesReader_.joinable())
-            startReadingPlaces();
         readRotation();
         probeEnd();
         reachFileEnd();
+        // Only once probing is done (which maps a file whose end it reads): what probing reads
+        // counts against its budget, which waiting for another thread's reading would not.
+        if (!seekByTime_ && readPlacesAhead_ && !placesReader_.joinable() && !places_.complete())
+            startReadingPlaces();
     }
     // Playback reads at its own pace; only probing is bounded.
     probe_ = ProbeBudget();
