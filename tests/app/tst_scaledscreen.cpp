@@ -11,6 +11,7 @@
 #include "platform/controls/PaintBox.h"
 #include "platform/controls/PicturePopup.h"
 #include "platform/editing/ImageView.h"
+#include "platform/editing/PreviewsDialog.h"
 #include "settings/GoToFrameDialog.h"
 #include "settings/OptionsDialog.h"
 #include "settings/SetPositionDialog.h"
@@ -141,6 +142,7 @@ private slots:
         windows.emplace_back(new TFormSetPosition(w.get()));
         windows.emplace_back(new TFormGoToFrame(w.get()));
         windows.emplace_back(new TFormEdit(w.get()));
+        windows.emplace_back(new TFormPreviews(sharpPicture(320, 240), TFormEdit::ColorPages, true, w.get()));
         windows.emplace_back(new TFormContactSheet(w.get()));
         windows.emplace_back(new TFormHelp(w.get()));
         windows.emplace_back(new TFormRecom(w.get()));
