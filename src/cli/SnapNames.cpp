@@ -113,20 +113,38 @@ QString SnapNames::write(const QImage &picture, const SnapNameFields &fields, QS
 QString SnapNames::write(const QImage &picture, const SnapNameFields &fields, QString &error,
                          const ImageWriter::WriteOptions &options)
 {
-    if (template_.isEmpty()) {
-        quint64 first = 1;
-        {
-            std::lock_guard lock(m_);
-            first = nextNumber_;
-        }
-        quint64 taken = 0;
-        const QString name =
-            SnapshotOutput::WriteAutomatic(picture, folder_, saveName_, extension_, error, {}, first, &taken, options);
-        if (!name.isEmpty()) {
-            std::lock_guard lock(m_);
-            nextNumber_ = std::max(nextNumber_, taken + 1);
-        }
-        return name;
+    return claim(fields, error, [&](const ImageWriter::NameCandidates &names) {
+        return ImageWriter::SaveToNewFile(picture, names, {}, options);
+    });
+}
+
+QString SnapNames::write(const QByteArray &encoded, const SnapNameFields &fields, QString &error)
+{
+    return claim(fields, error, [&](const ImageWriter::NameCandidates &names) {
+        return ImageWriter::SaveToNewFile(encoded, names);
+    });
+}
+
+QString SnapNames::claim(const SnapNameFields &fields, QString &error, const Save &save)
+{
+    if (!template_.isEmpty()) {
+        const ImageWriter::Result result =
+            save(SnapshotOutput::NamedCandidates(folder_ + Expand(template_, fields), extension_));
+        error = result.error;
+        return result.ok ? result.fileName : QString();
     }
-    return SnapshotOutput::WriteNamed(picture, folder_ + Expand(template_, fields), extension_, error, {}, options);
+    quint64 first = 1;
+    {
+        std::lock_guard lock(m_);
+        first = nextNumber_;
+    }
+    quint64 taken = 0;
+    const ImageWriter::Result result =
+        save(SnapshotOutput::AutomaticCandidates(folder_, saveName_, extension_, first, &taken));
+    error = result.error;
+    if (!result.ok)
+        return {};
+    std::lock_guard lock(m_);
+    nextNumber_ = std::max(nextNumber_, taken + 1);
+    return result.fileName;
 }

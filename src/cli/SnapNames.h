@@ -1,10 +1,12 @@
 #pragma once
 #include "platform/imaging/ImageWriter.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -49,7 +51,14 @@ public:
     QString write(const QImage &picture, const SnapNameFields &fields, QString &error,
                   const ImageWriter::WriteOptions &options);
 
+    // As write, for a picture ImageWriter::EncodeToBytes has encoded in this run's format.
+    QString write(const QByteArray &encoded, const SnapNameFields &fields, QString &error);
+
 private:
+    using Save = std::function<ImageWriter::Result(const ImageWriter::NameCandidates &names)>;
+    // Gives the picture its name through save, which writes it under the first free candidate.
+    QString claim(const SnapNameFields &fields, QString &error, const Save &save);
+
     const QString folder_;
     const QString saveName_;
     const QString template_;

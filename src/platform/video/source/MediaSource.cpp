@@ -54,7 +54,7 @@ bool MediaSource::stopped() const
 {
     if (abort_ && abort_->load(std::memory_order_relaxed))
         return true;
-    return deadline_ != std::chrono::steady_clock::time_point::max() && std::chrono::steady_clock::now() >= deadline_;
+    return probe_.spent();
 }
 
 MediaSource::MediaSource(const std::atomic<bool> *abort) : abort_(abort), pkt_(av_packet_alloc()) {}
@@ -179,6 +179,7 @@ bool MediaSource::nextFrame(AVFrame *out, const AudioPacketFn &onAudio)
             return false;
         const int r = avcodec_receive_frame(vdec_, out);
         if (r == 0) {
+            ++framesDecoded_;
             if (placeFrame(out))
                 return true;
             continue;
@@ -231,7 +232,7 @@ bool MediaSource::nextFrame(AVFrame *out, const AudioPacketFn &onAudio)
 int MediaSource::readPacket()
 {
     if (lookedAhead_.empty())
-        return av_read_frame(fmt_, pkt_);
+        return readDemuxed(pkt_);
     av_packet_move_ref(pkt_, lookedAhead_.front().get());
     lookedAhead_.pop_front();
     return 0;
@@ -245,7 +246,7 @@ bool MediaSource::keyPacketAfter(int64_t tgt)
     int64_t bytes = 0;
     while (!stopped() && videoPackets < kLookAheadPackets && bytes <= kFirstFrameMaxBytes) {
         std::unique_ptr<AVPacket, AVPacketDeleter> p(av_packet_alloc());
-        if (!p || av_read_frame(fmt_, p.get()) < 0)
+        if (!p || readDemuxed(p.get()) < 0)
             return false;
         const bool video = p->stream_index == videoIndex_;
         const bool key = video && (p->flags & AV_PKT_FLAG_KEY);
@@ -315,43 +316,6 @@ bool MediaSource::probeStart()
     return width_ > 0 && height_ > 0;
 }
 
-bool MediaSource::seeksLandAsLabelled()
-{
-    // Some demuxers without an index (MXF) seek to a byte guessed from the bit rate and stamp
-    // what they read there with the target's time. Read from the start, the first packets'
-    // places and times are known; a seek among them must find a packet where one was read, with
-    // the time it had then.
-    constexpr int kPackets = 48;
-    if (!positionAt(originTs_, 3))
-        return false;
-    std::vector<std::pair<int64_t, int64_t>> read; // position, decoding time
-    while (int(read.size()) < kPackets && !stopped() && av_read_frame(fmt_, pkt_) >= 0) {
-        if (pkt_->stream_index == videoIndex_ && pkt_->pos >= 0 && pkt_->dts != AV_NOPTS_VALUE)
-            read.emplace_back(pkt_->pos, pkt_->dts);
-        av_packet_unref(pkt_);
-    }
-    if (read.size() < 8)
-        return true; // too short to tell; every seek lands near the start anyway
-    // A seek that fails, or lands on a packet stamped outside the stretch read, tells nothing.
-    const int64_t probe = read[read.size() * 3 / 4].second;
-    bool honest = true;
-    if (positionAt(probe, 0)) {
-        while (!stopped() && av_read_frame(fmt_, pkt_) >= 0) {
-            const bool video = pkt_->stream_index == videoIndex_;
-            if (video && pkt_->dts != AV_NOPTS_VALUE && pkt_->dts >= read.front().second
-                && pkt_->dts <= read.back().second) {
-                const auto it = std::find_if(read.begin(), read.end(), [&](const auto &r) { return r.first == pkt_->pos; });
-                honest = it != read.end() && it->second == pkt_->dts;
-            }
-            av_packet_unref(pkt_);
-            if (video)
-                break;
-        }
-    }
-    positionAt(originTs_, 3);
-    return honest;
-}
-
 void MediaSource::probeEnd()
 {
     // Containers without an index (MPEG program streams) only estimate their duration, so the
@@ -374,6 +338,7 @@ void MediaSource::probeEnd()
     int64_t ptsEnd = AV_NOPTS_VALUE; // the same, from packets that carry a presentation time
     bool lastHasPts = true;
     std::vector<int64_t> starts; // of the video packets read, for their spacing
+    bool capped = false;         // the scan stopped before the end of the file
     const auto later = [](int64_t &latest, int64_t &latestDuration, int64_t t, int64_t duration) {
         if (latest == AV_NOPTS_VALUE || t >= latest) {
             latestDuration = t == latest ? std::max(latestDuration, duration) : duration;
@@ -404,8 +369,10 @@ void MediaSource::probeEnd()
                 }
             }
             av_packet_unref(pkt_);
-            if (bytePos(fmt_) - startPos > kEndScanMaxBytes)
+            if (bytePos(fmt_) - startPos > kEndScanMaxBytes) {
+                capped = true;
                 break;
+            }
         }
     };
     const int64_t second = av_rescale_q(1, AVRational{1, 1}, timeBase_);
@@ -442,7 +409,13 @@ void MediaSource::probeEnd()
         if (lastPtsStart != AV_NOPTS_VALUE)
             ptsEnd = std::max(ptsEnd, lastPtsStart + lasting(lastPtsDuration));
     }
-    if (end == AV_NOPTS_VALUE && estimate != AV_NOPTS_VALUE && stopped()) {
+    // A long file whose end cannot be reached by a seek by time: the length its container states
+    // (not one guessed from the bit rate) rather than a read through the whole file.
+    const bool statedEnd = capped && !seekByTime_ && estimate != AV_NOPTS_VALUE
+                           && fmt_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+    if (statedEnd && st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        estimate = originTs_ + st->duration; // the stated length runs from the first frame shown
+    if (estimate != AV_NOPTS_VALUE && ((end == AV_NOPTS_VALUE && stopped()) || statedEnd)) {
         // Out of time before the end was read: the container's word will do.
         lastStart = std::max(originTs_, estimate - frameDurationTs_);
         end = std::max(estimate, lastStart + frameDurationTs_);
@@ -456,7 +429,7 @@ void MediaSource::probeEnd()
     lastFrameRel_ = std::max<int64_t>(0, tsToRel(lastStart));
     durationRel_ = std::max<int64_t>(lastFrameRel_ + 1, tsToRel(end));
 
-    if (!lastHasPts || ptsEnd == AV_NOPTS_VALUE || ptsEnd + packetToFrameOffset_ < end || !seekByTime_) {
+    if (!statedEnd && (!lastHasPts || ptsEnd == AV_NOPTS_VALUE || ptsEnd + packetToFrameOffset_ < end || !seekByTime_)) {
         // The last packets carry decoding times only (MPEG program streams, AVI with B-frames),
         // which say little about when the last picture shows: decode the end to know.
         std::unique_ptr<AVFrame, AVFrameDeleter> answer(av_frame_alloc());
@@ -523,7 +496,7 @@ bool MediaSource::open(const std::string &path, bool wantAudio, std::chrono::mil
 {
     path_ = path;
     wantAudio_ = wantAudio;
-    deadline_ = std::chrono::steady_clock::now() + probeLimit;
+    probe_ = ProbeBudget(probeLimit);
     const bool opened = openInput() && openVideoDecoder() && probeStart();
     if (opened) {
         if (countFromB())
@@ -533,7 +506,7 @@ bool MediaSource::open(const std::string &path, bool wantAudio, std::chrono::mil
         reachFileEnd();
     }
     // Playback reads at its own pace; only probing is bounded.
-    deadline_ = std::chrono::steady_clock::time_point::max();
+    probe_ = ProbeBudget();
     return opened;
 }
 
@@ -555,8 +528,9 @@ bool MediaSource::positionAt(int64_t ts, int level)
         break;
     }
     case 2:
+    case kByPlace:
         if (!(fmt_->iformat->flags & AVFMT_NO_BYTE_SEEK))
-            r = av_seek_frame(fmt_, -1, 0, AVSEEK_FLAG_BYTE);
+            r = av_seek_frame(fmt_, -1, level == 2 ? 0 : ts, AVSEEK_FLAG_BYTE);
         break;
     default: {
         // Some demuxers cannot go back to their very start by seeking: open the file again. Should
@@ -580,7 +554,9 @@ bool MediaSource::positionAt(int64_t ts, int level)
         avcodec_flush_buffers(vdec_);
     lookedAhead_.clear();
     dropHeld();
-    nextGuessTs_ = level > 0 ? originTs_ : AV_NOPTS_VALUE;
+    nextGuessTs_ = level > 0 && level != kByPlace ? originTs_ : AV_NOPTS_VALUE;
+    restamping_ = level == kByPlace;
+    places_.forget();
     return r >= 0 && fmt_;
 }
 
@@ -688,6 +664,8 @@ bool MediaSource::seek(int64_t targetRel, AVFrame *answer, AVFrame *next, bool e
         if (stopped())
             return false;
     }
+    if (!seekByTime_ && seekByPlace(tgt, answer, next))
+        return true;
     for (int level = 1; level <= 3; ++level) {
         // Where reference pictures carry made-up times the demuxer's index holds them too: a seek
         // to the first time (or byte) can land in a later group, so the file is opened again.
@@ -718,12 +696,18 @@ bool MediaSource::keyframeNear(int64_t targetRel, AVFrame *out)
         if (abort_ && abort_->load(std::memory_order_relaxed))
             return false;
     }
+    if (!seekByTime_ && keyframeByPlace(tgt, out))
+        return true;
     return keyframeFrom(AV_NOPTS_VALUE, tgt, out);
 }
 
-bool MediaSource::keyframeFrom(int64_t from, int64_t tgt, AVFrame *out)
+bool MediaSource::keyframeFrom(int64_t from, int64_t tgt, AVFrame *out, const PacketPlaces::Packet *place)
 {
-    auto position = [&] { return from == AV_NOPTS_VALUE ? positionAt(originTs_, 1) : positionAt(from, 0); };
+    auto position = [&] {
+        if (place)
+            return positionAt(place->pos, kByPlace);
+        return from == AV_NOPTS_VALUE ? positionAt(originTs_, 1) : positionAt(from, 0);
+    };
     if (!position())
         return false;
     // Presentation time of a packet; AVI gives decoding times only, which lag by a fixed offset.
@@ -739,7 +723,7 @@ bool MediaSource::keyframeFrom(int64_t from, int64_t tgt, AVFrame *out)
     int keysPassed = 0; // read before the one kept
     const int64_t startPos = bytePos(fmt_);
     while (!(abort_ && abort_->load(std::memory_order_relaxed)) && bytePos(fmt_) - startPos <= kFirstFrameMaxBytes) {
-        if (av_read_frame(fmt_, pkt_) < 0)
+        if (readDemuxed(pkt_) < 0)
             break;
         if (pkt_->stream_index == videoIndex_) {
             const int64_t t = shownAt(pkt_);

@@ -1,12 +1,16 @@
 #pragma once
 // Demuxing and video decoding of one file, with frame-accurate seeking. Used by one thread at a
 // time (the UI thread while probing in open(), the graph's decoder thread afterwards).
-// How decoded frames are timed lives in FrameTiming.cpp.
+// How decoded frames are timed lives in FrameTiming.cpp; seeks by bytes, for files whose demuxer
+// cannot seek by time, in PlaceSeeks.cpp.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
+
+#include "platform/video/source/PacketPlaces.h"
+#include "platform/video/source/ProbeBudget.h"
 
 #include <atomic>
 #include <chrono>
@@ -38,9 +42,10 @@ public:
 
     // Opens the file, its best video stream (and, when wanted, its best audio stream), decodes
     // the first frame and finds the exact end of the video. False when there is no decodable
-    // video. Blocks; may read a few megabytes. Gives up after about probeLimit: a file that cannot
-    // be opened within it counts as none, and an end not found by then is taken from the
-    // container's estimate.
+    // video. Blocks; may read a few megabytes. Gives up after about probeLimit of the calling
+    // thread's own work (its CPU time: waiting for the disk or for a loaded machine does not
+    // count): a file that cannot be opened within it counts as none, and an end not found by
+    // then is taken from the container's estimate.
     static constexpr std::chrono::milliseconds kProbeLimit{5000};
     bool open(const std::string &path, bool wantAudio, std::chrono::milliseconds probeLimit = kProbeLimit);
 
@@ -121,9 +126,11 @@ public:
 
     // Statistics of the last seek, for benchmarks.
     int lastSeekAttempts() const { return seekAttempts_; }
+    // How many pictures the decoder has given since the source was made, for tests and benchmarks.
+    int64_t framesDecoded() const { return framesDecoded_; }
 
 private:
-    // The caller asked to abort, or probing has run past its time.
+    // The caller asked to abort, or probing has used up its budget.
     bool stopped() const;
     static int interruptCallback(void *opaque);
     bool openInput();
@@ -131,18 +138,33 @@ private:
     bool probeStart();
     void probeEnd();
     // Whether a seek by time lands on packets stamped with their own times (tried once, at the
-    // start of the file); where it does not, every seek decodes from the start.
+    // start of the file); where it does not, seeks go by bytes to keyframes whose places and
+    // times were read from the start (PlaceSeeks.cpp), else decode from the start.
     bool seeksLandAsLabelled();
+    // Reads the places of the packets on from the start until every keyframe decoded at or
+    // before tgt (stream time) is known; demuxing only. False when that cannot be done.
+    bool mapPlacesTo(int64_t tgt);
+    // seek() by bytes from the keyframes before tgt; false when that found nothing.
+    bool seekByPlace(int64_t tgt, AVFrame *answer, AVFrame *next);
+    // keyframeNear by bytes; false when the places cannot tell.
+    bool keyframeByPlace(int64_t tgt, AVFrame *out);
+    // av_read_frame, with the times put right after a seek by bytes.
+    int readDemuxed(AVPacket *packet);
     // Lengthens the video to the end of the file's longest stream.
     void reachFileEnd();
     void readRotation();
+    // Positions the demuxer: level 0 seeks by time to ts, 1 to the stream's start, 2 to byte 0, 3
+    // opens the file again, kByPlace seeks to byte ts (a packet's place, whose times the packet
+    // places then put right).
+    static constexpr int kByPlace = 4;
     bool positionAt(int64_t ts, int level);
     // The next packet into pkt_: one read ahead, else from the demuxer (av_read_frame's result).
     int readPacket();
     // Reads ahead (keeping the packets) to the first video keyframe; true when it shows after tgt.
     bool keyPacketAfter(int64_t tgt);
     // keyframeNear from one seek point (AV_NOPTS_VALUE: the very start); tgt in stream time.
-    bool keyframeFrom(int64_t from, int64_t tgt, AVFrame *out);
+    // place: a packet to start from by bytes instead (from is then ignored).
+    bool keyframeFrom(int64_t from, int64_t tgt, AVFrame *out, const PacketPlaces::Packet *place = nullptr);
     int seekTry(int64_t tgt, bool fromStart, bool acceptAny, AVFrame *answer, AVFrame *next);
     int64_t rescaleToRel(int64_t ts) const;
     int64_t frameTs(const AVFrame *frame);
@@ -160,7 +182,7 @@ private:
     bool countFromB() const { return sawTimedB_ && sawUntimedRef_; }
 
     const std::atomic<bool> *abort_;
-    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+    ProbeBudget probe_; // bounded only while open() probes
     std::string path_;
     bool wantAudio_ = false;
     AVFormatContext *fmt_ = nullptr;
@@ -195,6 +217,9 @@ private:
     bool sawTimedB_ = false;
     bool sawUntimedRef_ = false;
     bool seekByTime_ = true; // the demuxer's seeks by time can be believed
+    PacketPlaces places_;    // where they cannot: the packets' places, read as far as needed
+    bool restamping_ = false; // since a seek by bytes: times read are put right by places_
+    int64_t framesDecoded_ = 0;
     bool timingSettled_ = false; // the two above are decided (by the first pictures)
     using FramePtr = std::unique_ptr<AVFrame, AVFrameDeleter>;
     std::deque<FramePtr> held_;  // decoded, waiting for a frame with a time

@@ -4,6 +4,7 @@
 #include "platform/video/picture/subtitles/SubtitleTrackData.h"
 
 #include "platform/files/FileNames.h"
+#include "platform/video/source/ProbeBudget.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -21,13 +22,13 @@ constexpr int kMaxLineBytes = 64 * 1024;
 
 struct Interrupter {
     const std::atomic<bool> *abort = nullptr;
-    std::chrono::steady_clock::time_point openDeadline = std::chrono::steady_clock::time_point::max();
+    ProbeBudget opening; // bounded while the file is opened
     static int callback(void *opaque)
     {
         const auto *self = static_cast<Interrupter *>(opaque);
         if (self->abort && self->abort->load())
             return 1;
-        return std::chrono::steady_clock::now() > self->openDeadline ? 1 : 0;
+        return self->opening.spent() ? 1 : 0;
     }
 };
 
@@ -344,7 +345,7 @@ std::shared_ptr<const SubtitleTrack> SubtitleTrack::Load(const SubtitleCatalog &
 
     if (choice.kind == SubtitleChoice::Kind::Stream) {
         detail = QString::number(choice.stream);
-        interrupter.openDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        interrupter.opening = ProbeBudget(std::chrono::seconds(5));
         AVFormatContext *raw = avformat_alloc_context();
         if (!raw)
             return nullptr;
@@ -362,7 +363,7 @@ std::shared_ptr<const SubtitleTrack> SubtitleTrack::Load(const SubtitleCatalog &
             detail = catalog.video;
             return nullptr;
         }
-        interrupter.openDeadline = std::chrono::steady_clock::time_point::max();
+        interrupter.opening = ProbeBudget();
         ReadFonts(catalog.video, data, interrupter);
         if (!loader.read(fmt.get(), choice.stream, 0, error)) {
             detail = catalog.video;
