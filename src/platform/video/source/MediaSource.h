@@ -1,7 +1,8 @@
 #pragma once
 // Demuxing and video decoding of one file, with frame-accurate seeking. Used by one thread at a
 // time (the UI thread while probing in open(), the graph's decoder thread afterwards).
-// How decoded frames are timed lives in FrameTiming.cpp.
+// Opening (streams, decoder, first frame) lives in Opening.cpp, finding the video's end in
+// VideoEnd.cpp, how decoded frames are timed in FrameTiming.cpp.
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,0 +1,224 @@
+// Opening a file: the input and its streams, the video decoder, the first frame (which fixes
+// position 0) and how far seeks by time can be believed. The end of the video is found in
+// VideoEnd.cpp.
+#include "platform/video/source/MediaSourceParts.h"
+
+extern "C" {
+#include <libavutil/cpu.h>
+#include <libavutil/display.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace mediasource;
+
+bool MediaSource::openInput()
+{
+    fmt_ = avformat_alloc_context();
+    if (!fmt_)
+        return false;
+    fmt_->interrupt_callback.callback = interruptCallback;
+    fmt_->interrupt_callback.opaque = this;
+    // The name is a file on disk, never a URL: a name such as "http:x" or "concat:a|b" must not pick
+    // another protocol, and a playlist inside a file must not reach out to the network.
+    const std::string url = "file:" + path_;
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avformat_open_input(&fmt_, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return false; // fmt_ is freed and nulled on failure
+    if (avformat_find_stream_info(fmt_, nullptr) < 0)
+        return false;
+
+    const int wanted = videoIndex_;
+    videoIndex_ = -1;
+    if (wanted >= 0) {
+        // Reopening: the same stream again.
+        if (wanted < int(fmt_->nb_streams) && fmt_->streams[wanted]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            videoIndex_ = wanted;
+    } else {
+        int best = av_find_best_stream(fmt_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (best >= 0 && (fmt_->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            best = -1;
+        for (unsigned i = 0; best < 0 && i < fmt_->nb_streams; ++i) {
+            const AVStream *st = fmt_->streams[i];
+            if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+                best = int(i);
+        }
+        videoIndex_ = best;
+        if (wantAudio_)
+            audioIndex_ = av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, best, nullptr, 0);
+        if (audioIndex_ < 0)
+            audioIndex_ = -1;
+    }
+    if (videoIndex_ < 0)
+        return false;
+    for (unsigned i = 0; i < fmt_->nb_streams; ++i) {
+        if (int(i) != videoIndex_ && int(i) != audioIndex_)
+            fmt_->streams[i]->discard = AVDISCARD_ALL;
+    }
+    return true;
+}
+
+bool MediaSource::openVideoDecoder()
+{
+    AVStream *st = fmt_->streams[videoIndex_];
+    const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec)
+        return false;
+    vdec_ = avcodec_alloc_context3(codec);
+    if (!vdec_ || avcodec_parameters_to_context(vdec_, st->codecpar) < 0)
+        return false;
+    vdec_->pkt_timebase = st->time_base;
+    // One per core, where libavcodec's own choice is one more: the spare frame thread only adds a
+    // frame of delay to every seek and step and competes with the threads that convert and show
+    // the frames (on two cores, stepping through every frame ran 2 % slower with it, and seeks in
+    // MPEG-4 Part 2 a fifth slower). Capped as libavcodec caps its own choice.
+    vdec_->thread_count = decoderThreads_ > 0 ? decoderThreads_ : std::clamp(av_cpu_count(), 1, 16);
+    vdec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (avcodec_open2(vdec_, codec, nullptr) < 0)
+        return false;
+
+    timeBase_ = st->time_base;
+    frameRate_ = av_guess_frame_rate(fmt_, st, nullptr);
+    if (frameRate_.num <= 0 || frameRate_.den <= 0 || av_q2d(frameRate_) > 1000)
+        frameRate_ = AVRational{25, 1};
+    frameDurationTs_ = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(frameRate_), timeBase_));
+    // A rate that is only the time base's tick (FLV and ASF with uneven frame times: "1k tbr")
+    // says nothing; the end scan then takes it from the frames' spacing.
+    const bool tickRate = int64_t(st->r_frame_rate.num) * timeBase_.num == int64_t(st->r_frame_rate.den) * timeBase_.den;
+    rateKnown_ = !(tickRate && st->avg_frame_rate.num <= 0);
+    return true;
+}
+
+bool MediaSource::probeStart()
+{
+    // The first frame fixes position 0. Packets read on the way give the offset between packet
+    // and frame timestamps (AVI with B-frames stamps the first picture one frame late).
+    int64_t firstPacketTs = AV_NOPTS_VALUE;
+    std::unique_ptr<AVFrame, AVFrameDeleter> frame(av_frame_alloc());
+    const int64_t startPos = bytePos(fmt_);
+    for (;;) {
+        // A video stream that yields no picture in its first megabytes is taken as none.
+        if (stopped() || bytePos(fmt_) - startPos > kFirstFrameMaxBytes)
+            return false;
+        int r = avcodec_receive_frame(vdec_, frame.get());
+        if (r == 0)
+            break;
+        if (r == AVERROR_EOF || draining_)
+            return false;
+        r = av_read_frame(fmt_, pkt_);
+        if (r == AVERROR(EAGAIN))
+            continue;
+        if (r < 0) {
+            draining_ = true;
+            avcodec_send_packet(vdec_, nullptr);
+            continue;
+        }
+        if (pkt_->stream_index == videoIndex_) {
+            const int64_t t = packetTime(pkt_);
+            if (t != AV_NOPTS_VALUE && (firstPacketTs == AV_NOPTS_VALUE || t < firstPacketTs))
+                firstPacketTs = t;
+            avcodec_send_packet(vdec_, pkt_);
+        }
+        av_packet_unref(pkt_);
+    }
+    originTs_ = 0;
+    nextGuessTs_ = AV_NOPTS_VALUE;
+    if (frame->pict_type != AV_PICTURE_TYPE_B && frame->pts == AV_NOPTS_VALUE) {
+        // A reference picture without a time: whether B pictures carry theirs decides how every
+        // frame is timed, seeks included, so look at the next few now (the end scan repositions).
+        sawUntimedRef_ = true;
+        std::unique_ptr<AVFrame, AVFrameDeleter> more(av_frame_alloc());
+        for (int i = 0; i < 16 && !sawTimedB_ && nextFrame(more.get(), {}); ++i)
+            av_frame_unref(more.get());
+    }
+    timingSettled_ = true;
+    int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    if (ts == AV_NOPTS_VALUE) {
+        const AVStream *st = fmt_->streams[videoIndex_];
+        ts = st->start_time != AV_NOPTS_VALUE ? st->start_time : (firstPacketTs != AV_NOPTS_VALUE ? firstPacketTs : 0);
+    }
+    originTs_ = ts;
+    packetToFrameOffset_ = firstPacketTs != AV_NOPTS_VALUE ? ts - firstPacketTs : 0;
+    width_ = frame->width;
+    height_ = frame->height;
+    keepFirstFrame(std::move(frame));
+    return width_ > 0 && height_ > 0;
+}
+
+bool MediaSource::seeksLandAsLabelled()
+{
+    // Some demuxers without an index (MXF) seek to a byte guessed from the bit rate and stamp
+    // what they read there with the target's time. Read from the start, the first packets'
+    // places and times are known; a seek among them must find a packet where one was read, with
+    // the time it had then.
+    constexpr int kPackets = 48;
+    if (!positionAt(originTs_, 3))
+        return false;
+    std::vector<std::pair<int64_t, int64_t>> read; // position, decoding time
+    while (int(read.size()) < kPackets && !stopped() && av_read_frame(fmt_, pkt_) >= 0) {
+        if (pkt_->stream_index == videoIndex_ && pkt_->pos >= 0 && pkt_->dts != AV_NOPTS_VALUE)
+            read.emplace_back(pkt_->pos, pkt_->dts);
+        av_packet_unref(pkt_);
+    }
+    if (read.size() < 8)
+        return true; // too short to tell; every seek lands near the start anyway
+    // A seek that fails, or lands on a packet stamped outside the stretch read, tells nothing.
+    const int64_t probe = read[read.size() * 3 / 4].second;
+    bool honest = true;
+    if (positionAt(probe, 0)) {
+        while (!stopped() && av_read_frame(fmt_, pkt_) >= 0) {
+            const bool video = pkt_->stream_index == videoIndex_;
+            if (video && pkt_->dts != AV_NOPTS_VALUE && pkt_->dts >= read.front().second
+                && pkt_->dts <= read.back().second) {
+                const auto it = std::find_if(read.begin(), read.end(), [&](const auto &r) { return r.first == pkt_->pos; });
+                honest = it != read.end() && it->second == pkt_->dts;
+            }
+            av_packet_unref(pkt_);
+            if (video)
+                break;
+        }
+    }
+    positionAt(originTs_, 3);
+    return honest;
+}
+
+void MediaSource::readRotation()
+{
+    const AVStream *st = fmt_->streams[videoIndex_];
+    double theta = 0;
+    size_t size = 0;
+    if (const uint8_t *matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+        matrix && size >= 9 * sizeof(int32_t)) {
+        const double r = av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
+        if (!std::isnan(r))
+            theta = -r;
+    } else if (const AVDictionaryEntry *tag = av_dict_get(st->metadata, "rotate", nullptr, 0)) {
+        theta = std::atof(tag->value);
+    }
+    const int quarters = int(std::lround(theta / 90.0)) % 4;
+    rotation_ = (quarters + 4) % 4;
+}
+
+bool MediaSource::open(const std::string &path, bool wantAudio, std::chrono::milliseconds probeLimit)
+{
+    path_ = path;
+    wantAudio_ = wantAudio;
+    deadline_ = std::chrono::steady_clock::now() + probeLimit;
+    const bool opened = openInput() && openVideoDecoder() && probeStart();
+    if (opened) {
+        if (countFromB())
+            seekByTime_ = seeksLandAsLabelled();
+        readRotation();
+        probeEnd();
+        reachFileEnd();
+    }
+    // Playback reads at its own pace; only probing is bounded.
+    deadline_ = std::chrono::steady_clock::time_point::max();
+    return opened;
+}
+
