@@ -129,6 +129,8 @@ private:
     static int interruptCallback(void *opaque);
     bool openInput();
     bool openVideoDecoder();
+    // A decoder of the video stream with the given libavcodec thread types, opened; null on failure.
+    AVCodecContext *newVideoDecoder(int threadType) const;
     bool probeStart();
     void probeEnd();
     // Whether a seek by time lands on packets stamped with their own times (tried once, at the
@@ -202,5 +204,12 @@ private:
     std::deque<FramePtr> ready_; // timed, not handed out yet
     FramePtr firstFrame_;        // decoded while opening, for takeFirstFrame
     void keepFirstFrame(FramePtr frame);
+    // The first frame by a decoder of its own that spreads one picture over all threads (slices,
+    // wavefronts) and gives it at once, when the packets read ahead show it is the first; false
+    // otherwise, the packets kept for decodeFirstFrame.
+    bool firstFrameAtOnce(FramePtr &out);
+    // The first frame as the playback decoder gives it; firstPacketTs: the earliest time among
+    // the video packets it took. False when none comes.
+    bool decodeFirstFrame(AVFrame *frame, int64_t &firstPacketTs);
     std::deque<std::unique_ptr<AVPacket, AVPacketDeleter>> lookedAhead_; // read, not decoded yet
 };

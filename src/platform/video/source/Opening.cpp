@@ -63,23 +63,34 @@ bool MediaSource::openInput()
     return true;
 }
 
-bool MediaSource::openVideoDecoder()
+AVCodecContext *MediaSource::newVideoDecoder(int threadType) const
 {
-    AVStream *st = fmt_->streams[videoIndex_];
+    const AVStream *st = fmt_->streams[videoIndex_];
     const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec)
-        return false;
-    vdec_ = avcodec_alloc_context3(codec);
-    if (!vdec_ || avcodec_parameters_to_context(vdec_, st->codecpar) < 0)
-        return false;
-    vdec_->pkt_timebase = st->time_base;
+        return nullptr;
+    AVCodecContext *dec = avcodec_alloc_context3(codec);
+    if (!dec || avcodec_parameters_to_context(dec, st->codecpar) < 0) {
+        avcodec_free_context(&dec);
+        return nullptr;
+    }
+    dec->pkt_timebase = st->time_base;
     // One per core, where libavcodec's own choice is one more: the spare frame thread only adds a
     // frame of delay to every seek and step and competes with the threads that convert and show
     // the frames (on two cores, stepping through every frame ran 2 % slower with it, and seeks in
     // MPEG-4 Part 2 a fifth slower). Capped as libavcodec caps its own choice.
-    vdec_->thread_count = decoderThreads_ > 0 ? decoderThreads_ : std::clamp(av_cpu_count(), 1, 16);
-    vdec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    if (avcodec_open2(vdec_, codec, nullptr) < 0)
+    dec->thread_count = decoderThreads_ > 0 ? decoderThreads_ : std::clamp(av_cpu_count(), 1, 16);
+    dec->thread_type = threadType;
+    if (avcodec_open2(dec, codec, nullptr) < 0)
+        avcodec_free_context(&dec);
+    return dec;
+}
+
+bool MediaSource::openVideoDecoder()
+{
+    AVStream *st = fmt_->streams[videoIndex_];
+    vdec_ = newVideoDecoder(FF_THREAD_FRAME | FF_THREAD_SLICE);
+    if (!vdec_)
         return false;
 
     timeBase_ = st->time_base;
@@ -94,23 +105,61 @@ bool MediaSource::openVideoDecoder()
     return true;
 }
 
-bool MediaSource::probeStart()
+bool MediaSource::firstFrameAtOnce(FramePtr &out)
 {
-    // The first frame fixes position 0. Packets read on the way give the offset between packet
-    // and frame timestamps (AVI with B-frames stamps the first picture one frame late).
-    int64_t firstPacketTs = AV_NOPTS_VALUE;
-    std::unique_ptr<AVFrame, AVFrameDeleter> frame(av_frame_alloc());
+    // Read ahead (the packets are kept for decoding should this not do): the first video packet,
+    // a keyframe, and as many after it as a decoder may hold back for reordering, none of them
+    // shown before it. No packet further on can then show before it, so it is the first frame.
+    constexpr int kReorderDepth = 16; // the most H.264 and HEVC allow
+    std::unique_ptr<AVPacket, AVPacketDeleter> first;
+    int following = 0;
+    bool clean = true;
+    const int64_t startPos = bytePos(fmt_);
+    while (clean && following < kReorderDepth && !stopped() && bytePos(fmt_) - startPos <= kFirstFrameMaxBytes) {
+        std::unique_ptr<AVPacket, AVPacketDeleter> p(av_packet_alloc());
+        if (!p || av_read_frame(fmt_, p.get()) < 0)
+            break;
+        if (p->stream_index == videoIndex_) {
+            const bool timed = p->pts != AV_NOPTS_VALUE && !(p->flags & AV_PKT_FLAG_DISCARD);
+            if (!first) {
+                clean = timed && (p->flags & AV_PKT_FLAG_KEY);
+                first.reset(av_packet_clone(p.get()));
+            } else {
+                clean = timed && p->pts > first->pts;
+                ++following;
+            }
+        }
+        lookedAhead_.push_back(std::move(p));
+    }
+    if (!clean || !first || stopped())
+        return false;
+    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext *)> dec(newVideoDecoder(FF_THREAD_SLICE),
+                                                                    [](AVCodecContext *c) { avcodec_free_context(&c); });
+    FramePtr frame(av_frame_alloc());
+    // Drained at once: the decoder would otherwise wait for the pictures it reorders.
+    if (!dec || !frame || avcodec_send_packet(dec.get(), first.get()) < 0 || avcodec_send_packet(dec.get(), nullptr) < 0
+        || avcodec_receive_frame(dec.get(), frame.get()) < 0)
+        return false;
+    if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT) || frame->best_effort_timestamp != first->pts)
+        return false;
+    out = std::move(frame);
+    return true;
+}
+
+bool MediaSource::decodeFirstFrame(AVFrame *frame, int64_t &firstPacketTs)
+{
+    // The packets read ahead first, in their order.
     const int64_t startPos = bytePos(fmt_);
     for (;;) {
         // A video stream that yields no picture in its first megabytes is taken as none.
         if (stopped() || bytePos(fmt_) - startPos > kFirstFrameMaxBytes)
             return false;
-        int r = avcodec_receive_frame(vdec_, frame.get());
+        int r = avcodec_receive_frame(vdec_, frame);
         if (r == 0)
-            break;
+            return true;
         if (r == AVERROR_EOF || draining_)
             return false;
-        r = av_read_frame(fmt_, pkt_);
+        r = readPacket();
         if (r == AVERROR(EAGAIN))
             continue;
         if (r < 0) {
@@ -125,6 +174,22 @@ bool MediaSource::probeStart()
             avcodec_send_packet(vdec_, pkt_);
         }
         av_packet_unref(pkt_);
+    }
+}
+
+bool MediaSource::probeStart()
+{
+    // The first frame fixes position 0. Packets read on the way give the offset between packet
+    // and frame timestamps (AVI with B-frames stamps the first picture one frame late).
+    int64_t firstPacketTs = AV_NOPTS_VALUE;
+    FramePtr frame;
+    if (firstFrameAtOnce(frame)) {
+        lookedAhead_.clear(); // the end scan repositions
+        firstPacketTs = frame->best_effort_timestamp;
+    } else {
+        frame.reset(av_frame_alloc());
+        if (!frame || !decodeFirstFrame(frame.get(), firstPacketTs))
+            return false;
     }
     originTs_ = 0;
     nextGuessTs_ = AV_NOPTS_VALUE;
