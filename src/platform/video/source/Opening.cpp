@@ -10,26 +10,34 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace mediasource;
 
-bool MediaSource::openInput()
+AVFormatContext *MediaSource::openFile() const
 {
-    fmt_ = avformat_alloc_context();
-    if (!fmt_)
-        return false;
-    fmt_->interrupt_callback.callback = interruptCallback;
-    fmt_->interrupt_callback.opaque = this;
+    AVFormatContext *fmt = avformat_alloc_context();
+    if (!fmt)
+        return nullptr;
+    fmt->interrupt_callback.callback = interruptCallback;
+    fmt->interrupt_callback.opaque = const_cast<MediaSource *>(this);
     // The name is a file on disk, never a URL: a name such as "http:x" or "concat:a|b" must not pick
     // another protocol, and a playlist inside a file must not reach out to the network.
     const std::string url = "file:" + path_;
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int opened = avformat_open_input(&fmt_, url.c_str(), nullptr, &options);
+    const int opened = avformat_open_input(&fmt, url.c_str(), nullptr, &options);
     av_dict_free(&options);
-    if (opened < 0)
-        return false; // fmt_ is freed and nulled on failure
+    return opened < 0 ? nullptr : fmt; // fmt is freed on failure
+}
+
+bool MediaSource::openInput()
+{
+    fmt_ = openFile();
+    if (!fmt_)
+        return false;
     if (avformat_find_stream_info(fmt_, nullptr) < 0)
         return false;
 
@@ -63,9 +71,8 @@ bool MediaSource::openInput()
     return true;
 }
 
-AVCodecContext *MediaSource::newVideoDecoder(int threadType) const
+AVCodecContext *MediaSource::newVideoDecoder(const AVStream *st, int threadType) const
 {
-    const AVStream *st = fmt_->streams[videoIndex_];
     const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec)
         return nullptr;
@@ -89,7 +96,7 @@ AVCodecContext *MediaSource::newVideoDecoder(int threadType) const
 bool MediaSource::openVideoDecoder()
 {
     AVStream *st = fmt_->streams[videoIndex_];
-    vdec_ = newVideoDecoder(FF_THREAD_FRAME | FF_THREAD_SLICE);
+    vdec_ = newVideoDecoder(st, FF_THREAD_FRAME | FF_THREAD_SLICE);
     if (!vdec_)
         return false;
 
@@ -105,21 +112,21 @@ bool MediaSource::openVideoDecoder()
     return true;
 }
 
-bool MediaSource::firstFrameAtOnce(FramePtr &out)
+bool MediaSource::firstFrameAtOnce(AVFormatContext *fmt, int video, PacketQueue *keep, FramePtr &out) const
 {
-    // Read ahead (the packets are kept for decoding should this not do): the first video packet,
-    // a keyframe, and as many after it as a decoder may hold back for reordering, none of them
-    // shown before it. No packet further on can then show before it, so it is the first frame.
+    // Read ahead: the first video packet, a keyframe, and as many after it as a decoder may hold
+    // back for reordering, none of them shown before it. No packet further on can then show
+    // before it, so it is the first frame.
     constexpr int kReorderDepth = 16; // the most H.264 and HEVC allow
     std::unique_ptr<AVPacket, AVPacketDeleter> first;
     int following = 0;
     bool clean = true;
-    const int64_t startPos = bytePos(fmt_);
-    while (clean && following < kReorderDepth && !stopped() && bytePos(fmt_) - startPos <= kFirstFrameMaxBytes) {
+    const int64_t startPos = bytePos(fmt);
+    while (clean && following < kReorderDepth && !stopped() && bytePos(fmt) - startPos <= kFirstFrameMaxBytes) {
         std::unique_ptr<AVPacket, AVPacketDeleter> p(av_packet_alloc());
-        if (!p || av_read_frame(fmt_, p.get()) < 0)
+        if (!p || av_read_frame(fmt, p.get()) < 0)
             break;
-        if (p->stream_index == videoIndex_) {
+        if (p->stream_index == video) {
             const bool timed = p->pts != AV_NOPTS_VALUE && !(p->flags & AV_PKT_FLAG_DISCARD);
             if (!first) {
                 clean = timed && (p->flags & AV_PKT_FLAG_KEY);
@@ -129,11 +136,12 @@ bool MediaSource::firstFrameAtOnce(FramePtr &out)
                 ++following;
             }
         }
-        lookedAhead_.push_back(std::move(p));
+        if (keep)
+            keep->push_back(std::move(p));
     }
     if (!clean || !first || stopped())
         return false;
-    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext *)> dec(newVideoDecoder(FF_THREAD_SLICE),
+    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext *)> dec(newVideoDecoder(fmt->streams[video], FF_THREAD_SLICE),
                                                                     [](AVCodecContext *c) { avcodec_free_context(&c); });
     FramePtr frame(av_frame_alloc());
     // Drained at once: the decoder would otherwise wait for the pictures it reorders.
@@ -143,6 +151,52 @@ bool MediaSource::firstFrameAtOnce(FramePtr &out)
     if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT) || frame->best_effort_timestamp != first->pts)
         return false;
     out = std::move(frame);
+    return true;
+}
+
+void MediaSource::FirstFrameAhead::start(const MediaSource &source)
+{
+    // MP4 and QuickTime only: their demuxer gives the same packets whether the streams were
+    // probed or not (the sample tables hold every packet's times), and picks no stream by what
+    // probing found as long as there is one video stream.
+    thread_ = std::thread([this, &source] {
+        AVFormatContext *fmt = source.openFile();
+        if (!fmt)
+            return;
+        int video = -1;
+        int videos = 0;
+        for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+            AVStream *st = fmt->streams[i];
+            if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+                video = int(i);
+                ++videos;
+            } else {
+                st->discard = AVDISCARD_ALL;
+            }
+        }
+        if (videos == 1 && std::strcmp(fmt->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0) {
+            tried_ = true;
+            if (source.firstFrameAtOnce(fmt, video, nullptr, frame_))
+                stream_ = video;
+        }
+        avformat_close_input(&fmt);
+    });
+}
+
+MediaSource::FirstFrameAhead::~FirstFrameAhead()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool MediaSource::FirstFrameAhead::take(int video, FramePtr &out, bool &tried)
+{
+    if (thread_.joinable())
+        thread_.join();
+    tried = tried_;
+    if (stream_ != video || !frame_)
+        return false;
+    out = std::move(frame_);
     return true;
 }
 
@@ -177,13 +231,14 @@ bool MediaSource::decodeFirstFrame(AVFrame *frame, int64_t &firstPacketTs)
     }
 }
 
-bool MediaSource::probeStart()
+bool MediaSource::probeStart(FirstFrameAhead &ahead)
 {
     // The first frame fixes position 0. Packets read on the way give the offset between packet
     // and frame timestamps (AVI with B-frames stamps the first picture one frame late).
     int64_t firstPacketTs = AV_NOPTS_VALUE;
     FramePtr frame;
-    if (firstFrameAtOnce(frame)) {
+    bool tried = false;
+    if (ahead.take(videoIndex_, frame, tried) || (!tried && firstFrameAtOnce(fmt_, videoIndex_, &lookedAhead_, frame))) {
         lookedAhead_.clear(); // the end scan repositions
         firstPacketTs = frame->best_effort_timestamp;
     } else {
@@ -274,7 +329,13 @@ bool MediaSource::open(const std::string &path, bool wantAudio, std::chrono::mil
     path_ = path;
     wantAudio_ = wantAudio;
     deadline_ = std::chrono::steady_clock::now() + probeLimit;
-    const bool opened = openInput() && openVideoDecoder() && probeStart();
+    bool opened = false;
+    {
+        // The first frame is decoded while the streams are probed, where it can be.
+        FirstFrameAhead ahead;
+        ahead.start(*this);
+        opened = openInput() && openVideoDecoder() && probeStart(ahead);
+    }
     if (opened) {
         if (countFromB())
             seekByTime_ = seeksLandAsLabelled();
