@@ -3,7 +3,8 @@
 // frame-back-step driven through its JSON IPC (--vo=null, each step waited for until mpv reports
 // the playback restarted) and against one exact seek per step; every picture of ours checked to be
 // the frame before the last one. The peers take 12 steps (each one a trip back to the keyframe).
-// The three run in turns, three times each, and the medians count.
+// The three run in turns, three times each, and the medians count. And ours far into a
+// three-minute 1080i MPEG-2 MXF without an index (seeks by bytes) against the same file with it.
 #include "BenchCommon.h"
 #include "MpvIpc.h"
 #include "platform/video/playback/VideoGraph.h"
@@ -24,6 +25,7 @@ constexpr int kSteps = 60;
 constexpr int kPeerSteps = 12;
 constexpr int kFps = 25;
 constexpr int kFrom = 249; // the last frame of the first GOP
+constexpr int kFarFrom = 4400; // near the end of the three-minute MXF (frame numbers read mod 1024)
 constexpr qint64 kFrame = 10'000'000 / kFps;
 
 struct Run {
@@ -33,7 +35,7 @@ struct Run {
 
 // Our graph: StepFrame(false) and GetSample per step. perStepSeek: SetPositionExact to the frame
 // before instead, one frame-exact seek per step (what stepping back cost before frames were kept).
-Run ours(const QString &path, bool perStepSeek)
+Run ours(const QString &path, bool perStepSeek, int from = kFrom)
 {
     const int steps = perStepSeek ? kPeerSteps : kSteps;
     VideoGraph graph;
@@ -43,15 +45,15 @@ Run ours(const QString &path, bool perStepSeek)
     if (!graph.GraphCreated())
         return {0, false};
     graph.Pause();
-    graph.SetPositionExact(kFrom * kFrame);
+    graph.SetPositionExact(from * kFrame);
     QImage picture;
     graph.GetSample(picture);
     int index = Bench::frameIndex(picture);
-    run.exact = index == kFrom;
+    run.exact = index == from % 1024;
     const double start = Bench::nowMs();
     for (int i = 0; i < steps; ++i) {
         if (perStepSeek)
-            graph.SetPositionExact((kFrom - i - 1) * kFrame);
+            graph.SetPositionExact((from - i - 1) * kFrame);
         else
             graph.StepFrame(false);
         graph.GetSample(picture);
@@ -225,6 +227,24 @@ int main(int argc, char **argv)
         } else {
             Bench::note(QString("steps back, %1 (vs mpv)").arg(clip.label), "mpv not installed (bench/setup.sh)");
         }
+    }
+    const QString noIndex = Bench::clip("seek1080i-noindex.mxf");
+    const QString indexed = Bench::clip("seek1080i-indexed.mxf");
+    if (!oursOnly && QFile::exists(noIndex) && QFile::exists(indexed)) {
+        std::vector<double> without, with;
+        bool exact = true;
+        for (int round = 0; round < 3; ++round) {
+            const Run a = ours(noIndex, false, kFarFrom);
+            const Run b = ours(indexed, false, kFarFrom);
+            without.push_back(a.stepsPerSecond);
+            with.push_back(b.stepsPerSecond);
+            exact = exact && a.exact && b.exact;
+        }
+        const double rate = Bench::median(without);
+        const double floor = Bench::median(with);
+        Bench::row("steps back, 1080i MPEG-2 MXF without an index, GOP 12 (vs with its index)",
+                   QString("%1/s%2").arg(rate, 0, 'f', 1).arg(exact ? "" : " NOT EXACT"),
+                   QString("indexed %1/s").arg(floor, 0, 'f', 1), rate / floor, ">= 0.67x", exact && rate >= 0.67 * floor);
     }
     return 0;
 }

@@ -5,6 +5,8 @@
 // converting that frame to 24-bit RGB) and to one
 // ffmpeg -ss T -i CLIP -frames:v 1 call per target; with how many of each landed on the frame
 // showing at T. 40 targets per container; the 2160p HEVC clip has a keyframe every 250 frames.
+// And seeks in a three-minute 1080i MPEG-2 MXF without an index (seeks by bytes to keyframes
+// whose places are learnt from the start) against the same file with its index, the floor.
 #include "BenchCommon.h"
 #include "platform/video/playback/VideoGraph.h"
 
@@ -20,6 +22,7 @@ extern "C" {
 #include <QThread>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -204,14 +207,22 @@ struct Series {
     }
 };
 
+// Our graph opened on a clip, without a picture shown or sound.
+std::unique_ptr<VideoGraph> openQuiet(const QString &path)
+{
+    auto graph = std::make_unique<VideoGraph>();
+    graph->FileInput(path);
+    graph->EnableSampleGrabber(false);
+    graph->RenderAudio(false);
+    graph->Connect();
+    return graph;
+}
+
 void benchClip(const QString &name)
 {
     const QString path = Bench::clip(name);
-    VideoGraph graph;
-    graph.FileInput(path);
-    graph.EnableSampleGrabber(false);
-    graph.RenderAudio(false);
-    graph.Connect();
+    const auto opened = openQuiet(path);
+    VideoGraph &graph = *opened;
     MinimalSeeker full(path);
     MinimalSeeker skipping(path);
     if (!graph.GraphCreated() || !full.ok() || !skipping.ok()) {
@@ -260,6 +271,45 @@ void benchClip(const QString &name)
                medianRatio <= 1.25 && p95Ratio <= 1.4 && ours.exact == kTargets && floorSkip.exact == kTargets);
 }
 
+void benchIndexless(const QString &name, const QString &indexedName)
+{
+    const auto graph = openQuiet(Bench::clip(name));
+    const auto indexed = openQuiet(Bench::clip(indexedName));
+    if (!graph->GraphCreated() || !indexed->GraphCreated()) {
+        Bench::note("seek " + name, "cannot be opened");
+        return;
+    }
+    QRandomGenerator random(12);
+    const int frames = int(double(graph->GetDuration()) / 1e7 * kFps);
+    Series ours, floor;
+    double first = 0;
+    QImage picture;
+    for (int i = 0; i < kTargets; ++i) {
+        const int frame = int(random.bounded(frames));
+        const double targetMs = frame * 40.0 + 5 + random.bounded(30);
+        const int expected = Bench::expectedIndex(targetMs, kFps);
+        double t0 = Bench::nowMs();
+        graph->SetPosition(qint64(targetMs * 10'000));
+        graph->GetSample(picture);
+        const double took = Bench::nowMs() - t0;
+        // The first seek also reads the places of the packets up to its target.
+        if (i == 0)
+            first = took;
+        else
+            ours.add(took, Bench::frameIndex(picture) == expected);
+        t0 = Bench::nowMs();
+        indexed->SetPosition(qint64(targetMs * 10'000));
+        indexed->GetSample(picture);
+        if (i > 0)
+            floor.add(Bench::nowMs() - t0, Bench::frameIndex(picture) == expected);
+    }
+    const double ratio = Bench::median(ours.ms) / Bench::median(floor.ms);
+    Bench::row("seek " + name + " median, p95", ours.text() + QStringLiteral(" (first %1 ms)").arg(first, 0, 'f', 0),
+               QStringLiteral("indexed %1").arg(floor.text()), ratio, QStringLiteral("median <= 1.5"),
+               ratio <= 1.5 && ours.exact == int(ours.ms.size()) && floor.exact == int(floor.ms.size())
+                   && graph->GetDuration() == indexed->GetDuration());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -268,8 +318,13 @@ int main(int argc, char *argv[])
     av_log_set_level(AV_LOG_FATAL);
     const QStringList clips = argc > 1 ? QCoreApplication::arguments().mid(1)
                                        : QStringList{"seek.mp4", "seek-longgop.mkv", "seek.mov", "seek.ts", "seek.avi",
-                                                     "seek.mpg", "seek.vob", "seek.wmv", "back2160p-hevc.mp4"};
-    for (const QString &name : clips)
-        benchClip(name);
+                                                     "seek.mpg", "seek.vob", "seek.wmv", "back2160p-hevc.mp4",
+                                                     "seek1080i-noindex.mxf"};
+    for (const QString &name : clips) {
+        if (name == "seek1080i-noindex.mxf")
+            benchIndexless(name, "seek1080i-indexed.mxf");
+        else
+            benchClip(name);
+    }
     return 0;
 }

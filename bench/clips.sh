@@ -52,6 +52,17 @@ make seek.wmv 1280 720 25 20 6 -c:v wmv2 -q:v 4 -g 25
 make back1080p.mp4 1920 1080 25 12 8 -c:v libx264 -preset veryfast -crf 20 -g 250 -keyint_min 250 -bf 3
 make back2160p-hevc.mp4 3840 2160 25 12 8 -c:v libx265 -preset ultrafast -tag:v hvc1 \
   -x265-params "log-level=error:keyint=250:min-keyint=250:scenecut=0:crf=24"
+# Seeking in a long camera-style MXF: three minutes of 1080i MPEG-2 long-GOP (interlaced coding,
+# groups of 12) as ffmpeg writes it, with its index, and the same file with its index segments
+# made fill items (the fixtures' untimed_mxf), so that seeks by time land on a byte guessed from
+# the bit rate.
+make seek1080i-indexed.mxf 1920 1080 25 180 6 -c:v mpeg2video -b:v 25M -maxrate 25M -bufsize 9M -g 12 -bf 2 \
+  -flags +ilme+ildct -top 1 -f mxf
+if [ ! -s "$cache/seek1080i-noindex.mxf" ]; then
+  echo "bench: making seek1080i-noindex.mxf" >&2
+  "$(dirname "$0")/../build/bin/untimed_mxf" --no-index "$cache/seek1080i-indexed.mxf" "$cache/seek1080i-noindex.part.mxf"
+  mv "$cache/seek1080i-noindex.part.mxf" "$cache/seek1080i-noindex.mxf"
+fi
 # Many frames from one video, the frame loaders' workloads: ffmpeg's mandelbrot at 1080p60 in one
 # GOP of 600 frames (10 s), and 100 s of testsrc at 1080p25 with x264's own GOP (250 frames).
 loader() {

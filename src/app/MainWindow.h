@@ -36,6 +36,7 @@ class PreviewDecoder;
 class DropTarget;
 class BackgroundJob;
 struct SubtitleLoad;
+class SubtitleTrack;
 
 // The main window. Its handlers are thin: they call into the subsystem modules. The
 // implementation is split by concern over MainWindow*.cpp.
@@ -318,6 +319,7 @@ private:
         qint64 start = -1;
         int primaries = 2;
         int transfer = 2;
+        qint64 clockOrigin = 0; // of the graph that gave it: subtitle lines are timed on start + it
     };
     ShownFrame shownFrame_;
     // The key press FormKeyDown has already seen.
@@ -349,6 +351,7 @@ private:
     std::unique_ptr<BackgroundJob> subtitleLoad_;
     std::unique_ptr<SubtitleCatalog> subtitleCatalog_; // of the open video
     SubtitleChoice subtitleChoice_;                    // the track shown
+    std::shared_ptr<const SubtitleTrack> subtitleTrack_; // its lines; null with none shown
     QList<QAction *> subtitleItems_;                   // the menu's tracks and files
     QActionGroup *subtitleGroup_ = nullptr;            // they and "Off", one checked
     bool subtitlesDrawn_ = false; // the view's picture carries lines

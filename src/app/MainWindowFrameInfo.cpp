@@ -11,6 +11,7 @@
 #include "platform/controls/OpenDialog.h"
 #include "platform/controls/StatusPanel.h"
 #include "platform/video/fallback/FallbackPlayer.h"
+#include "platform/video/picture/subtitles/SubtitleTrack.h"
 #include "platform/video/playback/VideoGraph.h"
 #include "platform/video/source/VideoFrameTimes.h"
 #include "settings/GoToFrameDialog.h"
@@ -167,6 +168,12 @@ SnapNameFields TForm_Tessarine::SnapshotNameFields()
     // The frame in the view, which after Stop or the end outlives the graph that gave it.
     fields.frame = FrameIndexOf(shownFrame_.start);
     fields.time = fields.frame >= 0 ? (*frameStarts_)[size_t(fields.frame)] : shownFrame_.start;
+    // The line on the picture shown (drawn on the snapshot or not), numbered as tessarine-snap
+    // numbers the lines of a track.
+    if (subtitleTrack_ && shownFrame_.start >= 0) {
+        const ptrdiff_t line = subtitleTrack_->lineAt(shownFrame_.start + shownFrame_.clockOrigin);
+        fields.line = line >= 0 ? line + 1 : -1;
+    }
     return fields;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/controls/DropTarget.h"
 #include "platform/controls/OpenDialog.h"
 #include "platform/controls/PaintBox.h"
+#include "platform/controls/ScreenFit.h"
 #include "platform/controls/SpinEdit.h"
 #include "platform/controls/StatusPanel.h"
 #include "platform/files/FileNames.h"
@@ -207,6 +208,7 @@ void TForm_Tessarine::buildControls()
     JvDropTarget1->setObjectName(QStringLiteral("JvDropTarget1"));
 
     qApp->installEventFilter(this); // key preview: the window sees keys before the focused control
+    ScreenFit::Install();            // this window and every one opened from it stay on the screen
 }
 
 void TForm_Tessarine::placeOnScreen()

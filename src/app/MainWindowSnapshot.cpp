@@ -71,7 +71,7 @@ void TForm_Tessarine::RefreshFrame()
     if (!DShow->GetSample(frameBuffer_))
         return;
     const VideoGraph::SampleCoding coding = DShow->GetSampleCoding();
-    shownFrame_ = {DShow->GetFrameStart(), coding.primaries, coding.transfer};
+    shownFrame_ = {DShow->GetFrameStart(), coding.primaries, coding.transfer, DShow->ClockOrigin()};
     QImage &picture = ImageEnView1->Bitmap();
     // Decided by the fetched frame's own size: a file may change its resolution mid-stream.
     const QSize frameSize = frameBuffer_.size();

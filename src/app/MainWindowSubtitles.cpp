@@ -131,6 +131,7 @@ void TForm_Tessarine::StartSubtitles(const QString &video)
 {
     // The lines of the video before go at once; the new video's catalog comes when it is read.
     DShow->SetSubtitles(nullptr, nullptr);
+    subtitleTrack_.reset();
     subtitleChoice_ = SubtitleChoice();
     *subtitleCatalog_ = SubtitleCatalog();
     subtitleCatalog_->video = video;
@@ -157,6 +158,7 @@ void TForm_Tessarine::ChooseSubtitles(const SubtitleChoice &choice)
     if (choice.kind == SubtitleChoice::Kind::None) {
         subtitleLoad_->Stop();
         subtitleChoice_ = choice;
+        subtitleTrack_.reset();
         DShow->SetSubtitles(nullptr, nullptr);
         RefreshSubtitledFrame();
         return;
@@ -188,6 +190,7 @@ void TForm_Tessarine::SubtitlesLoaded(SubtitleLoad load, bool opening)
         return;
     }
     subtitleChoice_ = load.choice;
+    subtitleTrack_ = load.track;
     DShow->SetSubtitles(load.ahead, load.shown);
     if (!load.track->guessedEncoding().isEmpty())
         ShowStatusReport("The subtitles' encoding was taken to be", load.track->guessedEncoding());

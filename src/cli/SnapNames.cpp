@@ -62,6 +62,12 @@ QString SnapNames::TemplateError(const QString &nameTemplate)
     return {};
 }
 
+bool SnapNames::TemplateHasLine(const QString &nameTemplate)
+{
+    const QList<FieldAt> fields = fieldsOf(nameTemplate);
+    return std::any_of(fields.begin(), fields.end(), [](const FieldAt &at) { return at.name == QLatin1String("line"); });
+}
+
 bool SnapNames::TemplateNeedsFrameTimes(const QString &nameTemplate)
 {
     return nameTemplate.contains(QLatin1String("{time}")) || nameTemplate.contains(QLatin1String("{frame}"));
@@ -89,7 +95,7 @@ QString SnapNames::Expand(const QString &nameTemplate, const SnapNameFields &fie
         else if (field == QLatin1String("n"))
             name += QString::number(fields.n);
         else if (field == QLatin1String("line"))
-            name += QString::number(fields.line);
+            name += fields.line >= 0 ? QString::number(fields.line) : QString(); // no line showing
         else if (field == QLatin1String("date"))
             name += QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
         else
@@ -107,20 +113,38 @@ QString SnapNames::write(const QImage &picture, const SnapNameFields &fields, QS
 QString SnapNames::write(const QImage &picture, const SnapNameFields &fields, QString &error,
                          const ImageWriter::WriteOptions &options)
 {
-    if (template_.isEmpty()) {
-        quint64 first = 1;
-        {
-            std::lock_guard lock(m_);
-            first = nextNumber_;
-        }
-        quint64 taken = 0;
-        const QString name =
-            SnapshotOutput::WriteAutomatic(picture, folder_, saveName_, extension_, error, {}, first, &taken, options);
-        if (!name.isEmpty()) {
-            std::lock_guard lock(m_);
-            nextNumber_ = std::max(nextNumber_, taken + 1);
-        }
-        return name;
+    return claim(fields, error, [&](const ImageWriter::NameCandidates &names) {
+        return ImageWriter::SaveToNewFile(picture, names, {}, options);
+    });
+}
+
+QString SnapNames::write(const QByteArray &encoded, const SnapNameFields &fields, QString &error)
+{
+    return claim(fields, error, [&](const ImageWriter::NameCandidates &names) {
+        return ImageWriter::SaveToNewFile(encoded, names);
+    });
+}
+
+QString SnapNames::claim(const SnapNameFields &fields, QString &error, const Save &save)
+{
+    if (!template_.isEmpty()) {
+        const ImageWriter::Result result =
+            save(SnapshotOutput::NamedCandidates(folder_ + Expand(template_, fields), extension_));
+        error = result.error;
+        return result.ok ? result.fileName : QString();
     }
-    return SnapshotOutput::WriteNamed(picture, folder_ + Expand(template_, fields), extension_, error, {}, options);
+    quint64 first = 1;
+    {
+        std::lock_guard lock(m_);
+        first = nextNumber_;
+    }
+    quint64 taken = 0;
+    const ImageWriter::Result result =
+        save(SnapshotOutput::AutomaticCandidates(folder_, saveName_, extension_, first, &taken));
+    error = result.error;
+    if (!result.ok)
+        return {};
+    std::lock_guard lock(m_);
+    nextNumber_ = std::max(nextNumber_, taken + 1);
+    return result.fileName;
 }

@@ -1,10 +1,12 @@
 #pragma once
 #include "platform/imaging/ImageWriter.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -15,7 +17,8 @@ struct SnapNameFields {
     qint64 time = 0; // the frame's own start, 100-nanosecond units
     qint64 frame = -1; // its display-order index
     qint64 n = 0;      // its place in the video's list, from 1
-    qint64 line = 0;   // --each-subtitle: the number of its subtitle line, from 1
+    qint64 line = -1;  // the number of its subtitle line, from 1 (--each-subtitle: the line it is
+                       // taken for; the window: the line showing on it); -1 for none
 };
 
 // Names and writes the pictures of one run into one folder: running names NAME_n.EXT (the first
@@ -33,6 +36,8 @@ public:
     static std::optional<QString> UnknownField(const QString &nameTemplate);
     // Checks a template for the command line: an empty text when it is fine, else the message.
     static QString TemplateError(const QString &nameTemplate);
+    // Whether the template uses {line}.
+    static bool TemplateHasLine(const QString &nameTemplate);
     // Whether the template uses a field that needs the frame's own time or index.
     static bool TemplateNeedsFrameTimes(const QString &nameTemplate);
     // The template filled in (without the extension); {date} is today as yyyy-mm-dd.
@@ -46,7 +51,14 @@ public:
     QString write(const QImage &picture, const SnapNameFields &fields, QString &error,
                   const ImageWriter::WriteOptions &options);
 
+    // As write, for a picture ImageWriter::EncodeToBytes has encoded in this run's format.
+    QString write(const QByteArray &encoded, const SnapNameFields &fields, QString &error);
+
 private:
+    using Save = std::function<ImageWriter::Result(const ImageWriter::NameCandidates &names)>;
+    // Gives the picture its name through save, which writes it under the first free candidate.
+    QString claim(const SnapNameFields &fields, QString &error, const Save &save);
+
     const QString folder_;
     const QString saveName_;
     const QString template_;

@@ -493,7 +493,7 @@ WHAT (may be combined and repeated, except --sheet, --scenes and --thumbnail):
   m:ss.fff also works), a share of the length (50%) or a time before the end
   (-5 is five seconds before it). Times are exact: --at 32.099 is the frame
   showing then, never the one starting at 32.100. Times given out of order are
-  taken in one pass and the pictures are named in time order.
+  taken in one pass; the pictures are named and printed in the order asked.
 
 WHERE:
   -o FILE               write the one frame asked for (or the sheet) to FILE, in
@@ -503,9 +503,9 @@ WHERE:
                         in --format
   --folder DIR          write running names into DIR (default: the current
                         folder), made when missing: NAME_1.FORMAT,
-                        NAME_2.FORMAT, ... taking the first numbers that are
-                        free; no file is ever replaced, also when other runs
-                        write into DIR at the same time
+                        NAME_2.FORMAT, ... in the order asked, taking the first
+                        numbers that are free; no file is ever replaced, also
+                        when other runs write into DIR at the same time
   --name NAME           base name of running names (default: snapshot)
   --name-template T     name the files by T instead: {video} (the video's name
                         without extension), {time} (the frame's own time as

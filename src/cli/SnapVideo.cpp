@@ -1,6 +1,7 @@
 #include "cli/SnapVideo.h"
 
 #include "cli/BestFrame.h"
+#include "cli/PictureWriter.h"
 #include "cli/ContactSheet.h"
 #include "cli/SceneFrames.h"
 #include "cli/SheetHeader.h"
@@ -238,113 +239,6 @@ qint64 frameIndexAt(const std::vector<qint64> &starts, qint64 position)
     return std::max<qint64>(0, qint64(after - starts.begin()) - 1);
 }
 
-// Writes one video's pictures through the run's output (-o FILE, -o - or names), each on a
-// second thread while the next frame is sought and decoded, and keeps their --json lines in
-// their places (the order asked) until the video is done.
-class PictureWriter {
-public:
-    // A picture's --json line, given the path it was written to.
-    using JsonLine = std::function<QString(const QString &path)>;
-
-    PictureWriter(const QString &video, const SnapOutput &output, SnapReport &report)
-        : video_(video), output_(output), report_(report)
-    {
-    }
-
-    // Starts writing picture, once the one before is written; false (and nothing started) when
-    // that one failed. slot: the place of its --json line; asked: the time named in a failure.
-    // frameTime, index: the frame's own start and index for the source record (-1 unknown).
-    bool write(const QImage &picture, const SnapNameFields &fields, size_t slot, std::optional<qint64> asked,
-               const VideoGraph::SampleCoding &coding, qint64 frameTime, qint64 index, JsonLine jsonLine)
-    {
-        if (!finish())
-            return false;
-        const std::shared_ptr<QString> name = std::make_shared<QString>();
-        const SnapOutput &output = output_;
-        const ImageWriter::WriteOptions options =
-            SnapshotSource::Options(output.writeOptions.quality, coding.primaries, coding.transfer,
-                                    output.embedSource, video_, frameTime, index);
-        std::future<QString> error = std::async(std::launch::async, [picture, fields, name, &output, options]() -> QString {
-            QString error;
-            if (output.file == QLatin1String("-")) {
-                QByteArray bytes;
-                const ImageWriter::Result result =
-                    ImageWriter::EncodeToBytes(picture, output.extension, bytes, options);
-                if (!result.ok)
-                    return result.error;
-                if (output.pictureOut->write(bytes) != bytes.size())
-                    return QStringLiteral("the picture could not be written to standard output");
-                *name = QStringLiteral("-");
-                return {};
-            }
-            if (!output.file.isEmpty()) {
-                if (!SnapshotOutput::Write(picture, output.file, error, {}, options))
-                    return error;
-                *name = output.file;
-                return {};
-            }
-            *name = output.names->write(picture, fields, error, options);
-            return name->isEmpty() ? error : QString();
-        });
-        pending_ = Pending{slot, asked, std::move(jsonLine), std::move(error), name};
-        return true;
-    }
-
-    // Waits for the picture being written; false when its write failed (reported).
-    bool finish()
-    {
-        if (!pending_)
-            return true;
-        Pending done = std::move(*pending_);
-        pending_.reset();
-        const QString writeError = done.error.get();
-        if (!writeError.isEmpty()) {
-            report_.failed(QStringLiteral("\"%1\": %2").arg(video_, writeError));
-            if (output_.options->json)
-                setJson(done.slot, SnapJson::FailureLine(video_, done.asked, writeError));
-            return false;
-        }
-        report_.advanced();
-        if (output_.options->json)
-            setJson(done.slot, done.jsonLine(*done.name));
-        else if (output_.file != QLatin1String("-"))
-            report_.printed(*done.name);
-        return true;
-    }
-
-    // Prints the --json lines kept so far, in their order.
-    void flushJson()
-    {
-        for (const QString &line : jsonLines_) {
-            if (!line.isEmpty())
-                report_.printed(line);
-        }
-        jsonLines_.clear();
-    }
-
-private:
-    struct Pending {
-        size_t slot = 0;
-        std::optional<qint64> asked;
-        JsonLine jsonLine;
-        std::future<QString> error;    // empty when written
-        std::shared_ptr<QString> name; // set by the writer
-    };
-
-    void setJson(size_t slot, const QString &line)
-    {
-        if (slot >= jsonLines_.size())
-            jsonLines_.resize(slot + 1);
-        jsonLines_[slot] = line;
-    }
-
-    const QString &video_;
-    const SnapOutput &output_;
-    SnapReport &report_;
-    std::optional<Pending> pending_;
-    std::vector<QString> jsonLines_;
-};
-
 } // namespace
 
 int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &report)
@@ -448,8 +342,7 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
     const QString videoName = QFileInfo(video).completeBaseName();
     PictureWriter writer(video, output, report);
     auto stop = [&] {
-        writer.finish();
-        writer.flushJson();
+        writer.close();
         return kExitFailed;
     };
 
@@ -481,9 +374,7 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
                          [&video, grid, size](const QString &path) {
                 return SnapJson::SheetLine({video, grid, path, size.width(), size.height()});
             });
-            const bool written = writer.finish();
-            writer.flushJson();
-            return written ? 0 : kExitFailed;
+            return writer.close() ? 0 : kExitFailed;
         }
         qint64 shots = 0;
         const bool found = SceneFrames::Find(
@@ -503,12 +394,10 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
             error);
         if (!found) {
             if (!error.isEmpty())
-                refuse({kExitFailed, error, std::nullopt});
+                writer.failed(size_t(shots), std::nullopt, error);
             return stop();
         }
-        const bool written = writer.finish();
-        writer.flushJson();
-        return written ? 0 : kExitFailed;
+        return writer.close() ? 0 : kExitFailed;
     }
 
     std::vector<Target> targets;
@@ -518,13 +407,24 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
         if (const auto refusal = planner.lineTargets(subtitles.track->lines(), graph.ClockOrigin(), targets))
             return refuse(*refusal);
     }
-    // In time order: one pass through the video, each seek going on from the one before.
+    // In time order: one pass through the video, each seek going on from the one before. Only
+    // when the pictures waiting for their names (which go in the order asked) fill their budget is
+    // the one they wait for taken out of turn.
     std::stable_sort(targets.begin(), targets.end(),
                      [](const Target &a, const Target &b) { return a.position < b.position; });
+    std::vector<size_t> inTimeOrder(targets.size()); // by the place asked
+    for (size_t i = 0; i < targets.size(); ++i)
+        inTimeOrder[targets[i].order] = i;
+    std::vector<bool> taken(targets.size(), false);
+    size_t nextInTime = 0;
     report.planned(targets.size());
 
     QImage frame;
-    for (size_t i = 0; i < targets.size(); ++i) {
+    for (size_t done = 0; done < targets.size(); ++done) {
+        while (taken[nextInTime])
+            ++nextInTime;
+        const size_t i = writer.full() ? inTimeOrder[writer.wanted()] : nextInTime;
+        taken[i] = true;
         const Target &target = targets[i];
         // The frame shown: the one at the time, or with --best the one chosen around it.
         qint64 shown = target.position;
@@ -544,7 +444,7 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
             const QString message = target.frame >= 0
                 ? QStringLiteral("--frame %1: the frame could not be decoded").arg(target.frame)
                 : QStringLiteral("time %1: the frame could not be decoded").arg(timeText(target.position));
-            refuse({kExitFailed, message, target.asked});
+            writer.failed(target.order, target.asked, message);
             return stop();
         }
         // Taken all the same (it is what a player shows there), but not passed off as sound.
@@ -574,7 +474,5 @@ int TakeVideoFrames(const QString &video, const SnapOutput &output, SnapReport &
             return SnapJson::PictureLine(line);
         });
     }
-    const bool written = writer.finish();
-    writer.flushJson();
-    return written ? 0 : kExitFailed;
+    return writer.close() ? 0 : kExitFailed;
 }

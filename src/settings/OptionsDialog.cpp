@@ -234,7 +234,10 @@ void TFormOptions::buildControls()
     EditNameTemplate = place(new QLineEdit(this), "EditNameTemplate", 461, 330, 247, 24);
     EditNameTemplate->setPlaceholderText(QStringLiteral("{video}_{time}"));
     LabelNameTemplate->setBuddy(EditNameTemplate);
-    LabelNamePreview = place(new QLabel(this), "LabelNamePreview", 461, 358, 247, 20);
+    // Two lines high: a template with {line} shows a second example, with no line showing.
+    LabelNamePreview = place(new QLabel(this), "LabelNamePreview", 461, 356, 247, 32);
+    LabelNamePreview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LabelNamePreview->setWordWrap(true); // a message runs on; names are cut in the middle instead
     connect(EditNameTemplate, &QLineEdit::textChanged, this, &TFormOptions::UpdateNamePreview);
     connect(EditSaveName, &QLineEdit::textChanged, this, &TFormOptions::UpdateNamePreview);
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TFormOptions::UpdateNamePreview);
@@ -428,22 +431,34 @@ bool TFormOptions::UpdateNamePreview()
     QString problem;
     if (nameTemplate.contains(QLatin1Char('/')) || nameTemplate.contains(QLatin1Char('\\')))
         problem = tr("A name template cannot hold a folder (/).");
-    else if (const auto field = SnapNames::UnknownField(nameTemplate))
-        problem = tr("{%1} is no field; use {video}, {time}, {frame}, {n} or {date}.").arg(*field);
+    // An example: a picture of a video named "video", frame 1234 at 0:00:41.133, the first
+    // snapshot of it, today, showing subtitle line 12; and the same with no line showing.
+    const SnapNameFields example{QStringLiteral("video"), 411'330'000, 1234, 1, 12};
+    SnapNameFields noLine = example;
+    noLine.line = -1;
+    const bool hasLine = SnapNames::TemplateHasLine(nameTemplate);
+    if (const auto field = SnapNames::UnknownField(nameTemplate))
+        problem = tr("{%1} is no field; use {video}, {time}, {frame}, {n}, {line} or {date}.").arg(*field);
     else if (!nameTemplate.isEmpty() && SnapNames::Expand(nameTemplate, {}).trimmed().isEmpty())
-        problem = tr("The name template gives no name.");
+        problem = hasLine && !SnapNames::Expand(nameTemplate, example).trimmed().isEmpty()
+            ? tr("With no subtitle line showing, the name template gives no name.")
+            : tr("The name template gives no name.");
     QString shown;
     if (!problem.isEmpty()) {
         shown = problem;
     } else {
-        // An example: a picture of a video named "video", frame 1234 at 0:00:41.133, the first
-        // snapshot of it, today.
-        const QString name = nameTemplate.isEmpty()
-            ? EditSaveName->text() + QStringLiteral("_1")
-            : SnapNames::Expand(nameTemplate, {QStringLiteral("video"), 411'330'000, 1234, 1});
+        const QString name =
+            nameTemplate.isEmpty() ? EditSaveName->text() + QStringLiteral("_1") : SnapNames::Expand(nameTemplate, example);
         shown = tr("For example:") + QLatin1Char(' ') + name + QLatin1Char('.') + extension;
+        if (hasLine)
+            shown += QLatin1Char('\n') + tr("With no subtitle line showing:") + QLatin1Char(' ')
+                + SnapNames::Expand(nameTemplate, noLine) + QLatin1Char('.') + extension;
     }
-    LabelNamePreview->setText(LabelNamePreview->fontMetrics().elidedText(shown, Qt::ElideMiddle, LabelNamePreview->width()));
+    QStringList lines = shown.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        if (problem.isEmpty())
+            line = LabelNamePreview->fontMetrics().elidedText(line, Qt::ElideMiddle, LabelNamePreview->width());
+    LabelNamePreview->setText(lines.join(QLatin1Char('\n')));
     LabelNamePreview->setToolTip(shown);
     // Red while it cannot be used; the disabled colour is left alone, so it greys with the field.
     QPalette palette = LabelNamePreview->palette();

@@ -63,19 +63,31 @@ QString AutomaticName(const QString &folder, const QString &saveName, const QStr
     return folder + saveName + "_" + QString::number(n) + "." + extension;
 }
 
+ImageWriter::NameCandidates AutomaticCandidates(const QString &folder, const QString &saveName,
+                                                const QString &extension, quint64 firstNumber, quint64 *tried)
+{
+    const quint64 first = std::max<quint64>(1, firstNumber);
+    *tried = first;
+    return [=](quint64 k) {
+        *tried = first + k;
+        return AutomaticName(folder, saveName, extension, first + k);
+    };
+}
+
+ImageWriter::NameCandidates NamedCandidates(const QString &base, const QString &extension)
+{
+    return [=](quint64 k) {
+        return k == 0 ? base + "." + extension : base + "_" + QString::number(k + 1) + "." + extension;
+    };
+}
+
 QString WriteAutomatic(const QImage &picture, const QString &folder, const QString &saveName, const QString &extension,
                        QString &error, const std::function<QString(const QString &)> &translate, quint64 firstNumber,
                        quint64 *number, const ImageWriter::WriteOptions &options)
 {
-    const quint64 first = std::max<quint64>(1, firstNumber);
-    quint64 tried = first; // names are asked for in order, and the last one asked is the one taken
+    quint64 tried = 0; // names are asked for in order, and the last one asked is the one taken
     const ImageWriter::Result result = ImageWriter::SaveToNewFile(
-        picture,
-        [&](quint64 k) {
-            tried = first + k;
-            return AutomaticName(folder, saveName, extension, tried);
-        },
-        translate, options);
+        picture, AutomaticCandidates(folder, saveName, extension, firstNumber, &tried), translate, options);
     error = result.error;
     if (!result.ok)
         return {};
@@ -87,12 +99,8 @@ QString WriteAutomatic(const QImage &picture, const QString &folder, const QStri
 QString WriteNamed(const QImage &picture, const QString &base, const QString &extension, QString &error,
                    const std::function<QString(const QString &)> &translate, const ImageWriter::WriteOptions &options)
 {
-    const ImageWriter::Result result = ImageWriter::SaveToNewFile(
-        picture,
-        [&](quint64 k) {
-            return k == 0 ? base + "." + extension : base + "_" + QString::number(k + 1) + "." + extension;
-        },
-        translate, options);
+    const ImageWriter::Result result =
+        ImageWriter::SaveToNewFile(picture, NamedCandidates(base, extension), translate, options);
     error = result.error;
     return result.ok ? result.fileName : QString();
 }

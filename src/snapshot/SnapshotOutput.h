@@ -18,6 +18,13 @@ QString NextAutomaticName(const QString &folder, const QString &saveName, const 
 // The running name with number n.
 QString AutomaticName(const QString &folder, const QString &saveName, const QString &extension, quint64 n);
 
+// The names WriteAutomatic tries: the running names from firstNumber on. *tried follows the
+// number of the last name asked for.
+ImageWriter::NameCandidates AutomaticCandidates(const QString &folder, const QString &saveName,
+                                                const QString &extension, quint64 firstNumber, quint64 *tried);
+// The names WriteNamed tries: base + "." + extension, then base + "_2", "_3", ...
+ImageWriter::NameCandidates NamedCandidates(const QString &base, const QString &extension);
+
 // Writes picture under the first free running name, trying the numbers from firstNumber on, and
 // returns the full name written (empty on failure, with the message in error). Taking the name
 // is atomic: a name another window or process takes meanwhile is passed over, never replaced,

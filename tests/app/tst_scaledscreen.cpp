@@ -1,18 +1,32 @@
 // The windows on a screen scaled by two (QT_SCALE_FACTOR=2): pictures drawn at the screen's own
-// resolution, and a zoom of 100 % showing one picture pixel per device pixel.
+// resolution, a zoom of 100 % showing one picture pixel per device pixel, and every window on a
+// small screen (1280 x 800, so 640 x 400 at this scale) within its available area.
 #include "TestEnv.h"
 #include "TestWindow.h"
 #include "app/MainWindow.h"
 #include "dialogs/AboutWindow.h"
+#include "dialogs/DvdWindow.h"
+#include "dialogs/HelpWindow.h"
+#include "dialogs/RecomWindow.h"
 #include "platform/controls/PaintBox.h"
 #include "platform/controls/PicturePopup.h"
 #include "platform/editing/ImageView.h"
+#include "settings/GoToFrameDialog.h"
+#include "settings/OptionsDialog.h"
+#include "settings/SetPositionDialog.h"
 #include "settings/Settings.h"
+#include "snapshot/ContactSheetDialog.h"
+#include "snapshot/EditWindow.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTemporaryDir>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -82,6 +96,60 @@ private slots:
         QCOMPARE(view.PictureRect().size(), QSize(400, 267));
     }
 
+    void windowsStayOnTheScreen_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "English";
+        QTest::newRow("Russian") << "Russian";
+    }
+
+    void windowsStayOnTheScreen()
+    {
+        QFETCH(QString, language);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(area.size(), QSize(640, 400));
+        std::unique_ptr<TForm_Tessarine> w(testwindow::create(testwindow::Show::Hidden));
+        Settings.Language = language;
+        w->TranslateWindow(w.get());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const auto onScreen = [&](QWidget *window) {
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            // The frame comes with the window on the screen, and the window is fitted with it.
+            QTRY_VERIFY2(area.contains(window->windowHandle()->frameGeometry()),
+                         qPrintable(window->objectName() + ": " + QDebug::toString(window->windowHandle()->frameGeometry())));
+        };
+        onScreen(w.get());
+        QVERIFY(w->width() < 1022); // made smaller, not only moved
+
+        std::vector<std::unique_ptr<QWidget>> windows;
+        windows.emplace_back(new TFormOptions(w.get()));
+        windows.emplace_back(new TFormSetPosition(w.get()));
+        windows.emplace_back(new TFormGoToFrame(w.get()));
+        windows.emplace_back(new TFormEdit(w.get()));
+        windows.emplace_back(new TFormContactSheet(w.get()));
+        windows.emplace_back(new TFormHelp(w.get()));
+        windows.emplace_back(new TFormRecom(w.get()));
+        windows.emplace_back(new TFormDVD(w.get()));
+        windows.emplace_back(new TFormAbout(VersionText, w.get()));
+        for (const auto &window : windows) {
+            w->TranslateWindow(window.get());
+            window->show();
+            onScreen(window.get());
+            window->hide();
+        }
+
+        // The Options dialog is larger than the screen: its controls scroll, and still work.
+        auto *options = static_cast<TFormOptions *>(windows.front().get());
+        options->show();
+        auto *scroll = options->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        scroll->ensureWidgetVisible(options->BtnOk);
+        QVERIFY(scroll->viewport()->rect().contains(options->BtnOk->mapTo(scroll->viewport(), options->BtnOk->rect().center())));
+        QTest::mouseClick(options->BtnOk, Qt::LeftButton);
+        QCOMPARE(options->result(), int(QDialog::Accepted));
+    }
+
     void timelineIsDrawnAtDevicePixels()
     {
         // The bar's canvas holds the device pixels, and the marker still leaves no trace where
@@ -130,6 +198,17 @@ private:
 int main(int argc, char *argv[])
 {
     qputenv("QT_SCALE_FACTOR", "2");
+    // A small screen, as a netbook's or a virtual machine's.
+    QTemporaryDir dir;
+    const QString config = dir.filePath("screen.json");
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280, "height": 800,
+                          "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+               < 0)
+        return 1;
+    file.close();
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
     QApplication app(argc, argv);
     TestScaledScreen test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -42,6 +42,8 @@ private slots:
     void menuListsTracksAndFiles();
     void viewAndSnapshotHoldTheLines();
     void droppedAndBadFiles();
+    void lineNamesTheSnapshot_data();
+    void lineNamesTheSnapshot();
 
 private:
     // Opens a copy of styled.mkv (with film.en.srt beside it) and waits for its tracks.
@@ -167,6 +169,43 @@ void TestSubtitlesMenu::droppedAndBadFiles()
     QCOMPARE(w_->SubtitlesShown().file, cyrillic);
     QVERIFY(w_->Playing());
     QCOMPARE(w_->DShow->State(), VideoGraph::gsRunning);
+}
+
+void TestSubtitlesMenu::lineNamesTheSnapshot_data()
+{
+    QTest::addColumn<int>("frame"); // 25 fps
+    QTest::addColumn<QString>("name");
+    QTest::newRow("before any line") << 5 << "film_.png";
+    QTest::newRow("the first line") << 15 << "film_1.png";
+    QTest::newRow("one line") << 55 << "film_2.png";
+    QTest::newRow("two lines: the later one") << 65 << "film_3.png";
+    QTest::newRow("the earlier one again") << 72 << "film_2.png";
+    QTest::newRow("at its end, gone") << 75 << "film_.png";
+}
+
+// {line} in the window's name template: the number of the line showing on the frame taken, as
+// tessarine-snap counts them; nothing where none shows.
+void TestSubtitlesMenu::lineNamesTheSnapshot()
+{
+    QFETCH(int, frame);
+    QFETCH(QString, name);
+    const QString lines = dir_ + "/lines.srt";
+    writeTestFile(lines, "1\n00:00:00,500 --> 00:00:01,000\none\n\n"
+                         "2\n00:00:02,000 --> 00:00:03,000\ntwo\n\n"
+                         "3\n00:00:02,500 --> 00:00:02,800\nthree\n");
+    Settings.SaveMode = false;
+    Settings.NeedEdit = false;
+    Settings.Path = env_->path() + "/lines-" + QString::number(frame) + "/";
+    Settings.Extension = "png";
+    Settings.NameTemplate = "{video}_{line}";
+    QVERIFY(QDir().mkpath(Settings.Path));
+    openFilm();
+    w_->LoadSubtitleFile(lines);
+    QTRY_COMPARE(w_->SubtitlesShown().file, lines);
+    showFrame(frame);
+    w_->ButtonSnapshotClick();
+    QCOMPARE(QDir(Settings.Path).entryList(QDir::Files), QStringList{name});
+    Settings.NameTemplate.clear();
 }
 
 QTEST_MAIN(TestSubtitlesMenu)

@@ -5,6 +5,7 @@
 #include "support/FrameIndex.h"
 #include "support/SnapRun.h"
 #include "support/TestEnv.h"
+#include "cli/PictureWriter.h"
 #include "cli/SnapCommand.h"
 #include "cli/SnapNames.h"
 #include "cli/SnapTime.h"
@@ -27,6 +28,30 @@
 namespace {
 
 constexpr qint64 kMs = 10'000;
+
+// Standard output that notes, for every line written to it, how many files the folder holds then.
+class FolderWatch : public QIODevice {
+public:
+    explicit FolderWatch(const QString &folder) : folder_(folder) { open(QIODevice::WriteOnly); }
+    QStringList lines;
+    QList<int> filesThen;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        for (const QByteArray &line : QByteArray(data, int(size)).split('\n')) {
+            if (line.isEmpty())
+                continue;
+            lines << QString::fromUtf8(line);
+            filesThen << int(QDir(folder_).entryList(QDir::Files | QDir::Hidden).size());
+        }
+        return size;
+    }
+
+private:
+    const QString folder_;
+};
 
 QList<int> indexesOf(const QStringList &files)
 {
@@ -54,6 +79,8 @@ private slots:
     void frameNumbersOnVariableFrameRate();
     void runningNamesContinueAfterExistingFiles();
     void twoProcessesIntoOneFolderLoseNothing();
+    void linesPrintedAsSoonAsTheirTurnComes_data();
+    void linesPrintedAsSoonAsTheirTurnComes();
     void severalVideosWithJson();
     void nameTemplates();
     void scalingAveragesAndJpegQuality();
@@ -149,10 +176,10 @@ void TestSnapCommand::takesTheFrameShowingAtEachTime_data()
             << QList<int>{0, 0, 1, 75, 199};
         QTest::newRow(qPrintable(QStringLiteral("%1 %2 frames").arg(clip, format)))
             << clip << QStringList{"--frame", "199", "--frame", "0", "--frame", "57", "--format", format}
-            << QList<int>{0, 57, 199};
+            << QList<int>{199, 0, 57};
     }
-    QTest::newRow("out of order, taken and named in time order")
-        << "clip.mp4" << QStringList{"--at", "5", "--at", "1", "--at", "0:03.020"} << QList<int>{25, 75, 125};
+    QTest::newRow("out of order, printed in the order asked")
+        << "clip.mp4" << QStringList{"--at", "5", "--at", "1", "--at", "0:03.020"} << QList<int>{125, 25, 75};
     QTest::newRow("every two seconds from 1 to 5, both ends included")
         << "clip.mp4" << QStringList{"--every", "2", "--from", "1", "--to", "5"} << QList<int>{25, 75, 125};
     QTest::newRow("every 1.5 s to the end")
@@ -161,9 +188,9 @@ void TestSnapCommand::takesTheFrameShowingAtEachTime_data()
                                       << QList<int>{62};
     QTest::newRow("shares of the length and times before the end")
         << "clip.mp4" << QStringList{"--at", "50%", "--at", "-1", "--at", "12.5%", "--at", "-0:00:02.000"}
-        << QList<int>{25, 100, 150, 175};
+        << QList<int>{100, 175, 25, 150};
     QTest::newRow("shares before the end") << "clip.mp4" << QStringList{"--at", "-25%", "--at", "-87.5%"}
-                                           << QList<int>{25, 150};
+                                           << QList<int>{150, 25};
     QTest::newRow("--count from the first to the last frame")
         << "clip.avi" << QStringList{"--count", "3"} << QList<int>{0, 100, 199};
     QTest::newRow("--count within --from and --to")
@@ -187,7 +214,7 @@ void TestSnapCommand::exactTimesAndTheLength_data()
     // 29.97 fps: frame 29 shows at 1.000, frame 30 starts at 1.001; frame 59 is the last.
     QTest::newRow("29.97 fps every second") << "ntsc.mp4" << QStringList{"--every", "1"} << QList<int>{0, 29, 59};
     QTest::newRow("29.97 fps, 1.001") << "ntsc.mp4" << QStringList{"--at", "1.001", "--at", "1.0009"}
-                                      << QList<int>{29, 30};
+                                      << QList<int>{30, 29};
     // The length is the moment the last frame is showing.
     for (const char *clip : {"clip.mp4", "clip.avi", "clip.mpg", "clip.wmv"})
         QTest::newRow(qPrintable(QStringLiteral("%1 at its length").arg(clip)))
@@ -242,11 +269,12 @@ void TestSnapCommand::runningNamesContinueAfterExistingFiles()
 {
     for (const char *taken : {"shot_1.png", "shot_3.png", "shot_1.bmp"})
         QVERIFY(QFile(out_ + "/" + QLatin1String(taken)).open(QIODevice::WriteOnly));
-    const SnapRun run = snap({fixturePath("clip.mp4"), "--at", "1", "--at", "2", "--at", "3", "--name", "shot",
+    // Numbered in the order asked, not in the order taken.
+    const SnapRun run = snap({fixturePath("clip.mp4"), "--at", "3", "--at", "1", "--at", "2", "--name", "shot",
                               "--folder", out_});
     QVERIFY2(run.status == 0, qPrintable(run.errors));
     QCOMPARE(run.written, (QStringList{out_ + "/shot_2.png", out_ + "/shot_4.png", out_ + "/shot_5.png"}));
-    QCOMPARE(indexesOf(run.written), (QList<int>{25, 50, 75}));
+    QCOMPARE(indexesOf(run.written), (QList<int>{75, 25, 50}));
     QCOMPARE(QFileInfo(out_ + "/shot_1.png").size(), 0); // never replaced
     QCOMPARE(QFileInfo(out_ + "/shot_3.png").size(), 0);
 }
@@ -276,6 +304,57 @@ void TestSnapCommand::twoProcessesIntoOneFolderLoseNothing()
         frames << index;
     }
     QCOMPARE(frames.size(), 200);
+}
+
+void TestSnapCommand::linesPrintedAsSoonAsTheirTurnComes_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<qint64>("budget"); // for pictures waiting for their names
+    QTest::addColumn<QList<int>>("frames"); // in the order printed, and so in the names' order
+    QTest::addColumn<QList<int>>("filesThen"); // in the folder as each line is printed
+    // Taken in time order (1 2 3 4 5). Here 1 and 2 wait for 3, and 4 for 5.
+    const QStringList shuffled{"--at", "3", "--at", "1", "--at", "2", "--at", "5", "--at", "4"};
+    // Here all wait for 5, unless there is no room to wait: then 5 is taken out of turn once
+    // the budget is used up (by 1, and 2 taken while 1 was written).
+    const QStringList lastFirst{"--at", "5", "--at", "1", "--at", "2", "--at", "3", "--at", "4"};
+    const qint64 roomy = qint64(64) << 20;
+    QTest::newRow("in time order, each line at once")
+        << QStringList{"--every", "1", "--to", "4"} << roomy << QList<int>{0, 25, 50, 75, 100}
+        << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("shuffled, a line once those asked before it are done")
+        << shuffled << roomy << QList<int>{75, 25, 50, 125, 100} << QList<int>{3, 3, 3, 5, 5};
+    QTest::newRow("the last first") << lastFirst << roomy << QList<int>{125, 25, 50, 75, 100}
+                                    << QList<int>{5, 5, 5, 5, 5};
+    QTest::newRow("the last first, no room to wait")
+        << lastFirst << qint64(1) << QList<int>{125, 25, 50, 75, 100} << QList<int>{3, 3, 3, 4, 5};
+}
+
+void TestSnapCommand::linesPrintedAsSoonAsTheirTurnComes()
+{
+    QFETCH(QStringList, args);
+    QFETCH(qint64, budget);
+    QFETCH(QList<int>, frames);
+    QFETCH(QList<int>, filesThen);
+    const qint64 before = PictureWriter::SetWaitingBudget(budget);
+    FolderWatch watch(out_);
+    QTextStream out(&watch);
+    QString errors;
+    QTextStream err(&errors);
+    const int status = RunSnap(QStringList{fixturePath("clip.mp4"), "--json", "--folder", out_} + args, out, err, false, nullptr);
+    PictureWriter::SetWaitingBudget(before);
+    QVERIFY2(status == 0, qPrintable(errors));
+    QStringList paths;
+    for (const QString &line : watch.lines) {
+        const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+        paths << object.value("path").toString();
+        QCOMPARE(object.value("frame").toInt(), frames.value(int(paths.size()) - 1));
+    }
+    QStringList names;
+    for (int n = 1; n <= frames.size(); ++n)
+        names << out_ + QStringLiteral("/snapshot_%1.png").arg(n);
+    QCOMPARE(paths, names);
+    QCOMPARE(indexesOf(paths), frames);
+    QCOMPARE(watch.filesThen, filesThen);
 }
 
 void TestSnapCommand::severalVideosWithJson()
@@ -329,8 +408,9 @@ void TestSnapCommand::nameTemplates()
 {
     SnapRun run = snap({fixturePath("clip.mp4"), "--at", "2.5", "--at", "2.5", "--frame", "7", "--name-template", "{video}_{time}_{frame}_{n}", "--folder", out_});
     QVERIFY2(run.status == 0, qPrintable(run.errors));
-    QCOMPARE(run.written, (QStringList{out_ + "/clip_0-00-00.280_7_1.png", out_ + "/clip_0-00-02.480_62_2.png",
-                                       out_ + "/clip_0-00-02.480_62_3.png"}));
+    // {n} counts in time order; the names are printed in the order asked.
+    QCOMPARE(run.written, (QStringList{out_ + "/clip_0-00-02.480_62_2.png", out_ + "/clip_0-00-02.480_62_3.png",
+                                       out_ + "/clip_0-00-00.280_7_1.png"}));
     // Taken names get _2, _3 before the extension; nothing is replaced.
     run = snap({fixturePath("clip.avi"), "--at", "1", "--at", "1.02", "--name-template", "shot", "--folder", out_});
     QVERIFY2(run.status == 0, qPrintable(run.errors));

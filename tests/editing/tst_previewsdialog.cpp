@@ -474,10 +474,10 @@ void TestPreviewsDialog::everyTabFits()
 
 int main(int argc, char *argv[])
 {
-    // A screen as wide as a common monitor (the offscreen platform's own is 800 pixels), so the
+    // A screen as wide as a common monitor (wider than the suite's own and the platform's), so the
     // dialog is sized by its tabs rather than held back by the screen.
     QTemporaryFile screens(QDir::tempPath() + "/tessarine-screens-XXXXXX.json");
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") == "offscreen" && screens.open()) {
+    if (qEnvironmentVariable("QT_QPA_PLATFORM").startsWith("offscreen") && screens.open()) {
         screens.write(R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
                       R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
         screens.flush();

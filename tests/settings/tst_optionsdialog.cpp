@@ -747,7 +747,12 @@ void TestOptionsDialog::nameTemplatePreview_data()
     QTest::newRow("video and time") << "{video}_{time}" << "For example: video_0-00-41.133.png" << true;
     QTest::newRow("every field") << "{n}-{frame}-{date}" << "For example: 1-1234-" + today + ".png" << true;
     QTest::newRow("unknown field") << "{video}_{when}"
-                                   << "{when} is no field; use {video}, {time}, {frame}, {n} or {date}." << false;
+                                   << "{when} is no field; use {video}, {time}, {frame}, {n}, {line} or {date}." << false;
+    // The subtitle line on the frame taken, and what a frame without one is named.
+    QTest::newRow("line") << "{video}_{line}"
+                          << "For example: video_12.png\nWith no subtitle line showing: video_.png" << true;
+    QTest::newRow("line alone") << "{line}" << "With no subtitle line showing, the name template gives no name."
+                                << false;
     QTest::newRow("a folder") << "../{video}" << "A name template cannot hold a folder (/)." << false;
     QTest::newRow("blank") << "  " << "The name template gives no name." << false;
 }

@@ -211,6 +211,21 @@ Result encodeInto(ImageWriterFile &file, const QImage &rgb, const QString &fileN
     return {true, {}, {}};
 }
 
+// Puts a written file under the first of names that nothing holds.
+Result claimFirstFree(ImageWriterFile &file, const QString &first, const NameCandidates &names, const Translate &translate)
+{
+    QString name = first;
+    for (quint64 k = 1; k <= kMaxNameAttempts; ++k) {
+        if (file.claim(name))
+            return {true, {}, name};
+        if (file.errorCode() != EEXIST)
+            return failure(name, whyNotWritten(name, file.errorCode(), file.errorString(), translate), translate);
+        name = names(k);
+    }
+    file.discard();
+    return failure(first, inLanguage(translate, "every name tried is taken"), translate);
+}
+
 } // namespace
 
 Result SaveToFile(const QImage &picture, const QString &fileName, const Translate &translate,
@@ -239,17 +254,20 @@ Result SaveToNewFile(const QImage &picture, const NameCandidates &names, const T
     ImageWriterFile file(first, ImageWriterFile::NewName{});
     if (Result written = encodeInto(file, rgb, first, translate, options); !written.ok)
         return written;
-    QString name = first;
-    for (quint64 k = 1; k <= kMaxNameAttempts; ++k) {
-        if (file.claim(name))
-            return {true, {}, name};
-        if (file.errorCode() != EEXIST)
-            return failure(name, whyNotWritten(name, file.errorCode(), file.errorString(), translate), translate);
-        name = names(k);
-    }
-    file.discard();
-    return failure(first, inLanguage(translate, "every name tried is taken"), translate);
+    return claimFirstFree(file, first, names, translate);
 }
+
+Result SaveToNewFile(const QByteArray &encoded, const NameCandidates &names, const Translate &translate)
+{
+    const QString first = names ? names(0) : QString();
+    if (first.isEmpty())
+        return {false, inLanguage(translate, "Could not write the picture: no file name was given."), {}};
+    ImageWriterFile file(first, ImageWriterFile::NewName{});
+    if (!file.create() || file.write(encoded) != encoded.size())
+        return failure(first, whyNotWritten(first, file.errorCode(), file.errorString(), translate), translate);
+    return claimFirstFree(file, first, names, translate);
+}
+
 
 Result EncodeToBytes(const QImage &picture, const QString &extension, QByteArray &bytes, const WriteOptions &options)
 {

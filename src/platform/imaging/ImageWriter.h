@@ -80,7 +80,12 @@ using NameCandidates = std::function<QString(quint64 k)>;
 Result SaveToNewFile(const QImage &picture, const NameCandidates &names, const Translate &translate = {},
                      const WriteOptions &options = {});
 
-// The file SaveToFile would write for this extension, as bytes (for a pipe).
+// As SaveToNewFile, for a picture EncodeToBytes has encoded already (in the format of the
+// names' extension).
+Result SaveToNewFile(const QByteArray &encoded, const NameCandidates &names, const Translate &translate = {});
+
+// The file SaveToFile would write for this extension, as bytes (for a pipe, or to be given a
+// name later).
 Result EncodeToBytes(const QImage &picture, const QString &extension, QByteArray &bytes,
                      const WriteOptions &options = {});
 

@@ -52,6 +52,7 @@ void TestBackSteps::eachStepShowsThePreviousFrame_data()
     QTest::newRow("mpeg-2, one keyframe") << "longgop.vob" << 200;
     QTest::newRow("avi, reference pictures untimed") << "longgop.avi" << 200;
     QTest::newRow("mxf, times counted from b pictures") << "untimed-longgop.mxf" << 200;
+    QTest::newRow("mxf without an index, seeks by bytes") << "noindex-long.mxf" << 1000;
     QTest::newRow("mp4 b-frames with sound") << "clip.mp4" << 200;
     QTest::newRow("wmv") << "clip.wmv" << 200;
     QTest::newRow("variable frame rate") << "vfr.mkv" << 60;

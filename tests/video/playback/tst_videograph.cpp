@@ -190,9 +190,12 @@ void TestVideoGraph::seeksLandOnTheFrame()
 void TestVideoGraph::untimedReferencePictures_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::newRow("keyframe every 12 frames") << "untimed.mxf";
+    QTest::addColumn<int>("frames");
+    QTest::newRow("keyframe every 12 frames") << "untimed.mxf" << 200;
     // Seeks skip the B pictures far before their target, which the frames' times are counted from.
-    QTest::newRow("a single keyframe") << "untimed-longgop.mxf";
+    QTest::newRow("a single keyframe") << "untimed-longgop.mxf" << 200;
+    // Seeks by time land on a byte guessed from the bit rate: the graph seeks by bytes.
+    QTest::newRow("no index") << "noindex-long.mxf" << 1000;
 }
 
 void TestVideoGraph::untimedReferencePictures()
@@ -200,20 +203,21 @@ void TestVideoGraph::untimedReferencePictures()
     // Long-GOP MPEG-2 in MXF whose I and P packets carry no presentation time, as camera files
     // read (see tests/fixtures): the length and the frames found by seeks.
     QFETCH(QString, file);
+    QFETCH(int, frames);
     auto graph = openGraph(file);
     QVERIFY(graph->GraphCreated());
-    QCOMPARE(graph->GetDuration(), 200 * kFrame);
+    QCOMPARE(graph->GetDuration(), frames * kFrame);
     // Past the first groups libavformat makes up times for the I and P packets (out of display
     // order): every frame of a later group must still be found where it shows.
     QList<qint64> targets;
-    for (int frame : {150, 197, 198, 199, 186, 187, 189, 190, 192, 60, 3, 0, 120, 121, 122})
+    for (int frame : {150, 197, 198, 199, 186, 187, 189, 190, 192, 60, 3, 0, 120, 121, 122, frames - 1, frames - 13})
         targets << frame * kFrame + kFrame / 2 << frame * kFrame;
     QRandomGenerator seeded(20261217u);
-    while (targets.size() < 50)
-        targets << qint64(seeded.bounded(double(200 * kFrame)));
+    while (targets.size() < 54)
+        targets << qint64(seeded.bounded(double(frames * kFrame)));
     for (const qint64 target : targets) {
         graph->SetPosition(target);
-        const int expected = expectedFrame(target, 200);
+        const int expected = expectedFrame(target, frames);
         const int shown = sampleIndex(*graph);
         QVERIFY2(shown == expected, qPrintable(QString("target %1: frame %2, want %3").arg(target).arg(shown).arg(expected)));
     }

@@ -66,25 +66,31 @@ void TestPreviewDecoder::keyframeAtOrBeforeTheTime()
 void TestPreviewDecoder::keyframeCarriesItsOwnTime_data()
 {
     QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("frames");
     // Keyframes with and without presentation times among pictures that carry theirs.
-    QTest::newRow("mpg") << "clip.mpg";
-    QTest::newRow("mpg from two encoder threads") << "clip-2threads.mpg";
-    QTest::newRow("mp4") << "clip.mp4";
+    QTest::newRow("mpg") << "clip.mpg" << 200;
+    QTest::newRow("mpg from two encoder threads") << "clip-2threads.mpg" << 200;
+    QTest::newRow("mp4") << "clip.mp4" << 200;
+    // Keyframes found by bytes, their times learnt from the start.
+    QTest::newRow("mxf without an index") << "noindex-long.mxf" << 1000;
 }
 
 void TestPreviewDecoder::keyframeCarriesItsOwnTime()
 {
     // A keyframe labelled with another frame's time passes for the exact frame there.
     QFETCH(QString, file);
+    QFETCH(int, frames);
     PreviewDecoder decoder;
     QSignalSpy ready(&decoder, &PreviewDecoder::Ready);
-    for (int frame = 1; frame < 200; frame += 9) {
+    for (int frame = 1; frame < frames; frame += 9) {
         ready.clear();
         decoder.Request(fixturePath(file), frame * kSecond / 25 + kSecond / 100);
         QVERIFY(ready.wait(10000));
         const int shown = readFrameIndex(ready.first().at(3).value<QImage>());
         QVERIFY2(ready.first().at(2).toLongLong() == shown * kSecond / 25,
                  qPrintable(QString("frame %1 for %2 labelled %3").arg(shown).arg(frame).arg(ready.first().at(2).toLongLong())));
+        // A keyframe near the time: these clips have one every 12 frames.
+        QVERIFY2(qAbs(shown - frame) <= 2 * 12, qPrintable(QString("frame %1 for %2").arg(shown).arg(frame)));
     }
 }
 

@@ -26,7 +26,7 @@ bool MediaSource::stopped() const
 {
     if (abort_ && abort_->load(std::memory_order_relaxed))
         return true;
-    return deadline_ != std::chrono::steady_clock::time_point::max() && std::chrono::steady_clock::now() >= deadline_;
+    return probe_.spent();
 }
 
 MediaSource::MediaSource(const std::atomic<bool> *abort) : abort_(abort), pkt_(av_packet_alloc()) {}
@@ -71,6 +71,7 @@ bool MediaSource::nextFrame(AVFrame *out, const AudioPacketFn &onAudio)
             return false;
         const int r = avcodec_receive_frame(vdec_, out);
         if (r == 0) {
+            ++framesDecoded_;
             if (placeFrame(out))
                 return true;
             continue;
@@ -123,7 +124,7 @@ bool MediaSource::nextFrame(AVFrame *out, const AudioPacketFn &onAudio)
 int MediaSource::readPacket()
 {
     if (lookedAhead_.empty())
-        return av_read_frame(fmt_, pkt_);
+        return readDemuxed(pkt_);
     av_packet_move_ref(pkt_, lookedAhead_.front().get());
     lookedAhead_.pop_front();
     return 0;
@@ -137,7 +138,7 @@ bool MediaSource::keyPacketAfter(int64_t tgt)
     int64_t bytes = 0;
     while (!stopped() && videoPackets < kLookAheadPackets && bytes <= kFirstFrameMaxBytes) {
         std::unique_ptr<AVPacket, AVPacketDeleter> p(av_packet_alloc());
-        if (!p || av_read_frame(fmt_, p.get()) < 0)
+        if (!p || readDemuxed(p.get()) < 0)
             return false;
         const bool video = p->stream_index == videoIndex_;
         const bool key = video && (p->flags & AV_PKT_FLAG_KEY);
@@ -169,8 +170,9 @@ bool MediaSource::positionAt(int64_t ts, int level)
         break;
     }
     case 2:
+    case kByPlace:
         if (!(fmt_->iformat->flags & AVFMT_NO_BYTE_SEEK))
-            r = av_seek_frame(fmt_, -1, 0, AVSEEK_FLAG_BYTE);
+            r = av_seek_frame(fmt_, -1, level == 2 ? 0 : ts, AVSEEK_FLAG_BYTE);
         break;
     default: {
         // Some demuxers cannot go back to their very start by seeking: open the file again. Should
@@ -194,7 +196,9 @@ bool MediaSource::positionAt(int64_t ts, int level)
         avcodec_flush_buffers(vdec_);
     lookedAhead_.clear();
     dropHeld();
-    nextGuessTs_ = level > 0 ? originTs_ : AV_NOPTS_VALUE;
+    nextGuessTs_ = level > 0 && level != kByPlace ? originTs_ : AV_NOPTS_VALUE;
+    restamping_ = level == kByPlace;
+    places_.forget();
     return r >= 0 && fmt_;
 }
 
@@ -302,6 +306,8 @@ bool MediaSource::seek(int64_t targetRel, AVFrame *answer, AVFrame *next, bool e
         if (stopped())
             return false;
     }
+    if (!seekByTime_ && seekByPlace(tgt, answer, next))
+        return true;
     for (int level = 1; level <= 3; ++level) {
         // Where reference pictures carry made-up times the demuxer's index holds them too: a seek
         // to the first time (or byte) can land in a later group, so the file is opened again.
@@ -332,12 +338,18 @@ bool MediaSource::keyframeNear(int64_t targetRel, AVFrame *out)
         if (abort_ && abort_->load(std::memory_order_relaxed))
             return false;
     }
+    if (!seekByTime_ && keyframeByPlace(tgt, out))
+        return true;
     return keyframeFrom(AV_NOPTS_VALUE, tgt, out);
 }
 
-bool MediaSource::keyframeFrom(int64_t from, int64_t tgt, AVFrame *out)
+bool MediaSource::keyframeFrom(int64_t from, int64_t tgt, AVFrame *out, const PacketPlaces::Packet *place)
 {
-    auto position = [&] { return from == AV_NOPTS_VALUE ? positionAt(originTs_, 1) : positionAt(from, 0); };
+    auto position = [&] {
+        if (place)
+            return positionAt(place->pos, kByPlace);
+        return from == AV_NOPTS_VALUE ? positionAt(originTs_, 1) : positionAt(from, 0);
+    };
     if (!position())
         return false;
     // Presentation time of a packet; AVI gives decoding times only, which lag by a fixed offset.
@@ -353,7 +365,7 @@ bool MediaSource::keyframeFrom(int64_t from, int64_t tgt, AVFrame *out)
     int keysPassed = 0; // read before the one kept
     const int64_t startPos = bytePos(fmt_);
     while (!(abort_ && abort_->load(std::memory_order_relaxed)) && bytePos(fmt_) - startPos <= kFirstFrameMaxBytes) {
-        if (av_read_frame(fmt_, pkt_) < 0)
+        if (readDemuxed(pkt_) < 0)
             break;
         if (pkt_->stream_index == videoIndex_) {
             const int64_t t = shownAt(pkt_);

@@ -2,12 +2,16 @@
 // Demuxing and video decoding of one file, with frame-accurate seeking. Used by one thread at a
 // time (the UI thread while probing in open(), the graph's decoder thread afterwards).
 // Opening (streams, decoder, first frame) lives in Opening.cpp, finding the video's end in
-// VideoEnd.cpp, how decoded frames are timed in FrameTiming.cpp.
+// VideoEnd.cpp, how decoded frames are timed in FrameTiming.cpp; seeks by bytes, for files whose
+// demuxer cannot seek by time, in PlaceSeeks.cpp.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
+
+#include "platform/video/source/PacketPlaces.h"
+#include "platform/video/source/ProbeBudget.h"
 
 #include <atomic>
 #include <chrono>
@@ -40,9 +44,10 @@ public:
 
     // Opens the file, its best video stream (and, when wanted, its best audio stream), decodes
     // the first frame and finds the exact end of the video. False when there is no decodable
-    // video. Blocks; may read a few megabytes. Gives up after about probeLimit: a file that cannot
-    // be opened within it counts as none, and an end not found by then is taken from the
-    // container's estimate.
+    // video. Blocks; may read a few megabytes. Gives up after about probeLimit of the calling
+    // thread's own work (its CPU time: waiting for the disk or for a loaded machine does not
+    // count): a file that cannot be opened within it counts as none, and an end not found by
+    // then is taken from the container's estimate.
     static constexpr std::chrono::milliseconds kProbeLimit{5000};
     bool open(const std::string &path, bool wantAudio, std::chrono::milliseconds probeLimit = kProbeLimit);
 
@@ -123,23 +128,25 @@ public:
 
     // Statistics of the last seek, for benchmarks.
     int lastSeekAttempts() const { return seekAttempts_; }
+    // How many pictures the decoder has given since the source was made, for tests and benchmarks.
+    int64_t framesDecoded() const { return framesDecoded_; }
 
 private:
-    // The caller asked to abort, or probing has run past its time.
+    // The caller asked to abort, or probing has used up its budget.
     bool stopped() const;
     static int interruptCallback(void *opaque);
     using FramePtr = std::unique_ptr<AVFrame, AVFrameDeleter>;
     using PacketQueue = std::deque<std::unique_ptr<AVPacket, AVPacketDeleter>>;
     // The first frame of the file, read on a thread of its own from an input of its own while
-    // open() probes the streams (probing MP4's H.264 decodes a frame on one core). Reads only
-    // path_, decoderThreads_ and stopped() of the source.
+    // open() probes the streams (probing MP4's H.264 decodes a frame on one core), within limit
+    // of its own work. Reads only path_, decoderThreads_ and stopped() of the source.
     class FirstFrameAhead {
     public:
         FirstFrameAhead() = default;
         FirstFrameAhead(const FirstFrameAhead &) = delete;
         FirstFrameAhead &operator=(const FirstFrameAhead &) = delete;
         ~FirstFrameAhead();
-        void start(const MediaSource &source);
+        void start(const MediaSource &source, std::chrono::milliseconds limit);
         // Waits for it; true with the frame when it is of stream video. tried: the file was
         // one it reads, so the input's own packets would tell the same.
         bool take(int video, FramePtr &out, bool &tried);
@@ -150,8 +157,8 @@ private:
         int stream_ = -1;
         bool tried_ = false;
     };
-    // The file opened as an input, not probed yet; null on failure.
-    AVFormatContext *openFile() const;
+    // The file opened as an input, not probed yet, interrupted as given; null on failure.
+    AVFormatContext *openFile(const AVIOInterruptCB &interrupt) const;
     bool openInput();
     bool openVideoDecoder();
     // A decoder of st with the given libavcodec thread types, opened; null on failure.
@@ -159,18 +166,33 @@ private:
     bool probeStart(FirstFrameAhead &ahead);
     void probeEnd();
     // Whether a seek by time lands on packets stamped with their own times (tried once, at the
-    // start of the file); where it does not, every seek decodes from the start.
+    // start of the file); where it does not, seeks go by bytes to keyframes whose places and
+    // times were read from the start (PlaceSeeks.cpp), else decode from the start.
     bool seeksLandAsLabelled();
+    // Reads the places of the packets on from the start until every keyframe decoded at or
+    // before tgt (stream time) is known; demuxing only. False when that cannot be done.
+    bool mapPlacesTo(int64_t tgt);
+    // seek() by bytes from the keyframes before tgt; false when that found nothing.
+    bool seekByPlace(int64_t tgt, AVFrame *answer, AVFrame *next);
+    // keyframeNear by bytes; false when the places cannot tell.
+    bool keyframeByPlace(int64_t tgt, AVFrame *out);
+    // av_read_frame, with the times put right after a seek by bytes.
+    int readDemuxed(AVPacket *packet);
     // Lengthens the video to the end of the file's longest stream.
     void reachFileEnd();
     void readRotation();
+    // Positions the demuxer: level 0 seeks by time to ts, 1 to the stream's start, 2 to byte 0, 3
+    // opens the file again, kByPlace seeks to byte ts (a packet's place, whose times the packet
+    // places then put right).
+    static constexpr int kByPlace = 4;
     bool positionAt(int64_t ts, int level);
     // The next packet into pkt_: one read ahead, else from the demuxer (av_read_frame's result).
     int readPacket();
     // Reads ahead (keeping the packets) to the first video keyframe; true when it shows after tgt.
     bool keyPacketAfter(int64_t tgt);
     // keyframeNear from one seek point (AV_NOPTS_VALUE: the very start); tgt in stream time.
-    bool keyframeFrom(int64_t from, int64_t tgt, AVFrame *out);
+    // place: a packet to start from by bytes instead (from is then ignored).
+    bool keyframeFrom(int64_t from, int64_t tgt, AVFrame *out, const PacketPlaces::Packet *place = nullptr);
     int seekTry(int64_t tgt, bool fromStart, bool acceptAny, AVFrame *answer, AVFrame *next);
     int64_t rescaleToRel(int64_t ts) const;
     int64_t frameTs(const AVFrame *frame);
@@ -188,7 +210,7 @@ private:
     bool countFromB() const { return sawTimedB_ && sawUntimedRef_; }
 
     const std::atomic<bool> *abort_;
-    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+    ProbeBudget probe_; // bounded only while open() probes
     std::string path_;
     bool wantAudio_ = false;
     AVFormatContext *fmt_ = nullptr;
@@ -223,6 +245,9 @@ private:
     bool sawTimedB_ = false;
     bool sawUntimedRef_ = false;
     bool seekByTime_ = true; // the demuxer's seeks by time can be believed
+    PacketPlaces places_;    // where they cannot: the packets' places, read as far as needed
+    bool restamping_ = false; // since a seek by bytes: times read are put right by places_
+    int64_t framesDecoded_ = 0;
     bool timingSettled_ = false; // the two above are decided (by the first pictures)
     std::deque<FramePtr> held_;  // decoded, waiting for a frame with a time
     std::deque<FramePtr> ready_; // timed, not handed out yet
@@ -230,8 +255,9 @@ private:
     void keepFirstFrame(FramePtr frame);
     // The first frame of stream video of fmt by a decoder of its own that spreads one picture
     // over all threads (slices, wavefronts) and gives it at once, when the packets read ahead
-    // show it is the first; false otherwise. The packets read go to keep, when given.
-    bool firstFrameAtOnce(AVFormatContext *fmt, int video, PacketQueue *keep, FramePtr &out) const;
+    // show it is the first; false otherwise or once halted. The packets read go to keep, when given.
+    bool firstFrameAtOnce(AVFormatContext *fmt, int video, PacketQueue *keep, FramePtr &out,
+                          const std::function<bool()> &halted) const;
     // The first frame as the playback decoder gives it; firstPacketTs: the earliest time among
     // the video packets it took. False when none comes.
     bool decodeFirstFrame(AVFrame *frame, int64_t &firstPacketTs);

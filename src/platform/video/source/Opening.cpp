@@ -1,6 +1,5 @@
-// Opening a file: the input and its streams, the video decoder, the first frame (which fixes
-// position 0) and how far seeks by time can be believed. The end of the video is found in
-// VideoEnd.cpp.
+// Opening a file: the input and its streams, the video decoder and the first frame (which fixes
+// position 0). The end of the video is found in VideoEnd.cpp.
 #include "platform/video/source/MediaSourceParts.h"
 
 extern "C" {
@@ -11,18 +10,18 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
 using namespace mediasource;
 
-AVFormatContext *MediaSource::openFile() const
+AVFormatContext *MediaSource::openFile(const AVIOInterruptCB &interrupt) const
 {
     AVFormatContext *fmt = avformat_alloc_context();
     if (!fmt)
         return nullptr;
-    fmt->interrupt_callback.callback = interruptCallback;
-    fmt->interrupt_callback.opaque = const_cast<MediaSource *>(this);
+    fmt->interrupt_callback = interrupt;
     // The name is a file on disk, never a URL: a name such as "http:x" or "concat:a|b" must not pick
     // another protocol, and a playlist inside a file must not reach out to the network.
     const std::string url = "file:" + path_;
@@ -35,7 +34,7 @@ AVFormatContext *MediaSource::openFile() const
 
 bool MediaSource::openInput()
 {
-    fmt_ = openFile();
+    fmt_ = openFile({interruptCallback, this});
     if (!fmt_)
         return false;
     if (avformat_find_stream_info(fmt_, nullptr) < 0)
@@ -112,7 +111,8 @@ bool MediaSource::openVideoDecoder()
     return true;
 }
 
-bool MediaSource::firstFrameAtOnce(AVFormatContext *fmt, int video, PacketQueue *keep, FramePtr &out) const
+bool MediaSource::firstFrameAtOnce(AVFormatContext *fmt, int video, PacketQueue *keep, FramePtr &out,
+                                   const std::function<bool()> &halted) const
 {
     // Read ahead: the first video packet, a keyframe, and as many after it as a decoder may hold
     // back for reordering, none of them shown before it. No packet further on can then show
@@ -122,7 +122,7 @@ bool MediaSource::firstFrameAtOnce(AVFormatContext *fmt, int video, PacketQueue 
     int following = 0;
     bool clean = true;
     const int64_t startPos = bytePos(fmt);
-    while (clean && following < kReorderDepth && !stopped() && bytePos(fmt) - startPos <= kFirstFrameMaxBytes) {
+    while (clean && following < kReorderDepth && !halted() && bytePos(fmt) - startPos <= kFirstFrameMaxBytes) {
         std::unique_ptr<AVPacket, AVPacketDeleter> p(av_packet_alloc());
         if (!p || av_read_frame(fmt, p.get()) < 0)
             break;
@@ -139,7 +139,7 @@ bool MediaSource::firstFrameAtOnce(AVFormatContext *fmt, int video, PacketQueue 
         if (keep)
             keep->push_back(std::move(p));
     }
-    if (!clean || !first || stopped())
+    if (!clean || !first || halted())
         return false;
     std::unique_ptr<AVCodecContext, void (*)(AVCodecContext *)> dec(newVideoDecoder(fmt->streams[video], FF_THREAD_SLICE),
                                                                     [](AVCodecContext *c) { avcodec_free_context(&c); });
@@ -154,13 +154,21 @@ bool MediaSource::firstFrameAtOnce(AVFormatContext *fmt, int video, PacketQueue 
     return true;
 }
 
-void MediaSource::FirstFrameAhead::start(const MediaSource &source)
+void MediaSource::FirstFrameAhead::start(const MediaSource &source, std::chrono::milliseconds limit)
 {
     // MP4 and QuickTime only: their demuxer gives the same packets whether the streams were
     // probed or not (the sample tables hold every packet's times), and picks no stream by what
     // probing found as long as there is one video stream.
-    thread_ = std::thread([this, &source] {
-        AVFormatContext *fmt = source.openFile();
+    thread_ = std::thread([this, &source, limit] {
+        // Stopped with the source, and bounded by its own work too: the opening thread waits
+        // for it idle, its time not running.
+        struct Stop {
+            const MediaSource &source;
+            ProbeBudget own;
+            bool operator()() const { return source.stopped() || own.spent(); }
+            static int callback(void *opaque) { return (*static_cast<const Stop *>(opaque))() ? 1 : 0; }
+        } stop{source, ProbeBudget(limit)};
+        AVFormatContext *fmt = source.openFile({Stop::callback, &stop});
         if (!fmt)
             return;
         int video = -1;
@@ -176,7 +184,7 @@ void MediaSource::FirstFrameAhead::start(const MediaSource &source)
         }
         if (videos == 1 && std::strcmp(fmt->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0) {
             tried_ = true;
-            if (source.firstFrameAtOnce(fmt, video, nullptr, frame_))
+            if (source.firstFrameAtOnce(fmt, video, nullptr, frame_, stop))
                 stream_ = video;
         }
         avformat_close_input(&fmt);
@@ -238,7 +246,8 @@ bool MediaSource::probeStart(FirstFrameAhead &ahead)
     int64_t firstPacketTs = AV_NOPTS_VALUE;
     FramePtr frame;
     bool tried = false;
-    if (ahead.take(videoIndex_, frame, tried) || (!tried && firstFrameAtOnce(fmt_, videoIndex_, &lookedAhead_, frame))) {
+    const auto halted = [this] { return stopped(); };
+    if (ahead.take(videoIndex_, frame, tried) || (!tried && firstFrameAtOnce(fmt_, videoIndex_, &lookedAhead_, frame, halted))) {
         lookedAhead_.clear(); // the end scan repositions
         firstPacketTs = frame->best_effort_timestamp;
     } else {
@@ -270,43 +279,6 @@ bool MediaSource::probeStart(FirstFrameAhead &ahead)
     return width_ > 0 && height_ > 0;
 }
 
-bool MediaSource::seeksLandAsLabelled()
-{
-    // Some demuxers without an index (MXF) seek to a byte guessed from the bit rate and stamp
-    // what they read there with the target's time. Read from the start, the first packets'
-    // places and times are known; a seek among them must find a packet where one was read, with
-    // the time it had then.
-    constexpr int kPackets = 48;
-    if (!positionAt(originTs_, 3))
-        return false;
-    std::vector<std::pair<int64_t, int64_t>> read; // position, decoding time
-    while (int(read.size()) < kPackets && !stopped() && av_read_frame(fmt_, pkt_) >= 0) {
-        if (pkt_->stream_index == videoIndex_ && pkt_->pos >= 0 && pkt_->dts != AV_NOPTS_VALUE)
-            read.emplace_back(pkt_->pos, pkt_->dts);
-        av_packet_unref(pkt_);
-    }
-    if (read.size() < 8)
-        return true; // too short to tell; every seek lands near the start anyway
-    // A seek that fails, or lands on a packet stamped outside the stretch read, tells nothing.
-    const int64_t probe = read[read.size() * 3 / 4].second;
-    bool honest = true;
-    if (positionAt(probe, 0)) {
-        while (!stopped() && av_read_frame(fmt_, pkt_) >= 0) {
-            const bool video = pkt_->stream_index == videoIndex_;
-            if (video && pkt_->dts != AV_NOPTS_VALUE && pkt_->dts >= read.front().second
-                && pkt_->dts <= read.back().second) {
-                const auto it = std::find_if(read.begin(), read.end(), [&](const auto &r) { return r.first == pkt_->pos; });
-                honest = it != read.end() && it->second == pkt_->dts;
-            }
-            av_packet_unref(pkt_);
-            if (video)
-                break;
-        }
-    }
-    positionAt(originTs_, 3);
-    return honest;
-}
-
 void MediaSource::readRotation()
 {
     const AVStream *st = fmt_->streams[videoIndex_];
@@ -328,12 +300,12 @@ bool MediaSource::open(const std::string &path, bool wantAudio, std::chrono::mil
 {
     path_ = path;
     wantAudio_ = wantAudio;
-    deadline_ = std::chrono::steady_clock::now() + probeLimit;
+    probe_ = ProbeBudget(probeLimit);
     bool opened = false;
     {
         // The first frame is decoded while the streams are probed, where it can be.
         FirstFrameAhead ahead;
-        ahead.start(*this);
+        ahead.start(*this, probeLimit);
         opened = openInput() && openVideoDecoder() && probeStart(ahead);
     }
     if (opened) {
@@ -344,7 +316,7 @@ bool MediaSource::open(const std::string &path, bool wantAudio, std::chrono::mil
         reachFileEnd();
     }
     // Playback reads at its own pace; only probing is bounded.
-    deadline_ = std::chrono::steady_clock::time_point::max();
+    probe_ = ProbeBudget();
     return opened;
 }
 

@@ -44,6 +44,7 @@ void MediaSource::probeEnd()
     int64_t ptsEnd = AV_NOPTS_VALUE; // the same, from packets that carry a presentation time
     bool lastHasPts = true;
     std::vector<int64_t> starts; // of the video packets read, for their spacing
+    bool capped = false;         // the scan stopped before the end of the file
     const auto later = [](int64_t &latest, int64_t &latestDuration, int64_t t, int64_t duration) {
         if (latest == AV_NOPTS_VALUE || t >= latest) {
             latestDuration = t == latest ? std::max(latestDuration, duration) : duration;
@@ -74,8 +75,10 @@ void MediaSource::probeEnd()
                 }
             }
             av_packet_unref(pkt_);
-            if (bytePos(fmt_) - startPos > kEndScanMaxBytes)
+            if (bytePos(fmt_) - startPos > kEndScanMaxBytes) {
+                capped = true;
                 break;
+            }
         }
     };
     const int64_t second = av_rescale_q(1, AVRational{1, 1}, timeBase_);
@@ -112,7 +115,13 @@ void MediaSource::probeEnd()
         if (lastPtsStart != AV_NOPTS_VALUE)
             ptsEnd = std::max(ptsEnd, lastPtsStart + lasting(lastPtsDuration));
     }
-    if (end == AV_NOPTS_VALUE && estimate != AV_NOPTS_VALUE && stopped()) {
+    // A long file whose end cannot be reached by a seek by time: the length its container states
+    // (not one guessed from the bit rate) rather than a read through the whole file.
+    const bool statedEnd = capped && !seekByTime_ && estimate != AV_NOPTS_VALUE
+                           && fmt_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+    if (statedEnd && st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        estimate = originTs_ + st->duration; // the stated length runs from the first frame shown
+    if (estimate != AV_NOPTS_VALUE && ((end == AV_NOPTS_VALUE && stopped()) || statedEnd)) {
         // Out of time before the end was read: the container's word will do.
         lastStart = std::max(originTs_, estimate - frameDurationTs_);
         end = std::max(estimate, lastStart + frameDurationTs_);
@@ -126,7 +135,7 @@ void MediaSource::probeEnd()
     lastFrameRel_ = std::max<int64_t>(0, tsToRel(lastStart));
     durationRel_ = std::max<int64_t>(lastFrameRel_ + 1, tsToRel(end));
 
-    if (!lastHasPts || ptsEnd == AV_NOPTS_VALUE || ptsEnd + packetToFrameOffset_ < end || !seekByTime_) {
+    if (!statedEnd && (!lastHasPts || ptsEnd == AV_NOPTS_VALUE || ptsEnd + packetToFrameOffset_ < end || !seekByTime_)) {
         // The last packets carry decoding times only (MPEG program streams, AVI with B-frames),
         // which say little about when the last picture shows: decode the end to know.
         std::unique_ptr<AVFrame, AVFrameDeleter> answer(av_frame_alloc());

@@ -1,5 +1,6 @@
 #include "platform/video/picture/subtitles/SubtitleCatalog.h"
 
+#include "platform/video/source/ProbeBudget.h"
 #include "platform/video/source/VideoFile.h"
 
 #include "platform/files/FileNames.h"
@@ -19,13 +20,9 @@ namespace {
 
 constexpr std::chrono::milliseconds kProbeLimit{5000};
 
-struct Deadline {
-    std::chrono::steady_clock::time_point at;
-};
-
 int Interrupt(void *opaque)
 {
-    return std::chrono::steady_clock::now() > static_cast<Deadline *>(opaque)->at ? 1 : 0;
+    return static_cast<const ProbeBudget *>(opaque)->spent() ? 1 : 0;
 }
 
 QString Tag(const AVDictionary *metadata, const char *key)
@@ -59,11 +56,11 @@ SubtitleCatalog ReadSubtitleCatalog(const QString &videoPath)
     catalog.files = FindSubtitleFiles(videoPath);
     if (!IsOpenableVideoFile(videoPath))
         return catalog;
-    Deadline deadline{std::chrono::steady_clock::now() + kProbeLimit};
+    ProbeBudget budget(kProbeLimit);
     AVFormatContext *fmt = avformat_alloc_context();
     if (!fmt)
         return catalog;
-    fmt->interrupt_callback = {Interrupt, &deadline};
+    fmt->interrupt_callback = {Interrupt, &budget};
     if (avformat_open_input(&fmt, EncodeFileName(videoPath).constData(), nullptr, nullptr) < 0)
         return catalog;
     if (avformat_find_stream_info(fmt, nullptr) < 0) {

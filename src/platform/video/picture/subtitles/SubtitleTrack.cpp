@@ -4,6 +4,7 @@
 #include "platform/video/picture/subtitles/SubtitleTrackData.h"
 
 #include "platform/files/FileNames.h"
+#include "platform/video/source/ProbeBudget.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -21,13 +22,13 @@ constexpr int kMaxLineBytes = 64 * 1024;
 
 struct Interrupter {
     const std::atomic<bool> *abort = nullptr;
-    std::chrono::steady_clock::time_point openDeadline = std::chrono::steady_clock::time_point::max();
+    ProbeBudget opening; // bounded while the file is opened
     static int callback(void *opaque)
     {
         const auto *self = static_cast<Interrupter *>(opaque);
         if (self->abort && self->abort->load())
             return 1;
-        return std::chrono::steady_clock::now() > self->openDeadline ? 1 : 0;
+        return self->opening.spent() ? 1 : 0;
     }
 };
 
@@ -311,6 +312,23 @@ SubtitleTrack::~SubtitleTrack() = default;
 
 bool SubtitleTrack::bitmap() const { return data_->bitmap; }
 const std::vector<SubtitleLine> &SubtitleTrack::lines() const { return data_->lines; }
+ptrdiff_t SubtitleTrack::lineAt(qint64 clock) const
+{
+    const std::vector<SubtitleLine> &lines = data_->lines;
+    // A bitmap line gives way to the next one even when its own end is later; text lines overlap.
+    const qint64 now = bitmap() ? clock : (clock >= 0 ? clock / 10000 : (clock - 9999) / 10000) * 10000;
+    const auto after = std::upper_bound(lines.begin(), lines.end(), now,
+                                        [](qint64 t, const SubtitleLine &line) { return t < line.start; });
+    for (auto it = after; it != lines.begin();) {
+        --it;
+        if (now < it->end)
+            return it - lines.begin();
+        if (bitmap())
+            break;
+    }
+    return -1;
+}
+
 QString SubtitleTrack::guessedEncoding() const { return data_->guessedEncoding; }
 int SubtitleTrack::droppedLines() const { return data_->droppedLines; }
 
@@ -327,7 +345,7 @@ std::shared_ptr<const SubtitleTrack> SubtitleTrack::Load(const SubtitleCatalog &
 
     if (choice.kind == SubtitleChoice::Kind::Stream) {
         detail = QString::number(choice.stream);
-        interrupter.openDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        interrupter.opening = ProbeBudget(std::chrono::seconds(5));
         AVFormatContext *raw = avformat_alloc_context();
         if (!raw)
             return nullptr;
@@ -345,7 +363,7 @@ std::shared_ptr<const SubtitleTrack> SubtitleTrack::Load(const SubtitleCatalog &
             detail = catalog.video;
             return nullptr;
         }
-        interrupter.openDeadline = std::chrono::steady_clock::time_point::max();
+        interrupter.opening = ProbeBudget();
         ReadFonts(catalog.video, data, interrupter);
         if (!loader.read(fmt.get(), choice.stream, 0, error)) {
             detail = catalog.video;

@@ -48,6 +48,10 @@ public:
     bool bitmap() const;
     // In order of their start (lines of one start in the order of the source).
     const std::vector<SubtitleLine> &lines() const;
+    // The index in lines() of the line drawn on a frame starting at clock (the track's clock,
+    // 100-ns units): of the lines showing then, the one that started last; -1 when none shows.
+    // Text lines count whole milliseconds, as they are drawn.
+    ptrdiff_t lineAt(qint64 clock) const;
     // The encoding a text file was read in when it had to be guessed; else empty.
     QString guessedEncoding() const;
     // Lines left out because they were too long to draw (over 64 KiB of text).

@@ -1,0 +1,152 @@
+#include "platform/controls/ScreenFit.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
+#include <QWindow>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The timer of a window shown that waits for its frame.
+const char *const kFrameWatch = "ScreenFitFrameWatch";
+
+bool IsFitted(const QWidget *widget)
+{
+    if (!widget->isWindow() || widget->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return false;
+    const Qt::WindowType type = widget->windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet;
+}
+
+// The window's own frame; none before the window manager has given it one. Asked of the
+// platform window: the widget learns of a frame only when the window moves.
+QMargins MarginsOf(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return handle && window->isVisible() ? handle->frameMargins() : QMargins();
+}
+
+bool HasFrame(const QWidget *window) { return !MarginsOf(window).isNull(); }
+
+// The frame window will get: its own once the window manager has given it one, else the one
+// another window shown has (they share the window manager), else a common one. Guessing none
+// would not do: some window managers take a window as large as the screen for a full-screen
+// one and give it no frame at all, and then it could never be fitted again.
+QMargins FrameOf(const QWidget *window, const QScreen *screen)
+{
+    if (HasFrame(window) || window->windowFlags() & Qt::FramelessWindowHint)
+        return MarginsOf(window);
+    for (const QWidget *other : QApplication::topLevelWidgets())
+        if (other != window && other->isVisible() && IsFitted(other) && HasFrame(other))
+            return MarginsOf(other);
+    // Borders and a title bar in the window manager's own (device) pixels.
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const auto side = int(std::ceil(4 / ratio));
+    return {side, int(std::ceil(28 / ratio)), side, side};
+}
+
+// Moves window's controls, as they are placed, into a scroll area of size that fills it.
+void ScrollContents(QWidget *window, const QSize &size)
+{
+    QWidget *focus = window->focusWidget();
+    auto *scroll = new QScrollArea(window);
+    scroll->setObjectName(QStringLiteral("ScreenFitScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *contents = new QWidget;
+    contents->setObjectName(QStringLiteral("ScreenFitContents"));
+    contents->setFixedSize(window->size());
+    // Set first, so the controls never leave the window: their tab order stays as it is.
+    scroll->setWidget(contents);
+    for (QWidget *child : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child == scroll || child->isWindow())
+            continue;
+        const bool hidden = child->testAttribute(Qt::WA_WState_ExplicitShowHide) && child->isHidden();
+        const QRect geometry = child->geometry();
+        child->setParent(contents);
+        child->setGeometry(geometry);
+        child->setVisible(!hidden);
+    }
+    window->setMinimumSize(0, 0);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    window->setFixedSize(size);
+    scroll->setGeometry(QRect(QPoint(), size));
+    scroll->show();
+    if (focus)
+        focus->setFocus();
+}
+
+} // namespace
+
+void ScreenFit::Install()
+{
+    static QPointer<ScreenFit> installed;
+    if (installed || !qApp)
+        return;
+    installed = new ScreenFit(qApp);
+    qApp->installEventFilter(installed);
+}
+
+void ScreenFit::Fit(QWidget *window, const QScreen *screen)
+{
+    if (!screen || screen->availableGeometry().isEmpty())
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = FrameOf(window, screen);
+    const QSize room = area.size().shrunkBy(frame).expandedTo(QSize(1, 1));
+    const QSize size = window->size();
+    if (size.width() > room.width() || size.height() > room.height()) {
+        const QSize fitted = size.boundedTo(room);
+        const QSize least = window->minimumSize();
+        if ((least.width() > fitted.width() || least.height() > fitted.height()) && !window->layout()
+            && !window->findChild<QScrollArea *>(QStringLiteral("ScreenFitScroll"), Qt::FindDirectChildrenOnly))
+            ScrollContents(window, fitted);
+        else
+            window->resize(fitted);
+    }
+    QWindow *handle = window->isVisible() ? window->windowHandle() : nullptr;
+    // Before the window is on the screen, pos() is taken for where its frame will start.
+    const QRect outer(handle ? handle->framePosition() : window->pos(), window->size().grownBy(frame));
+    if (area.contains(outer))
+        return;
+    const QPoint to(std::clamp(outer.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())),
+                    std::clamp(outer.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+    if (handle)
+        handle->setFramePosition(to);
+    else
+        window->move(to);
+}
+
+bool ScreenFit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Show || !watched->isWidgetType())
+        return false;
+    auto *window = static_cast<QWidget *>(watched);
+    if (!IsFitted(window))
+        return false;
+    Fit(window, window->screen() ? window->screen() : QGuiApplication::primaryScreen());
+    // Once the frame has come, once more with it. No event tells of it (the window need not
+    // move), so it is looked for while the window is on the screen, for a few seconds at most.
+    delete window->findChild<QTimer *>(QLatin1String(kFrameWatch), Qt::FindDirectChildrenOnly);
+    auto *watch = new QTimer(window);
+    watch->setObjectName(QLatin1String(kFrameWatch));
+    watch->setInterval(50);
+    connect(watch, &QTimer::timeout, window, [window, watch, looks = 0]() mutable {
+        if (!window->isVisible() || !window->windowHandle() || !window->windowHandle()->isExposed())
+            return;
+        if (HasFrame(window))
+            Fit(window, window->screen() ? window->screen() : QGuiApplication::primaryScreen());
+        if (HasFrame(window) || ++looks >= 100)
+            watch->deleteLater();
+    });
+    watch->start();
+    return false;
+}
