@@ -279,6 +279,9 @@ private:
     void buildMenus();
     void layoutClient();
     void placeOnScreen();
+    // The toolbar's controls from the zoom group on, where the design puts them: on a window too
+    // narrow for one row (a small screen at a large scale) they make a second row.
+    std::vector<std::pair<QWidget *, QRect>> toolbarTail_;
     void connectHandlers();
     void buildFrameKeys();
     void buildTimelinePreview();

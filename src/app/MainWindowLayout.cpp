@@ -43,6 +43,8 @@ namespace {
 constexpr int kClientWidth = 1022;
 constexpr int kClientHeight = 572;
 constexpr int kPanelHeight = 65;
+constexpr int kToolbarMargin = 6; // left of the first button, and right of the last
+constexpr int kLabelTimeTop = 64;
 constexpr int kBevelHeight = 9;
 constexpr int kPaintBoxHeight = 72;
 constexpr int kStatusHeight = 22;
@@ -177,7 +179,7 @@ void TForm_Tessarine::buildControls()
 
     LabelTime = new QLabel(QStringLiteral("00.00.00"), client_);
     LabelTime->setObjectName(QStringLiteral("LabelTime"));
-    LabelTime->setGeometry(300, 64, 56, 16);
+    LabelTime->setGeometry(300, kLabelTimeTop, 56, 16);
     LabelTime->setAlignment(Qt::AlignCenter);
     LabelTime->setFont(arial(14, true));
     LabelTime->setAutoFillBackground(true);
@@ -219,6 +221,9 @@ void TForm_Tessarine::placeOnScreen()
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
+    for (QWidget *control : {static_cast<QWidget *>(GroupBox1), static_cast<QWidget *>(GroupBox2),
+                             static_cast<QWidget *>(ButtonOpenDVD), static_cast<QWidget *>(ButtonCropBars)})
+        toolbarTail_.emplace_back(control, control->geometry());
     layoutClient();
 }
 
@@ -304,9 +309,20 @@ void TForm_Tessarine::layoutClient()
 {
     const int w = client_->width();
     const int h = client_->height();
-    Panel1->setGeometry(0, 0, w, kPanelHeight);
-    Bevel1->setGeometry(0, kPanelHeight, w, kBevelHeight);
-    const int paintTop = kPanelHeight + kBevelHeight;
+    int right = 0;
+    for (const auto &[control, designed] : toolbarTail_)
+        right = std::max(right, designed.right() + 1 + kToolbarMargin);
+    // The second row starts at the left margin, its controls as far apart as in the first.
+    const bool twoRows = !toolbarTail_.empty() && w < right;
+    const int across = twoRows ? toolbarTail_.front().second.left() - kToolbarMargin : 0;
+    const int down = twoRows ? kPanelHeight : 0;
+    for (const auto &[control, designed] : toolbarTail_)
+        control->setGeometry(designed.translated(-across, down));
+    const int panelHeight = kPanelHeight + down;
+    LabelTime->move(LabelTime->x(), kLabelTimeTop + down);
+    Panel1->setGeometry(0, 0, w, panelHeight);
+    Bevel1->setGeometry(0, panelHeight, w, kBevelHeight);
+    const int paintTop = panelHeight + kBevelHeight;
     PaintBox1->setGeometry(0, paintTop, w, kPaintBoxHeight);
     const int viewTop = paintTop + kPaintBoxHeight;
     ImageEnView1->setGeometry(0, viewTop, w, std::max(0, h - viewTop - kStatusHeight));

@@ -11,6 +11,7 @@
 #include "platform/controls/PaintBox.h"
 #include "platform/controls/PicturePopup.h"
 #include "platform/editing/ImageView.h"
+#include "platform/editing/PreviewsDialog.h"
 #include "settings/GoToFrameDialog.h"
 #include "settings/OptionsDialog.h"
 #include "settings/SetPositionDialog.h"
@@ -121,12 +122,27 @@ private slots:
         };
         onScreen(w.get());
         QVERIFY(w->width() < 1022); // made smaller, not only moved
+        // Every control of the toolbar within the window, none over another: what does not fit
+        // in one row goes to a second.
+        const QList<QWidget *> toolbar = w->Panel1->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        QVERIFY(toolbar.size() >= 12);
+        const QRect inside = w->Panel1->rect().intersected(QRect(w->Panel1->mapFrom(w.get(), QPoint()), w->size()));
+        for (QWidget *control : toolbar) {
+            if (control->isHidden())
+                continue;
+            QVERIFY2(inside.contains(control->geometry()), qPrintable(control->objectName()));
+            for (QWidget *other : toolbar)
+                QVERIFY2(other == control || other->isHidden() || !other->geometry().intersects(control->geometry()),
+                         qPrintable(control->objectName() + " / " + other->objectName()));
+        }
+        QVERIFY(w->PaintBox1->geometry().top() >= w->Panel1->geometry().bottom());
 
         std::vector<std::unique_ptr<QWidget>> windows;
         windows.emplace_back(new TFormOptions(w.get()));
         windows.emplace_back(new TFormSetPosition(w.get()));
         windows.emplace_back(new TFormGoToFrame(w.get()));
         windows.emplace_back(new TFormEdit(w.get()));
+        windows.emplace_back(new TFormPreviews(sharpPicture(320, 240), TFormEdit::ColorPages, true, w.get()));
         windows.emplace_back(new TFormContactSheet(w.get()));
         windows.emplace_back(new TFormHelp(w.get()));
         windows.emplace_back(new TFormRecom(w.get()));

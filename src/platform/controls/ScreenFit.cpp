@@ -4,10 +4,12 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <QWidget>
 
@@ -18,6 +20,8 @@ namespace {
 
 // The timer of a window shown that waits for its frame.
 const char *const kFrameWatch = "ScreenFitFrameWatch";
+// The scroll area that a window too large for the screen gets.
+const char *const kScroll = "ScreenFitScroll";
 
 bool IsFitted(const QWidget *widget)
 {
@@ -54,31 +58,50 @@ QMargins FrameOf(const QWidget *window, const QScreen *screen)
     return {side, int(std::ceil(28 / ratio)), side, side};
 }
 
-// Moves window's controls, as they are placed, into a scroll area of size that fills it.
+// The least size window can take: its own minimum, or its layout's.
+QSize LeastSize(const QWidget *window)
+{
+    const QSize least = window->minimumSize();
+    return window->layout() ? least.expandedTo(window->layout()->totalMinimumSize()) : least;
+}
+
+// Moves window's controls into a scroll area that fills it, and makes it size: a window laid
+// out by hand keeps the places of its controls, a laid-out one its layout.
 void ScrollContents(QWidget *window, const QSize &size)
 {
     QWidget *focus = window->focusWidget();
+    const bool fixed = window->minimumSize() == window->maximumSize();
     auto *scroll = new QScrollArea(window);
-    scroll->setObjectName(QStringLiteral("ScreenFitScroll"));
+    scroll->setObjectName(QLatin1String(kScroll));
     scroll->setFrameShape(QFrame::NoFrame);
     auto *contents = new QWidget;
     contents->setObjectName(QStringLiteral("ScreenFitContents"));
-    contents->setFixedSize(window->size());
     // Set first, so the controls never leave the window: their tab order stays as it is.
     scroll->setWidget(contents);
-    for (QWidget *child : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (child == scroll || child->isWindow())
-            continue;
-        const bool hidden = child->testAttribute(Qt::WA_WState_ExplicitShowHide) && child->isHidden();
-        const QRect geometry = child->geometry();
-        child->setParent(contents);
-        child->setGeometry(geometry);
-        child->setVisible(!hidden);
+    if (QLayout *layout = window->layout()) {
+        scroll->setWidgetResizable(true);
+        contents->setLayout(layout); // taken from window with the controls it holds
+    } else {
+        contents->setFixedSize(window->size());
+        for (QWidget *child : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (child == scroll || child->isWindow())
+                continue;
+            const bool hidden = child->testAttribute(Qt::WA_WState_ExplicitShowHide) && child->isHidden();
+            const QRect geometry = child->geometry();
+            child->setParent(contents);
+            child->setGeometry(geometry);
+            child->setVisible(!hidden);
+        }
     }
+    auto *column = new QVBoxLayout(window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(scroll);
     window->setMinimumSize(0, 0);
     window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    window->setFixedSize(size);
-    scroll->setGeometry(QRect(QPoint(), size));
+    if (fixed)
+        window->setFixedSize(size);
+    else
+        window->resize(size);
     scroll->show();
     if (focus)
         focus->setFocus();
@@ -102,12 +125,14 @@ void ScreenFit::Fit(QWidget *window, const QScreen *screen)
     const QRect area = screen->availableGeometry();
     const QMargins frame = FrameOf(window, screen);
     const QSize room = area.size().shrunkBy(frame).expandedTo(QSize(1, 1));
-    const QSize size = window->size();
+    // Before the window is shown its layout may not have made it as large as it must be.
+    const QSize size = window->size().expandedTo(LeastSize(window));
     if (size.width() > room.width() || size.height() > room.height()) {
         const QSize fitted = size.boundedTo(room);
-        const QSize least = window->minimumSize();
-        if ((least.width() > fitted.width() || least.height() > fitted.height()) && !window->layout()
-            && !window->findChild<QScrollArea *>(QStringLiteral("ScreenFitScroll"), Qt::FindDirectChildrenOnly))
+        const QSize least = LeastSize(window);
+        // A main window shrinks (its own layout makes room); so does a window that scrolls already.
+        if ((least.width() > fitted.width() || least.height() > fitted.height()) && !qobject_cast<QMainWindow *>(window)
+            && !window->findChild<QScrollArea *>(QLatin1String(kScroll), Qt::FindDirectChildrenOnly))
             ScrollContents(window, fitted);
         else
             window->resize(fitted);
