@@ -8,15 +8,28 @@
 
 #include <QIODevice>
 
+#include <algorithm>
 #include <atomic>
+#include <sys/resource.h>
 
 namespace {
 
-// Encoded pictures waiting for their names, all videos of the process together: room for a few
-// hundred 1080p JPEGs or BMPs at 640 wide, or a dozen 4K PNGs, before pictures are taken in the
-// order asked instead. A picture is counted once it is encoded, so the budget may be passed by
-// one picture per video.
-std::atomic<qint64> waitingBudget{qint64(256) << 20};
+// Unnamed files held open for pictures waiting for their names, all videos of the process
+// together: a quarter of the files the process may open. Memory for those waiting encoded
+// (where the file system has no unnamed files): a few hundred 1080p JPEGs, or a dozen 4K PNGs.
+// Past either, pictures are taken in the order asked instead. A picture is counted once it is
+// written, so the budget may be passed by one picture per video.
+int fileBudget()
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+        return 256;
+    return int(std::clamp<rlim_t>(files.rlim_cur / 4, 8, 4096));
+}
+
+std::atomic<int> filesBudget{fileBudget()};
+std::atomic<qint64> bytesBudget{qint64(256) << 20};
+std::atomic<int> waitingFiles{0};
 std::atomic<qint64> waitingBytes{0};
 
 // Writes picture now to where output sends it; the path taken ("-" for standard output), or an
@@ -53,7 +66,8 @@ PictureWriter::~PictureWriter()
 {
     if (pending_)
         pending_->wait();
-    release(waitingBytes_);
+    waitingFiles -= share_.files;
+    waitingBytes -= share_.bytes;
 }
 
 bool PictureWriter::write(const QImage &picture, const SnapNameFields &fields, size_t slot,
@@ -73,27 +87,36 @@ bool PictureWriter::write(const QImage &picture, const SnapNameFields &fields, s
     if (named && now) {
         for (++wanted_; !waiting_.empty() && waiting_.begin()->first == wanted_; ++wanted_) {
             auto node = waiting_.extract(waiting_.begin());
-            release(node.mapped().encoded.size());
+            count(node.mapped(), -1);
             released.push_back({node.key(), {}, {}, std::move(node.mapped())});
         }
     }
     const SnapOutput &output = output_;
-    pending_ = std::async(std::launch::async, [picture, fields, slot, now, options, &output,
+    pending_ = std::async(std::launch::async, [this, picture, fields, slot, now, options, &output,
                                                released = std::move(released)]() mutable {
-        Outcome outcome{slot, {}, {}, {}};
+        std::vector<Outcome> outcomes(1);
+        Outcome &outcome = outcomes.front();
+        outcome.slot = slot;
         if (!now) {
-            QByteArray encoded;
-            const ImageWriter::Result result = ImageWriter::EncodeToBytes(picture, output.extension, encoded, options);
-            if (result.ok)
-                outcome.waiting = Waiting{std::move(encoded), fields};
-            else
+            outcome.waiting = Waiting{{}, {}, fields};
+            Waiting &waiting = *outcome.waiting;
+            // A hidden temporary name would outlive a killed process: such a picture waits in
+            // memory.
+            if (output.names->writeUnnamed(picture, fields, options, waiting.file, outcome.error)
+                && !waiting.file.trulyUnnamed()) {
+                waiting.file = {};
+                const ImageWriter::Result result =
+                    ImageWriter::EncodeToBytes(picture, output.extension, waiting.encoded, options);
                 outcome.error = result.error;
-            return std::vector<Outcome>{std::move(outcome)};
+            }
+            if (!outcome.error.isEmpty())
+                outcome.waiting.reset();
+            return outcomes;
         }
         outcome.name = writeNow(output, picture, fields, options, outcome.error);
-        std::vector<Outcome> outcomes{std::move(outcome)};
+        outcomes.reserve(1 + released.size());
         for (Outcome &next : released) {
-            next.name = output.names->write(next.waiting->encoded, next.waiting->fields, next.error);
+            next.name = name(*next.waiting, next.error);
             next.waiting.reset();
             outcomes.push_back(std::move(next));
         }
@@ -110,7 +133,7 @@ void PictureWriter::failed(size_t slot, std::optional<qint64> asked, const QStri
 
 bool PictureWriter::full() const
 {
-    return !waiting_.empty() && waitingBytes.load() >= waitingBudget.load();
+    return !waiting_.empty() && (waitingFiles.load() >= filesBudget.load() || waitingBytes.load() >= bytesBudget.load());
 }
 
 bool PictureWriter::finish()
@@ -122,9 +145,7 @@ bool PictureWriter::finish()
     bool written = true;
     for (Outcome &outcome : outcomes) {
         if (outcome.waiting) {
-            const qint64 bytes = outcome.waiting->encoded.size();
-            waitingBytes_ += bytes;
-            waitingBytes += bytes;
+            count(*outcome.waiting, +1);
             waiting_.emplace(outcome.slot, std::move(*outcome.waiting));
             continue;
         }
@@ -138,9 +159,9 @@ bool PictureWriter::close()
     bool written = finish();
     while (!waiting_.empty()) {
         auto node = waiting_.extract(waiting_.begin());
-        release(node.mapped().encoded.size());
+        count(node.mapped(), -1);
         Outcome outcome{node.key(), {}, {}, {}};
-        outcome.name = output_.names->write(node.mapped().encoded, node.mapped().fields, outcome.error);
+        outcome.name = name(node.mapped(), outcome.error);
         written = settle(outcome) && written;
     }
     // Lines whose places before them never came (the video was given up): in order all the same.
@@ -182,13 +203,24 @@ void PictureWriter::resolve(size_t slot, std::optional<QString> line)
     }
 }
 
-qint64 PictureWriter::SetWaitingBudget(qint64 bytes)
+PictureWriter::Budget PictureWriter::SetWaitingBudget(Budget budget)
 {
-    return waitingBudget.exchange(bytes);
+    return {filesBudget.exchange(budget.files), bytesBudget.exchange(budget.bytes)};
 }
 
-void PictureWriter::release(qint64 bytes)
+void PictureWriter::count(const Waiting &waiting, int sign)
 {
-    waitingBytes_ -= bytes;
-    waitingBytes -= bytes;
+    const int files = waiting.file.isEmpty() ? 0 : sign;
+    const qint64 bytes = sign * waiting.encoded.size();
+    share_.files += files;
+    share_.bytes += bytes;
+    waitingFiles += files;
+    waitingBytes += bytes;
+}
+
+QString PictureWriter::name(Waiting &waiting, QString &error) const
+{
+    if (!waiting.file.isEmpty())
+        return output_.names->write(waiting.file, waiting.fields, error);
+    return output_.names->write(waiting.encoded, waiting.fields, error);
 }

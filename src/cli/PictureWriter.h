@@ -18,10 +18,11 @@ struct SnapOutput;
 // Writes one video's pictures through the run's output (-o FILE, -o - or names), in whatever
 // order they are taken, as if they had been taken in the order asked:
 // - Names are claimed in the order asked, so running numbers and the _2 of a taken name follow
-//   it. A picture taken before one asked ahead of it waits, encoded, in memory (never as a file
-//   in the folder, so nothing is left there by a failure or an interrupted run) until that one
-//   is named. What waits is bounded by a budget shared by all videos of the process; once it is
-//   used up, full() tells the caller to take wanted() next.
+//   it. A picture taken before one asked ahead of it waits, written, in a file of the folder that
+//   has no name (which the system drops when the process ends, however it ends) until that one
+//   is named; where the file system has no unnamed files, it waits encoded in memory instead.
+//   What waits is bounded by a budget of open files and of memory shared by all videos of the
+//   process; once it is used up, full() tells the caller to take wanted() next.
 // - Each line (a path, a --json object, a failure's --json object) is printed as soon as it and
 //   every one asked before it are done.
 // Each picture is encoded and written on a second thread while the caller seeks and decodes the
@@ -55,9 +56,13 @@ public:
     // prints every line left in order. False when any write failed (reported).
     bool close();
 
-    // For tests: the bytes that pictures waiting for their names may take, process-wide; returns
-    // the budget it replaces.
-    static qint64 SetWaitingBudget(qint64 bytes);
+    // What pictures waiting for their names may take, process-wide.
+    struct Budget {
+        int files = 0;     // unnamed files held open
+        qint64 bytes = 0;  // encoded pictures in memory
+    };
+    // For tests; returns the budget it replaces.
+    static Budget SetWaitingBudget(Budget budget);
 
 private:
     struct Request {
@@ -65,6 +70,7 @@ private:
         JsonLine jsonLine;
     };
     struct Waiting {
+        ImageWriter::UnnamedPicture file; // or, where it is empty:
         QByteArray encoded;
         SnapNameFields fields;
     };
@@ -78,7 +84,10 @@ private:
 
     bool settle(const Outcome &outcome);
     void resolve(size_t slot, std::optional<QString> line);
-    void release(qint64 bytes);
+    // Counts a picture that starts (+1) or stops (-1) waiting against the budget.
+    void count(const Waiting &waiting, int sign);
+    // Names a waiting picture; the path, or an empty text with error set.
+    QString name(Waiting &waiting, QString &error) const;
 
     const QString &video_;
     const SnapOutput &output_;
@@ -86,7 +95,7 @@ private:
     std::optional<std::future<std::vector<Outcome>>> pending_;
     std::map<size_t, Request> requests_;                // written or waiting, not yet settled
     std::map<size_t, Waiting> waiting_;                 // encoded, waiting for their names
-    qint64 waitingBytes_ = 0;                           // this video's share of the budget
+    Budget share_{};                            // this video's share of the budget
     std::map<size_t, std::optional<QString>> settled_; // lines not yet printed (none: nothing to print)
     size_t printed_ = 0;                                // every place before it is printed
     size_t wanted_ = 0;

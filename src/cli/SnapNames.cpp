@@ -125,6 +125,26 @@ QString SnapNames::write(const QByteArray &encoded, const SnapNameFields &fields
     });
 }
 
+bool SnapNames::writeUnnamed(const QImage &picture, const SnapNameFields &fields,
+                             const ImageWriter::WriteOptions &options, ImageWriter::UnnamedPicture &out,
+                             QString &error)
+{
+    // Only the folder and the extension matter until the name is claimed.
+    const QString name = template_.isEmpty()
+        ? SnapshotOutput::AutomaticName(folder_, saveName_, extension_, 1)
+        : SnapshotOutput::NamedCandidates(folder_ + Expand(template_, fields), extension_)(0);
+    const ImageWriter::Result result = ImageWriter::WriteUnnamed(picture, name, out, {}, options);
+    error = result.error;
+    return result.ok;
+}
+
+QString SnapNames::write(ImageWriter::UnnamedPicture &picture, const SnapNameFields &fields, QString &error)
+{
+    return claim(fields, error, [&](const ImageWriter::NameCandidates &names) {
+        return ImageWriter::SaveToNewFile(picture, names);
+    });
+}
+
 QString SnapNames::claim(const SnapNameFields &fields, QString &error, const Save &save)
 {
     if (!template_.isEmpty()) {

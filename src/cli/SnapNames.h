@@ -53,6 +53,12 @@ public:
 
     // As write, for a picture ImageWriter::EncodeToBytes has encoded in this run's format.
     QString write(const QByteArray &encoded, const SnapNameFields &fields, QString &error);
+    // Writes the picture into an unnamed file in the folder its name will be in, for the write
+    // below to name later; false with error set.
+    bool writeUnnamed(const QImage &picture, const SnapNameFields &fields, const ImageWriter::WriteOptions &options,
+                      ImageWriter::UnnamedPicture &out, QString &error);
+    // As write, for a picture writeUnnamed has written.
+    QString write(ImageWriter::UnnamedPicture &picture, const SnapNameFields &fields, QString &error);
 
 private:
     using Save = std::function<ImageWriter::Result(const ImageWriter::NameCandidates &names)>;

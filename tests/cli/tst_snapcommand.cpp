@@ -9,6 +9,7 @@
 #include "cli/SnapCommand.h"
 #include "cli/SnapNames.h"
 #include "cli/SnapTime.h"
+#include "platform/imaging/ImageWriterFile.h"
 #include "settings/Settings.h"
 
 #include <QBuffer>
@@ -309,7 +310,8 @@ void TestSnapCommand::twoProcessesIntoOneFolderLoseNothing()
 void TestSnapCommand::linesPrintedAsSoonAsTheirTurnComes_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<qint64>("budget"); // for pictures waiting for their names
+    QTest::addColumn<bool>("roomToWait"); // for pictures waiting for their names
+    QTest::addColumn<bool>("unnamedFiles"); // what the folder's file system can make
     QTest::addColumn<QList<int>>("frames"); // in the order printed, and so in the names' order
     QTest::addColumn<QList<int>>("filesThen"); // in the folder as each line is printed
     // Taken in time order (1 2 3 4 5). Here 1 and 2 wait for 3, and 4 for 5.
@@ -317,31 +319,43 @@ void TestSnapCommand::linesPrintedAsSoonAsTheirTurnComes_data()
     // Here all wait for 5, unless there is no room to wait: then 5 is taken out of turn once
     // the budget is used up (by 1, and 2 taken while 1 was written).
     const QStringList lastFirst{"--at", "5", "--at", "1", "--at", "2", "--at", "3", "--at", "4"};
-    const qint64 roomy = qint64(64) << 20;
+    const bool roomy = true;
     QTest::newRow("in time order, each line at once")
-        << QStringList{"--every", "1", "--to", "4"} << roomy << QList<int>{0, 25, 50, 75, 100}
+        << QStringList{"--every", "1", "--to", "4"} << roomy << true << QList<int>{0, 25, 50, 75, 100}
         << QList<int>{1, 2, 3, 4, 5};
     QTest::newRow("shuffled, a line once those asked before it are done")
-        << shuffled << roomy << QList<int>{75, 25, 50, 125, 100} << QList<int>{3, 3, 3, 5, 5};
-    QTest::newRow("the last first") << lastFirst << roomy << QList<int>{125, 25, 50, 75, 100}
+        << shuffled << roomy << true << QList<int>{75, 25, 50, 125, 100} << QList<int>{3, 3, 3, 5, 5};
+    QTest::newRow("the last first") << lastFirst << roomy << true << QList<int>{125, 25, 50, 75, 100}
                                     << QList<int>{5, 5, 5, 5, 5};
     QTest::newRow("the last first, no room to wait")
-        << lastFirst << qint64(1) << QList<int>{125, 25, 50, 75, 100} << QList<int>{3, 3, 3, 4, 5};
+        << lastFirst << false << true << QList<int>{125, 25, 50, 75, 100} << QList<int>{3, 3, 3, 4, 5};
+    // 1 waits, with no name, while 2 is printed; also where the file system has no unnamed files
+    // (it waits in memory then, not under a temporary name).
+    const QStringList oneWaits{"--at", "2", "--at", "3", "--at", "1"};
+    QTest::newRow("waiting without a name") << oneWaits << roomy << true << QList<int>{50, 75, 25}
+                                            << QList<int>{1, 3, 3};
+    QTest::newRow("waiting without unnamed files") << oneWaits << roomy << false << QList<int>{50, 75, 25}
+                                                   << QList<int>{1, 3, 3};
 }
 
 void TestSnapCommand::linesPrintedAsSoonAsTheirTurnComes()
 {
     QFETCH(QStringList, args);
-    QFETCH(qint64, budget);
+    QFETCH(bool, roomToWait);
+    QFETCH(bool, unnamedFiles);
     QFETCH(QList<int>, frames);
     QFETCH(QList<int>, filesThen);
-    const qint64 before = PictureWriter::SetWaitingBudget(budget);
+    const PictureWriter::Budget before = PictureWriter::SetWaitingBudget({0, 0});
+    if (roomToWait)
+        PictureWriter::SetWaitingBudget(before);
+    ImageWriter::ImageWriterFile::Imitate({unnamedFiles, true});
     FolderWatch watch(out_);
     QTextStream out(&watch);
     QString errors;
     QTextStream err(&errors);
     const int status = RunSnap(QStringList{fixturePath("clip.mp4"), "--json", "--folder", out_} + args, out, err, false, nullptr);
     PictureWriter::SetWaitingBudget(before);
+    ImageWriter::ImageWriterFile::Imitate({});
     QVERIFY2(status == 0, qPrintable(errors));
     QStringList paths;
     for (const QString &line : watch.lines) {

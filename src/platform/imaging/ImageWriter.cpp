@@ -247,14 +247,46 @@ Result SaveToFile(const QImage &picture, const QString &fileName, const Translat
 Result SaveToNewFile(const QImage &picture, const NameCandidates &names, const Translate &translate,
                      const WriteOptions &options)
 {
-    const QString first = names ? names(0) : QString();
+    UnnamedPicture written;
+    if (Result result = WriteUnnamed(picture, names ? names(0) : QString(), written, translate, options); !result.ok)
+        return result;
+    return SaveToNewFile(written, names, translate);
+}
+
+UnnamedPicture::UnnamedPicture() = default;
+UnnamedPicture::UnnamedPicture(UnnamedPicture &&) noexcept = default;
+UnnamedPicture &UnnamedPicture::operator=(UnnamedPicture &&) noexcept = default;
+UnnamedPicture::~UnnamedPicture() = default;
+
+bool UnnamedPicture::trulyUnnamed() const
+{
+    return file_ && !file_->hasTemporaryName();
+}
+
+Result WriteUnnamed(const QImage &picture, const QString &fileName, UnnamedPicture &out, const Translate &translate,
+                    const WriteOptions &options)
+{
+    out = UnnamedPicture();
     QImage rgb;
-    if (Result checked = prepare(picture, first, translate, rgb); !checked.ok)
+    if (Result checked = prepare(picture, fileName, translate, rgb); !checked.ok)
         return checked;
-    ImageWriterFile file(first, ImageWriterFile::NewName{});
-    if (Result written = encodeInto(file, rgb, first, translate, options); !written.ok)
+    auto file = std::make_unique<ImageWriterFile>(fileName, ImageWriterFile::NewName{});
+    if (Result written = encodeInto(*file, rgb, fileName, translate, options); !written.ok)
         return written;
-    return claimFirstFree(file, first, names, translate);
+    out.file_ = std::move(file);
+    out.first_ = fileName;
+    return {true, {}, {}};
+}
+
+Result SaveToNewFile(UnnamedPicture &picture, const NameCandidates &names, const Translate &translate)
+{
+    UnnamedPicture taken = std::move(picture);
+    if (taken.isEmpty())
+        return failure(taken.first_, inLanguage(translate, "there is no picture to write"), translate);
+    const QString first = names ? names(0) : QString();
+    if (first.isEmpty())
+        return {false, inLanguage(translate, "Could not write the picture: no file name was given."), {}};
+    return claimFirstFree(*taken.file_, first, names, translate);
 }
 
 Result SaveToNewFile(const QByteArray &encoded, const NameCandidates &names, const Translate &translate)

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Writes pictures to files, the format chosen by the file name's extension (case ignored):
@@ -83,6 +84,39 @@ Result SaveToNewFile(const QImage &picture, const NameCandidates &names, const T
 // As SaveToNewFile, for a picture EncodeToBytes has encoded already (in the format of the
 // names' extension).
 Result SaveToNewFile(const QByteArray &encoded, const NameCandidates &names, const Translate &translate = {});
+
+class ImageWriterFile;
+
+// A picture written into a file of its folder that has no name yet, to be named later by
+// SaveToNewFile; one that is never named leaves nothing behind. Holds the file open. Movable;
+// used by one thread at a time.
+class UnnamedPicture {
+public:
+    UnnamedPicture();
+    UnnamedPicture(UnnamedPicture &&) noexcept;
+    UnnamedPicture &operator=(UnnamedPicture &&) noexcept;
+    ~UnnamedPicture(); // discards the file unless it was named
+    bool isEmpty() const { return !file_; }
+    // Whether the file has no name at all, so that nothing is left in the folder even when the
+    // process is killed; false where the file system lacks unnamed files and a hidden temporary
+    // name stands in.
+    bool trulyUnnamed() const;
+
+private:
+    friend Result WriteUnnamed(const QImage &, const QString &, UnnamedPicture &, const Translate &,
+                               const WriteOptions &);
+    friend Result SaveToNewFile(UnnamedPicture &, const NameCandidates &, const Translate &);
+    std::unique_ptr<ImageWriterFile> file_;
+    QString first_; // the name it was written for, in the messages of a failure
+};
+
+// Encodes picture, in the format of fileName's extension, into an unnamed file in fileName's
+// folder (nothing is put under fileName).
+Result WriteUnnamed(const QImage &picture, const QString &fileName, UnnamedPicture &out,
+                    const Translate &translate = {}, const WriteOptions &options = {});
+// As SaveToNewFile, for a picture WriteUnnamed has written into the names' folder; it is empty
+// afterwards, named or (on a failure) discarded.
+Result SaveToNewFile(UnnamedPicture &picture, const NameCandidates &names, const Translate &translate = {});
 
 // The file SaveToFile would write for this extension, as bytes (for a pipe, or to be given a
 // name later).

@@ -40,6 +40,9 @@ public:
     // left behind.
     bool claim(const QString &name);
     void discard();
+    // Whether the data lives under a hidden temporary name (a file system without unnamed
+    // files) rather than in a file with no name at all.
+    bool hasTemporaryName() const { return !tempName_.isEmpty(); }
     // The system's error number (errno) of the first failure, 0 while there is none.
     int errorCode() const { return error_; }
 

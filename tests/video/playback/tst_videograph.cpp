@@ -1,5 +1,6 @@
 // The FFmpeg video graph against the generated test videos, whose frames carry their own index.
 #include "support/FrameIndex.h"
+#include "support/LineDifference.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 #include "platform/video/playback/AudioPipe.h"
@@ -87,6 +88,8 @@ private slots:
     void oddWidthsMatchFfmpeg();
     void tenBitConvertsColoursRight();
     void shortClipIsUnderOneSecond();
+    void firstPictureIsTheFirstShown_data();
+    void firstPictureIsTheFirstShown();
     void lastFrameShowsUntilTheEnd_data();
     void lastFrameShowsUntilTheEnd();
     void playsToTheEndAndReportsComplete();
@@ -349,6 +352,45 @@ void TestVideoGraph::shortClipIsUnderOneSecond()
     QVERIFY(graph->GraphCreated());
     QVERIFY(graph->GetDuration() < 10'000'000);
     QCOMPARE(graph->GetDuration(), 15 * kFrame);
+}
+
+void TestVideoGraph::firstPictureIsTheFirstShown_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("h264 mp4") << "clip.mp4";
+    QTest::newRow("h264 mkv") << "vfr.mkv";
+    QTest::newRow("mpeg-2 vob") << "clip.vob";
+    // Its first packet is a keyframe whose leading pictures, read after it, show before it.
+    QTest::newRow("leading pictures") << "leading.mp4";
+}
+
+void TestVideoGraph::firstPictureIsTheFirstShown()
+{
+    // The first picture of a file just opened and played is the first frame ffmpeg decodes, and
+    // the video is as long as ffmpeg's frames (at 25 fps; vfr.mkv's are uneven).
+    QFETCH(QString, file);
+    const QString path = fixturePath(file);
+    const QImage reference = ffmpegFrame(path, 0, {}, env_.path());
+    QVERIFY(!reference.isNull());
+    auto graph = openGraph(file);
+    QVERIFY(graph->GraphCreated());
+    QImage first;
+    connect(graph.get(), &VideoGraph::NewFrame, this, [&] {
+        if (first.isNull())
+            graph->GetSample(first);
+    });
+    graph->Run();
+    QVERIFY(waitFor([&] { return !first.isNull(); }, 5000));
+    graph->Pause();
+    QCOMPARE(readFrameIndex(first), readFrameIndex(reference));
+    if (file != "vfr.mkv") {
+        bool ok = false;
+        const QByteArray frames = runTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                                      "stream=nb_read_frames", "-of", "csv=p=0", path},
+                                          &ok);
+        QVERIFY(ok);
+        QCOMPARE(graph->GetDuration(), frames.split(',').first().trimmed().toLongLong() * kFrame);
+    }
 }
 
 void TestVideoGraph::lastFrameShowsUntilTheEnd_data()

@@ -1,15 +1,11 @@
 // Decoding on towards a later frame instead of seeking to it: worth it while no keyframe lies
 // between (a seek would decode from a keyframe at or before the frames decoded already), and as
 // cheap as a seek when the same pictures are skipped on the way.
-#include "platform/video/source/MediaSource.h"
+#include "platform/video/source/MediaSourceParts.h"
 
 #include <algorithm>
 
-namespace {
-
-constexpr AVRational kRelBase{1, int(MediaSource::kUnitsPerSecond)};
-
-} // namespace
+using mediasource::kRelBase;
 
 int64_t MediaSource::keyframeBefore(int64_t targetRel) const
 {

@@ -1,8 +1,9 @@
 #pragma once
 // Demuxing and video decoding of one file, with frame-accurate seeking. Used by one thread at a
 // time (the UI thread while probing in open(), the graph's decoder thread afterwards).
-// How decoded frames are timed lives in FrameTiming.cpp; seeks by bytes, for files whose demuxer
-// cannot seek by time, in PlaceSeeks.cpp.
+// Opening (streams, decoder, first frame) lives in Opening.cpp, finding the video's end in
+// VideoEnd.cpp, how decoded frames are timed in FrameTiming.cpp; seeks by bytes, for files whose
+// demuxer cannot seek by time, in PlaceSeeks.cpp.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,6 +20,7 @@ extern "C" {
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct AVFrameDeleter {
@@ -133,9 +135,35 @@ private:
     // The caller asked to abort, or probing has used up its budget.
     bool stopped() const;
     static int interruptCallback(void *opaque);
+    using FramePtr = std::unique_ptr<AVFrame, AVFrameDeleter>;
+    using PacketQueue = std::deque<std::unique_ptr<AVPacket, AVPacketDeleter>>;
+    // The first frame of the file, read on a thread of its own from an input of its own while
+    // open() probes the streams (probing MP4's H.264 decodes a frame on one core), within limit
+    // of its own work. Reads only path_, decoderThreads_ and stopped() of the source.
+    class FirstFrameAhead {
+    public:
+        FirstFrameAhead() = default;
+        FirstFrameAhead(const FirstFrameAhead &) = delete;
+        FirstFrameAhead &operator=(const FirstFrameAhead &) = delete;
+        ~FirstFrameAhead();
+        void start(const MediaSource &source, std::chrono::milliseconds limit);
+        // Waits for it; true with the frame when it is of stream video. tried: the file was
+        // one it reads, so the input's own packets would tell the same.
+        bool take(int video, FramePtr &out, bool &tried);
+
+    private:
+        std::thread thread_;
+        FramePtr frame_;
+        int stream_ = -1;
+        bool tried_ = false;
+    };
+    // The file opened as an input, not probed yet, interrupted as given; null on failure.
+    AVFormatContext *openFile(const AVIOInterruptCB &interrupt) const;
     bool openInput();
     bool openVideoDecoder();
-    bool probeStart();
+    // A decoder of st with the given libavcodec thread types, opened; null on failure.
+    AVCodecContext *newVideoDecoder(const AVStream *st, int threadType) const;
+    bool probeStart(FirstFrameAhead &ahead);
     void probeEnd();
     // Whether a seek by time lands on packets stamped with their own times (tried once, at the
     // start of the file); where it does not, seeks go by bytes to keyframes whose places and
@@ -221,10 +249,17 @@ private:
     bool restamping_ = false; // since a seek by bytes: times read are put right by places_
     int64_t framesDecoded_ = 0;
     bool timingSettled_ = false; // the two above are decided (by the first pictures)
-    using FramePtr = std::unique_ptr<AVFrame, AVFrameDeleter>;
     std::deque<FramePtr> held_;  // decoded, waiting for a frame with a time
     std::deque<FramePtr> ready_; // timed, not handed out yet
     FramePtr firstFrame_;        // decoded while opening, for takeFirstFrame
     void keepFirstFrame(FramePtr frame);
-    std::deque<std::unique_ptr<AVPacket, AVPacketDeleter>> lookedAhead_; // read, not decoded yet
+    // The first frame of stream video of fmt by a decoder of its own that spreads one picture
+    // over all threads (slices, wavefronts) and gives it at once, when the packets read ahead
+    // show it is the first; false otherwise or once halted. The packets read go to keep, when given.
+    bool firstFrameAtOnce(AVFormatContext *fmt, int video, PacketQueue *keep, FramePtr &out,
+                          const std::function<bool()> &halted) const;
+    // The first frame as the playback decoder gives it; firstPacketTs: the earliest time among
+    // the video packets it took. False when none comes.
+    bool decodeFirstFrame(AVFrame *frame, int64_t &firstPacketTs);
+    PacketQueue lookedAhead_; // read, not decoded yet
 };
