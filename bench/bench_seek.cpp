@@ -292,7 +292,7 @@ void benchIndexless(const QString &name, const QString &indexedName)
         graph->SetPosition(qint64(targetMs * 10'000));
         graph->GetSample(picture);
         const double took = Bench::nowMs() - t0;
-        // The first seek also reads the places of the packets up to its target.
+        // The first seek may wait for the places of the packets up to its target to be read.
         if (i == 0)
             first = took;
         else

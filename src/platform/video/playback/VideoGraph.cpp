@@ -492,6 +492,7 @@ void VideoGraph::Connect()
     d->abort = false;
     auto source = std::make_unique<MediaSource>(&d->abort);
     source->setDecoderThreads(d->decoderThreads);
+    source->setReadPlacesAhead(true);
     const bool wantAudio = d->renderAudio && AudioOutput::deviceAvailable();
     if (!source->open(EncodeFileName(d->path).toStdString(), wantAudio))
         return;

@@ -15,7 +15,8 @@ int64_t MediaSource::keyframeBefore(int64_t targetRel) const
     const int64_t tgt = originTs_ + av_rescale_q_rnd(clampTarget(targetRel), kRelBase, timeBase_, AV_ROUND_DOWN);
     if (!seekByTime_) {
         // Seeks go by bytes to the keyframes read from the start, known by their decoding times.
-        const PacketPlaces::Packet *key = places_.reaches(tgt) ? places_.keyframeBefore(tgt) : nullptr;
+        const std::optional<PacketPlaces::Packet> key =
+            places_.reaches(tgt) ? places_.keyframeBefore(tgt) : std::nullopt;
         return key ? tsToRel(key->dts + packetToFrameOffset_) : AV_NOPTS_VALUE;
     }
     const AVIndexEntry *entry = avformat_index_get_entry_from_timestamp(st, tgt, AVSEEK_FLAG_BACKWARD);

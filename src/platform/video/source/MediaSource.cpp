@@ -33,6 +33,7 @@ MediaSource::MediaSource(const std::atomic<bool> *abort) : abort_(abort), pkt_(a
 
 MediaSource::~MediaSource()
 {
+    stopReadingPlaces();
     avcodec_free_context(&vdec_);
     avformat_close_input(&fmt_);
     av_packet_free(&pkt_);

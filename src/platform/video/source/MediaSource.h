@@ -125,6 +125,11 @@ public:
 
     // Decoder threads for the next open(); 0 (the default) means one per core.
     void setDecoderThreads(int count) { decoderThreads_ = count; }
+    // Before open(): where seeks cannot go by time, a thread of the source's own reads where
+    // every packet lies through the whole file (demuxing only) from the open on, so that seeks
+    // far into the file need not wait for that read. Otherwise each seek reads as far as it
+    // needs. For a source that is used for a while (playback).
+    void setReadPlacesAhead(bool on) { readPlacesAhead_ = on; }
 
     // Statistics of the last seek, for benchmarks.
     int lastSeekAttempts() const { return seekAttempts_; }
@@ -178,6 +183,8 @@ private:
     bool keyframeByPlace(int64_t tgt, AVFrame *out);
     // av_read_frame, with the times put right after a seek by bytes.
     int readDemuxed(AVPacket *packet);
+    void startReadingPlaces();
+    void stopReadingPlaces();
     // Lengthens the video to the end of the file's longest stream.
     void reachFileEnd();
     void readRotation();
@@ -247,6 +254,9 @@ private:
     bool seekByTime_ = true; // the demuxer's seeks by time can be believed
     PacketPlaces places_;    // where they cannot: the packets' places, read as far as needed
     bool restamping_ = false; // since a seek by bytes: times read are put right by places_
+    bool readPlacesAhead_ = false;
+    std::atomic<bool> placesStop_{false};
+    std::thread placesReader_; // fills places_ from the open on, when reading ahead
     int64_t framesDecoded_ = 0;
     bool timingSettled_ = false; // the two above are decided (by the first pictures)
     std::deque<FramePtr> held_;  // decoded, waiting for a frame with a time

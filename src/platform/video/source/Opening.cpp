@@ -314,6 +314,10 @@ bool MediaSource::open(const std::string &path, bool wantAudio, std::chrono::mil
         readRotation();
         probeEnd();
         reachFileEnd();
+        // Only once probing is done (which maps a file whose end it reads): what probing reads
+        // counts against its budget, which waiting for another thread's reading would not.
+        if (!seekByTime_ && readPlacesAhead_ && !placesReader_.joinable() && !places_.complete())
+            startReadingPlaces();
     }
     // Playback reads at its own pace; only probing is bounded.
     probe_ = ProbeBudget();

@@ -20,9 +20,17 @@ bool MediaSource::mapPlacesTo(int64_t tgt)
 {
     if (places_.reaches(tgt))
         return true;
+    if (placesReader_.joinable()) {
+        // The reader of the whole file is on its way: waited for as far as needed.
+        while (!stopped() && !places_.waitFor(tgt, std::chrono::milliseconds(20))) {
+            if (places_.finished())
+                return false;
+        }
+        return places_.reaches(tgt);
+    }
     // On from the last keyframe known: the packets from there on are found in the table again,
     // which tells the times of those that follow. At first from the very start.
-    const PacketPlaces::Packet *from = places_.lastKeyframe();
+    const std::optional<PacketPlaces::Packet> from = places_.lastKeyframe();
     if (!(from ? positionAt(from->pos, kByPlace) : positionAt(originTs_, 3)))
         return false;
     int r = 0;
@@ -32,18 +40,50 @@ bool MediaSource::mapPlacesTo(int64_t tgt)
     }
     // A read error ends the stream here as it does for decoding.
     if (r < 0 && !stopped())
-        places_.setComplete();
+        places_.finish(true);
     return places_.reaches(tgt);
+}
+
+void MediaSource::startReadingPlaces()
+{
+    // Its own input, opened as a reopened source opens it, so that its packets carry the times
+    // this source's carry when read from the start.
+    placesReader_ = std::thread([this] {
+        MediaSource reader(&placesStop_);
+        reader.path_ = path_;
+        reader.videoIndex_ = videoIndex_;
+        reader.audioIndex_ = audioIndex_;
+        bool atEnd = false;
+        if (reader.openInput()) {
+            int r = 0;
+            while (!placesStop_.load(std::memory_order_relaxed) && (r = av_read_frame(reader.fmt_, reader.pkt_)) >= 0) {
+                places_.add(reader.pkt_, videoIndex_);
+                av_packet_unref(reader.pkt_);
+            }
+            atEnd = r < 0 && !placesStop_.load(std::memory_order_relaxed);
+        }
+        places_.finish(atEnd);
+    });
+}
+
+void MediaSource::stopReadingPlaces()
+{
+    placesStop_ = true;
+    if (placesReader_.joinable())
+        placesReader_.join();
 }
 
 bool MediaSource::seekByPlace(int64_t tgt, AVFrame *answer, AVFrame *next)
 {
-    // A keyframe decoded at or before the target may still show after it (its B pictures come
-    // after it in the file): then one before it.
+    // A keyframe decoded at or before the target may still show after it (its leading B
+    // pictures come after it in the file): then one before it.
     if (!mapPlacesTo(tgt))
         return false;
-    for (int back = 0; back < 3; ++back) {
-        const PacketPlaces::Packet *key = places_.keyframeBefore(tgt, back);
+    for (int back = 0, tries = 0; tries < 3; ++back) {
+        const std::optional<PacketPlaces::Packet> key = places_.keyframeBefore(tgt, back);
+        if (key && key->shownAfter > tgt && places_.keyframeBefore(tgt, back + 1))
+            continue;
+        ++tries;
         if (!key || !positionAt(key->pos, kByPlace))
             return false;
         const int r = seekTry(tgt, false, false, answer, next);
@@ -59,8 +99,8 @@ bool MediaSource::keyframeByPlace(int64_t tgt, AVFrame *out)
 {
     if (!mapPlacesTo(tgt))
         return false;
-    const PacketPlaces::Packet *key = places_.keyframeBefore(tgt);
-    return key && keyframeFrom(AV_NOPTS_VALUE, tgt, out, key);
+    const std::optional<PacketPlaces::Packet> key = places_.keyframeBefore(tgt);
+    return key && keyframeFrom(AV_NOPTS_VALUE, tgt, out, &*key);
 }
 
 bool MediaSource::seeksLandAsLabelled()
