@@ -279,6 +279,8 @@ private:
     void buildMenus();
     void layoutClient();
     void placeOnScreen();
+    // Where the marker's apex goes for PositionSec on a bar drawn for a window W pixels wide.
+    int MarkerXOn(int W) const;
     // The toolbar's controls from the zoom group on, where the design puts them: on a window too
     // narrow for one row (a small screen at a large scale) they make a second row.
     std::vector<std::pair<QWidget *, QRect>> toolbarTail_;

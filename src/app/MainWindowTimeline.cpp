@@ -115,7 +115,7 @@ void TForm_Tessarine::DrawTimeline()
             freeFrom = left + box.width() + labelGap;
         }
     }
-    MarkerX = int(L * (long double)PositionSec / DurationSec) + 35;
+    MarkerX = MarkerXOn(W);
     drawMarker(canvas, MarkerX, windowColor);
     PaintBox1->Invalidate();
 }
@@ -132,6 +132,14 @@ int TForm_Tessarine::ChooseTickInterval()
     return kLongestInterval;
 }
 
+int TForm_Tessarine::MarkerXOn(int W) const
+{
+    // The bar ends at the last whole second of the length: in the fraction after it (and after
+    // the end) the marker stays at the bar's end instead of leaving it, and out of sight.
+    const long double shown = std::clamp<long double>(PositionSec, 0, DurationSec);
+    return int((W - 2 * BarMargin) * shown / DurationSec) + BarMargin;
+}
+
 void TForm_Tessarine::MoveMarker()
 {
     // Until a video has been opened the bar is not drawn, and neither is a marker on it.
@@ -143,8 +151,7 @@ void TForm_Tessarine::MoveMarker()
         PaintBox1->Invalidate();
         return;
     }
-    const int W = OuterWidth();
-    MarkerX = int((W - 2 * BarMargin) * (long double)PositionSec / DurationSec) + BarMargin;
+    MarkerX = MarkerXOn(OuterWidth());
     if (drawn)
         drawMarker(PaintBox1->Canvas(), MarkerX, windowColor);
     PaintBox1->Invalidate();

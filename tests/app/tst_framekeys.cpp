@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -128,7 +129,9 @@ void TestFrameKeys::expectFrame(int n, const FrameStart &start)
              qPrintable(QString("position %1 for frame %2").arg(w_->PositionSec).arg(n)));
     QCOMPARE(w_->LabelTime->text(), TForm_Tessarine::FormatTime(qint32(start(n) + 1e-6)));
     const int W = w_->OuterWidth();
-    QCOMPARE(w_->MarkerX, int((W - 70) * (long double)w_->PositionSec / w_->DurationSec) + 35);
+    // On the bar, which ends at the last whole second of the length.
+    const long double onBar = std::clamp<long double>(w_->PositionSec, 0, w_->DurationSec);
+    QCOMPARE(w_->MarkerX, int((W - 70) * onBar / w_->DurationSec) + 35);
     QCOMPARE(w_->DShow->State(), VideoGraph::gsPaused);
 }
 

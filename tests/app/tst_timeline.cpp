@@ -280,6 +280,18 @@ void TestTimeline::markerFollowsThePosition()
     w_->PositionSec = 30;
     w_->MoveMarker();
     QCOMPARE(w_->PaintBox1->Canvas(), before);
+
+    // A length of 60.6 s has a bar of 60 (whole seconds): in the last 0.6 s the marker stays at
+    // the axis' end, x = W - 35, drawn and moved alike.
+    const int end = w_->OuterWidth() - 35;
+    prepare(60, 60.5f);
+    QCOMPARE(w_->MarkerX, end);
+    w_->PositionSec = 30;
+    w_->MoveMarker();
+    w_->PositionSec = 60.6f;
+    w_->MoveMarker();
+    QCOMPARE(w_->MarkerX, end);
+    QVERIFY(w_->PaintBox1->Canvas().pixelColor(end, 47) != windowColor(*w_));
 }
 
 void TestTimeline::formatTime_data()

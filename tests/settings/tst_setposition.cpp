@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -54,7 +55,9 @@ class TestSetPosition : public QObject {
     int markerFor(float seconds) const
     {
         const int W = main_->OuterWidth();
-        return int((W - 2 * main_->BarMargin) * (long double)seconds / main_->DurationSec) + main_->BarMargin;
+        // Held on the bar: a position before 0 or past its end puts the marker at that end.
+        const long double onBar = std::clamp<long double>(seconds, 0, main_->DurationSec);
+        return int((W - 2 * main_->BarMargin) * onBar / main_->DurationSec) + main_->BarMargin;
     }
 
 private slots:

@@ -303,9 +303,11 @@ bool MediaSource::open(const std::string &path, bool wantAudio, std::chrono::mil
     probe_ = ProbeBudget(probeLimit);
     bool opened = false;
     {
-        // The first frame is decoded while the streams are probed, where it can be.
+        // The first frame is decoded while the streams are probed, where it can be. Not on one
+        // core: there the second reading of the header (of a two-hour MP4: 7 ms) comes on top.
         FirstFrameAhead ahead;
-        ahead.start(*this, probeLimit);
+        if (av_cpu_count() > 1)
+            ahead.start(*this, probeLimit);
         opened = openInput() && openVideoDecoder() && probeStart(ahead);
     }
     if (opened) {
