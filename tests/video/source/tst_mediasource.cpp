@@ -96,6 +96,8 @@ private slots:
         // AVI goes back to its start by opening the file again, which a stopped source cannot.
         QTest::newRow("avi") << "clip.avi";
         QTest::newRow("mp4") << "clip.mp4";
+        // Seeks by bytes, from places read as far as each seek needs.
+        QTest::newRow("mxf without an index") << "noindex-long.mxf";
     }
 
     // This MXF's frames are timed by counting on from its B pictures, so every seek opens the
