@@ -286,34 +286,41 @@ private slots:
         }
     }
 
-    // Headers the packets cannot vouch for, one picture's or group's bits set in an untimed MXF:
-    // the table is decoded, and comes out as decoding gives it.
-    void unsureMpeg2PacketsAreDecoded_data()
+    // Untimed MXF with one picture's or group's bits flipped: where the headers cannot vouch for
+    // what the decoder gives the table is decoded; every time it comes out as decoding gives it.
+    void patchedMpeg2Pictures_data()
     {
         QTest::addColumn<char>("code");
         QTest::addColumn<int>("extensionId");
         QTest::addColumn<int>("nth"); // of the start codes counted; the first ones set how the stream is read
         QTest::addColumn<int>("byte"); // from the start code's value
+        QTest::addColumn<int>("span");
         QTest::addColumn<int>("bits"); // xor'ed in
-        QTest::newRow("broken link") << char(0xB8) << -1 << 2 << 4 << 0x20;
-        QTest::newRow("repeat first field") << char(0xB5) << 8 << 30 << 4 << 0x02;
-        QTest::newRow("top field picture") << char(0xB5) << 8 << 30 << 3 << 0x02;
-        QTest::newRow("sequence header changes") << char(0xB3) << -1 << 2 << 5 << 0x01;
-        QTest::newRow("no picture header") << char(0x00) << -1 << 30 << 0 << 0xB7; // a sequence end instead
+        QTest::addColumn<bool>("mustDecode");
+        QTest::newRow("broken link") << char(0xB8) << -1 << 2 << 4 << 1 << 0x20 << true;
+        QTest::newRow("repeat first field") << char(0xB5) << 8 << 30 << 4 << 1 << 0x02 << true;
+        QTest::newRow("top field picture") << char(0xB5) << 8 << 30 << 3 << 1 << 0x02 << true;
+        QTest::newRow("sequence header changes") << char(0xB3) << -1 << 2 << 5 << 1 << 0x01 << true;
+        QTest::newRow("no picture header") << char(0x00) << -1 << 30 << 0 << 1 << 0xB7 << true; // a sequence end instead
+        // The decoder conceals the slices and gives the picture all the same.
+        QTest::newRow("damaged slices") << char(0x01) << -1 << 30 << 4 << 64 << 0xFF << false;
     }
-    void unsureMpeg2PacketsAreDecoded()
+    void patchedMpeg2Pictures()
     {
         QFETCH(char, code);
         QFETCH(int, extensionId);
         QFETCH(int, nth);
         QFETCH(int, byte);
+        QFETCH(int, span);
         QFETCH(int, bits);
+        QFETCH(bool, mustDecode);
         QFile original(fixturePath("untimed.mxf"));
         QVERIFY(original.open(QIODevice::ReadOnly));
         QByteArray bytes = original.readAll();
         const qsizetype at = nthStartCode(bytes, code, nth, extensionId);
         QVERIFY(at > 0);
-        bytes[at + byte] = char(uchar(bytes[at + byte]) ^ bits);
+        for (qsizetype i = at + byte; i < at + byte + span; ++i)
+            bytes[i] = char(uchar(bytes[i]) ^ bits);
         TestEnv env;
         const QString video = env.path() + "/patched.mxf";
         QFile patched(video);
@@ -321,7 +328,8 @@ private slots:
         patched.close();
         bool decoded = false;
         const std::vector<int64_t> read = frameTable(video, false, &decoded);
-        QVERIFY(decoded);
+        if (mustDecode)
+            QVERIFY(decoded);
         QVERIFY(!read.empty());
         QCOMPARE(read, frameTable(video, true));
     }
