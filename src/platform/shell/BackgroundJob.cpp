@@ -11,10 +11,12 @@ void BackgroundJob::Stop()
 {
     if (!current_)
         return;
-    current_->stop.store(true);
-    std::lock_guard lock(current_->m);
-    current_->context = nullptr;
-    current_.reset();
+    // Held here until the lock is let go: once the job has delivered, this may be the last
+    // owner, and the mutex must not go with it while it is locked.
+    const std::shared_ptr<Shared> job = std::move(current_);
+    job->stop.store(true);
+    std::lock_guard lock(job->m);
+    job->context = nullptr;
 }
 
 std::shared_ptr<BackgroundJob::Shared> BackgroundJob::begin()
