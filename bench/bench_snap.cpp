@@ -1,6 +1,7 @@
 // tessarine-snap against the ffmpeg command line on one minute of 1080p video: one frame a
 // second (--every 1 against the fps filter) and 20 scattered times (one --at call against 20
-// ffmpeg -ss calls), all written as PNG, with how many of each are the frame showing at T.
+// ffmpeg -ss calls), all written as PNG, with how many of each are the frame showing at T; and the
+// frame number on a long camera-style MXF.
 #include "BenchCommon.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <algorithm>
 
 namespace {
 
@@ -77,10 +77,8 @@ int main(int argc, char *argv[])
                                                "-i", clip, "-frames:v", "1", file});
         peerShots << file;
     }
-    // Ours are named in time order.
-    std::vector<double> sorted = scattered;
-    std::sort(sorted.begin(), sorted.end());
-    const int oursAtExact = countExact(numbered(ours, "at_%1.png", 20), sorted);
+    // Ours are named in the order asked, as the peer's are.
+    const int oursAtExact = countExact(numbered(ours, "at_%1.png", 20), scattered);
     const int peerAtExact = countExact(peerShots, scattered);
     Bench::row("tessarine-snap --at x20 vs 20 ffmpeg -ss (s)",
                QStringLiteral("%1 s, %2/20 exact").arg(oursAtMs / 1000, 0, 'f', 2).arg(oursAtExact),
@@ -139,5 +137,21 @@ int main(int argc, char *argv[])
                QStringLiteral("%1 s, %2 files").arg(crowdedMs / 1000, 0, 'f', 2).arg(crowdedFiles),
                QStringLiteral("empty folder %1 s").arg(emptyMs / 1000, 0, 'f', 2), emptyMs / crowdedMs, ">= 0.7",
                emptyMs / crowdedMs >= 0.7 && crowdedFiles == 20100);
+
+    // A frame number on a camera-style MXF (three minutes of 1080i long-GOP MPEG-2, reference
+    // pictures without times, no index) needs the frame table of the whole file: read from the
+    // pictures' headers, against ffprobe counting its frames by decoding them.
+    const QString camera = Bench::clip("seek1080i-noindex.mxf");
+    QByteArray numbered;
+    const double tableMs = Bench::runTimed(snap, {camera, "--at", "100", "--json", "--folder", empty}, &numbered);
+    QByteArray counted;
+    const double countMs = Bench::runTimed("ffprobe", {"-v", "quiet", "-count_frames", "-select_streams", "v:0",
+                                                       "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", camera},
+                                           &counted);
+    const bool frameRight = numbered.contains("\"frame\":2500,");
+    Bench::row("tessarine-snap --at 100 --json, 3 min untimed 1080i MXF vs ffprobe -count_frames (s)",
+               QStringLiteral("%1 s, frame %2").arg(tableMs / 1000, 0, 'f', 2).arg(frameRight ? "2500" : "wrong"),
+               QStringLiteral("%1 s, %2 frames").arg(countMs / 1000, 0, 'f', 2).arg(QString::fromUtf8(counted.split(',').first().trimmed())),
+               countMs / tableMs, ">= 5.0", countMs / tableMs >= 5.0 && frameRight);
     return 0;
 }

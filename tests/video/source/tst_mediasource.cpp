@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QImage>
 #include <QtTest>
 
@@ -82,6 +84,54 @@ std::chrono::milliseconds heldUp(Work work)
     worker.join();
     sigaction(SIGUSR1, &before, nullptr);
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+
+// The frame table of a video as the source reads it (decodeOnly: by decoding every picture),
+// and whether it decoded any picture on the way.
+std::vector<int64_t> frameTable(const QString &video, bool decodeOnly, bool *decoded = nullptr)
+{
+    MediaSource source(nullptr);
+    if (!source.open(QFile::encodeName(video).toStdString(), false))
+        return {};
+    const int64_t before = source.framesDecoded();
+    std::vector<int64_t> starts;
+    if (!source.frameStarts(starts, decodeOnly))
+        return {};
+    if (decoded)
+        *decoded = source.framesDecoded() > before;
+    return starts;
+}
+
+// ffprobe's own frame times (its best-effort timestamps), in seconds, in the order it gives them.
+QList<double> ffprobeFrameTimes(const QString &video)
+{
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "quiet", "-select_streams", "v:0", "-show_entries", "frame=best_effort_timestamp_time",
+                            "-of", "csv=p=0", video});
+    probe.waitForFinished(120'000);
+    QList<double> times;
+    // One line per frame ("0.540000,", "N/A," read as 0), blank ones for its side data.
+    for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
+        const QByteArray time = line.split(',').first().trimmed();
+        if (!time.isEmpty())
+            times << time.toDouble();
+    }
+    return times;
+}
+
+// The offset of the value byte of the n-th start code `code` (00 00 01 code) in bytes, -1 when
+// there are fewer; extensionId >= 0 counts only extensions of that id.
+qsizetype nthStartCode(const QByteArray &bytes, char code, int n, int extensionId = -1)
+{
+    const QByteArray prefix = QByteArray("\0\0\1", 3) + code;
+    for (qsizetype at = bytes.indexOf(prefix); at >= 0; at = bytes.indexOf(prefix, at + 1)) {
+        if (extensionId >= 0 && (at + 4 >= bytes.size() || (uchar(bytes[at + 4]) >> 4) != extensionId))
+            continue;
+        if (n-- == 0)
+            return at + 3;
+    }
+    return -1;
 }
 
 } // namespace
@@ -189,6 +239,99 @@ private slots:
                 QVERIFY2(decoded <= 3 * 12, qPrintable(QStringLiteral("frame %1: %2 decoded").arg(frame).arg(decoded)));
             }
         }
+    }
+
+    // Every MPEG-2 fixture's frame table as read is the one decoding every picture gives, and
+    // ffmpeg's own frames (count and times from the first); the untimed long-GOP MXFs (the camera
+    // file's kind) are read from their packets without decoding a picture.
+    void mpeg2FrameTableIsTheDecodersOne_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<bool>("fromPackets");
+        for (const char *timed : {"clip.vob", "clip.mpg", "longgop.vob", "noindex-long.vob", "interlaced-tff.vob",
+                                  "interlaced-bff.vob", "switching.vob", "refs-in-a-row.vob", "gop.ts", "cut-gop.ts",
+                                  "hdv.m2t", "film.m2v", "intact.m2v", "damaged.m2v", "switching.m2v"})
+            QTest::newRow(timed) << timed << false;
+        for (const char *untimed : {"untimed.mxf", "untimed-longgop.mxf", "noindex-long.mxf", "refs-in-a-row.mxf",
+                                    "untimed-opengop.mxf", "untimed-interlaced.mxf", "camera_mpeg2_longgop.mxf"})
+            QTest::newRow(untimed) << untimed << true;
+    }
+    void mpeg2FrameTableIsTheDecodersOne()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(bool, fromPackets);
+        const QString video = fixturePath(fixture);
+        if (!QFileInfo::exists(video))
+            QSKIP("the real camera files are not here");
+        bool decoded = true;
+        const std::vector<int64_t> read = frameTable(video, false, &decoded);
+        const std::vector<int64_t> decodedTable = frameTable(video, true);
+        QVERIFY(!decodedTable.empty());
+        QCOMPARE(read, decodedTable);
+        if (fromPackets)
+            QVERIFY(!decoded);
+        const QList<double> ffmpeg = ffprobeFrameTimes(video);
+        QEXPECT_FAIL("noindex-long.vob", "the table ends a frame early on this VOB, decoded or not", Abort);
+        QEXPECT_FAIL("switching.vob", "the table ends where the sequence turns interlaced, decoded or not", Abort);
+        QCOMPARE(read.size(), size_t(ffmpeg.size()));
+        for (size_t i = 0; i < read.size(); ++i) {
+            // ffmpeg makes up the untimed reference pictures' times (out of order): these
+            // fixtures are 25 fps from 0 without a gap. It gives none for some last frames.
+            const double expected = fromPackets ? double(i) * kFrame
+                                                : (ffmpeg[qsizetype(i)] - ffmpeg[0]) * MediaSource::kUnitsPerSecond;
+            if (!fromPackets && i > 0 && ffmpeg[qsizetype(i)] == 0)
+                continue;
+            QVERIFY2(std::abs(double(read[i]) - expected) < MediaSource::kUnitsPerSecond / 1000.0,
+                     qPrintable(QStringLiteral("frame %1: %2 against %3").arg(i).arg(read[i]).arg(expected)));
+        }
+    }
+
+    // Untimed MXF with one picture's or group's bits flipped: where the headers cannot vouch for
+    // what the decoder gives the table is decoded; every time it comes out as decoding gives it.
+    void patchedMpeg2Pictures_data()
+    {
+        QTest::addColumn<char>("code");
+        QTest::addColumn<int>("extensionId");
+        QTest::addColumn<int>("nth"); // of the start codes counted; the first ones set how the stream is read
+        QTest::addColumn<int>("byte"); // from the start code's value
+        QTest::addColumn<int>("span");
+        QTest::addColumn<int>("bits"); // xor'ed in
+        QTest::addColumn<bool>("mustDecode");
+        QTest::newRow("broken link") << char(0xB8) << -1 << 2 << 4 << 1 << 0x20 << true;
+        QTest::newRow("repeat first field") << char(0xB5) << 8 << 30 << 4 << 1 << 0x02 << true;
+        QTest::newRow("top field picture") << char(0xB5) << 8 << 30 << 3 << 1 << 0x02 << true;
+        QTest::newRow("sequence header changes") << char(0xB3) << -1 << 2 << 5 << 1 << 0x01 << true;
+        QTest::newRow("no picture header") << char(0x00) << -1 << 30 << 0 << 1 << 0xB7 << true; // a sequence end instead
+        // The decoder conceals the slices and gives the picture all the same.
+        QTest::newRow("damaged slices") << char(0x01) << -1 << 30 << 4 << 64 << 0xFF << false;
+    }
+    void patchedMpeg2Pictures()
+    {
+        QFETCH(char, code);
+        QFETCH(int, extensionId);
+        QFETCH(int, nth);
+        QFETCH(int, byte);
+        QFETCH(int, span);
+        QFETCH(int, bits);
+        QFETCH(bool, mustDecode);
+        QFile original(fixturePath("untimed.mxf"));
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QByteArray bytes = original.readAll();
+        const qsizetype at = nthStartCode(bytes, code, nth, extensionId);
+        QVERIFY(at > 0);
+        for (qsizetype i = at + byte; i < at + byte + span; ++i)
+            bytes[i] = char(uchar(bytes[i]) ^ bits);
+        TestEnv env;
+        const QString video = env.path() + "/patched.mxf";
+        QFile patched(video);
+        QVERIFY(patched.open(QIODevice::WriteOnly) && patched.write(bytes) == bytes.size());
+        patched.close();
+        bool decoded = false;
+        const std::vector<int64_t> read = frameTable(video, false, &decoded);
+        if (mustDecode)
+            QVERIFY(decoded);
+        QVERIFY(!read.empty());
+        QCOMPARE(read, frameTable(video, true));
     }
 
     void stoppedSourceFailsEveryCall()

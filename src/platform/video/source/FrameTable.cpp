@@ -2,8 +2,10 @@
 // Reading packets costs a fraction of decoding them, so packets are used where they are known
 // to say the same as the decoder; where they cannot, the pictures are decoded.
 #include "platform/video/source/MediaSource.h"
+#include "platform/video/source/Mpeg2Headers.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -105,16 +107,99 @@ private:
 
 } // namespace
 
-bool MediaSource::frameStarts(std::vector<int64_t> &starts)
+bool MediaSource::untimedMpeg2Starts(std::vector<int64_t> &starts)
+{
+    // FFmpeg's MPEG-1/2 decoder gives a reference picture once the next one comes (the last at
+    // the end) and a B picture at once, except the B pictures before the stream's second
+    // reference picture in an open group, which lean on a picture before the start: it drops
+    // them. What could make it give other frames (fields, pulldown, a changed sequence, a
+    // broken link, a packet whose headers do not read) leaves the table to decoding.
+    if (fmt_->streams[videoIndex_]->codecpar->codec_id != AV_CODEC_ID_MPEG2VIDEO)
+        return false;
+    struct Picture {
+        AVPictureType type;
+        int64_t pts;
+        int64_t duration;
+    };
+    std::unique_ptr<AVFrame, AVFrameDeleter> frame(av_frame_alloc());
+    // Each picture is timed by the rules decoded frames are timed by, in the order the decoder
+    // gives them.
+    const auto give = [&](const Picture &picture) {
+        av_frame_unref(frame.get());
+        frame->pict_type = picture.type;
+        frame->pts = picture.pts;
+        frame->pkt_duration = picture.duration;
+        if (!placeFrame(frame.get())) // held for a later picture's time: left to decoding
+            return false;
+        starts.push_back(frameRel(frame.get()));
+        return true;
+    };
+    const auto packetsTell = [&] {
+        std::optional<Picture> waiting; // the reference picture given once the next one comes
+        int references = 0;
+        bool closedGop = false;
+        std::string sequence;
+        for (;;) {
+            if (stopped())
+                return false;
+            const int r = readPacket();
+            if (r == AVERROR(EAGAIN))
+                continue;
+            if (r < 0)
+                break;
+            if (pkt_->stream_index != videoIndex_) {
+                av_packet_unref(pkt_);
+                continue;
+            }
+            const Mpeg2Headers h = ReadMpeg2Headers(pkt_->data, pkt_->size);
+            const bool discarded = pkt_->flags & AV_PKT_FLAG_DISCARD;
+            const Picture picture{h.type == 'I' ? AV_PICTURE_TYPE_I : h.type == 'P' ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_B,
+                                  pkt_->pts, pkt_->duration};
+            av_packet_unref(pkt_);
+            if (!h.type || !h.framePicture || h.repeatFirstField || h.brokenLink || h.lowDelay || discarded)
+                return false;
+            if (!h.sequence.empty() && !sequence.empty() && h.sequence != sequence)
+                return false;
+            if (sequence.empty())
+                sequence = h.sequence;
+            if (h.gop)
+                closedGop = h.closedGop;
+            if (references == 0 && (h.type != 'I' || sequence.empty()))
+                return false; // a stream cut before its first intra picture
+            if (h.type == 'B') {
+                if (references < 2) {
+                    if (closedGop) // decoded against a made-up picture: not for packets to say
+                        return false;
+                    continue;
+                }
+                if (!give(picture))
+                    return false;
+            } else {
+                ++references;
+                if (waiting && !give(*waiting))
+                    return false;
+                waiting = picture;
+            }
+        }
+        return !waiting || give(*waiting);
+    };
+    const bool told = packetsTell();
+    dropHeld();
+    return told;
+}
+
+bool MediaSource::frameStarts(std::vector<int64_t> &starts, bool decodeOnly)
 {
     // Some demuxers go back to their start only roughly; a pass that misses the first frame
     // (position 0) is made again from a surer start.
-    bool packetsTell = true;
+    bool packetsTell = !decodeOnly;
     for (int level = seekByTime_ ? 1 : 3; level <= 3; ++level) {
         starts.clear();
         if (!positionAt(originTs_, level))
             continue;
-        if (packetsTell) {
+        if (packetsTell && countFromB()) {
+            packetsTell = untimedMpeg2Starts(starts);
+        } else if (packetsTell) {
             PacketFrames packets(fmt_->streams[videoIndex_]->codecpar);
             std::vector<int64_t> shown;
             while (packetsTell && !stopped() && av_read_frame(fmt_, pkt_) >= 0) {

@@ -97,8 +97,9 @@ public:
     // The start of every frame in display order, relative, read once through the file from its
     // start: from the packets' presentation times when every video packet carries one, else by
     // decoding. Leaves the source positioned nowhere in particular (seek before reading on).
-    // False when aborted or when nothing can be read.
-    bool frameStarts(std::vector<int64_t> &starts);
+    // False when aborted or when nothing can be read. decodeOnly (for tests): decode even where
+    // the packets tell.
+    bool frameStarts(std::vector<int64_t> &starts, bool decodeOnly = false);
 
     // What seek() makes of a target: clamped to the video, and how far before a frame's start
     // a target still means that frame.
@@ -207,6 +208,10 @@ private:
     // Times a decoded frame into out->pts; false when it is held back until a later frame tells
     // its time (it is then moved out of out).
     bool placeFrame(AVFrame *out);
+    // The frame table of an untimed long-GOP MPEG-2 stream (see countFromB) from its packets'
+    // headers, read from where the source stands to the end, timed as decoded frames are; false
+    // where the decoder might give other frames (starts is then to be discarded).
+    bool untimedMpeg2Starts(std::vector<int64_t> &starts);
     // Hands out the next frame already timed, if any; at the end of the stream also the held ones.
     bool takeReady(AVFrame *out, bool atEnd);
     void dropHeld();
