@@ -11,7 +11,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <algorithm>
 
 namespace {
 
@@ -78,10 +77,8 @@ int main(int argc, char *argv[])
                                                "-i", clip, "-frames:v", "1", file});
         peerShots << file;
     }
-    // Ours are named in time order.
-    std::vector<double> sorted = scattered;
-    std::sort(sorted.begin(), sorted.end());
-    const int oursAtExact = countExact(numbered(ours, "at_%1.png", 20), sorted);
+    // Ours are named in the order asked, as the peer's are.
+    const int oursAtExact = countExact(numbered(ours, "at_%1.png", 20), scattered);
     const int peerAtExact = countExact(peerShots, scattered);
     Bench::row("tessarine-snap --at x20 vs 20 ffmpeg -ss (s)",
                QStringLiteral("%1 s, %2/20 exact").arg(oursAtMs / 1000, 0, 'f', 2).arg(oursAtExact),
