@@ -89,11 +89,13 @@ std::chrono::milliseconds heldUp(Work work)
 
 // The frame table of a video as the source reads it (decodeOnly: by decoding every picture),
 // and whether it decoded any picture on the way.
-std::vector<int64_t> frameTable(const QString &video, bool decodeOnly, bool *decoded = nullptr)
+std::vector<int64_t> frameTable(const QString &video, bool decodeOnly, bool *decoded = nullptr, int64_t *length = nullptr)
 {
     MediaSource source(nullptr);
     if (!source.open(QFile::encodeName(video).toStdString(), false))
         return {};
+    if (length)
+        *length = source.durationRel();
     const int64_t before = source.framesDecoded();
     std::vector<int64_t> starts;
     if (!source.frameStarts(starts, decodeOnly))
@@ -249,7 +251,7 @@ private slots:
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<bool>("fromPackets");
         for (const char *timed : {"clip.vob", "clip.mpg", "longgop.vob", "noindex-long.vob", "interlaced-tff.vob",
-                                  "interlaced-bff.vob", "switching.vob", "refs-in-a-row.vob", "gop.ts", "cut-gop.ts",
+                                  "interlaced-bff.vob", "switching.vob", "refs-in-a-row.vob", "opengop.vob", "gop.ts", "cut-gop.ts",
                                   "hdv.m2t", "film.m2v", "intact.m2v", "damaged.m2v", "switching.m2v"})
             QTest::newRow(timed) << timed << false;
         for (const char *untimed : {"untimed.mxf", "untimed-longgop.mxf", "noindex-long.mxf", "refs-in-a-row.mxf",
@@ -264,15 +266,14 @@ private slots:
         if (!QFileInfo::exists(video))
             QSKIP("the real camera files are not here");
         bool decoded = true;
-        const std::vector<int64_t> read = frameTable(video, false, &decoded);
+        int64_t length = 0;
+        const std::vector<int64_t> read = frameTable(video, false, &decoded, &length);
         const std::vector<int64_t> decodedTable = frameTable(video, true);
         QVERIFY(!decodedTable.empty());
         QCOMPARE(read, decodedTable);
         if (fromPackets)
             QVERIFY(!decoded);
         const QList<double> ffmpeg = ffprobeFrameTimes(video);
-        QEXPECT_FAIL("noindex-long.vob", "the table ends a frame early on this VOB, decoded or not", Abort);
-        QEXPECT_FAIL("switching.vob", "the table ends where the sequence turns interlaced, decoded or not", Abort);
         QCOMPARE(read.size(), size_t(ffmpeg.size()));
         for (size_t i = 0; i < read.size(); ++i) {
             // ffmpeg makes up the untimed reference pictures' times (out of order): these
@@ -284,6 +285,10 @@ private slots:
             QVERIFY2(std::abs(double(read[i]) - expected) < MediaSource::kUnitsPerSecond / 1000.0,
                      qPrintable(QStringLiteral("frame %1: %2 against %3").arg(i).arg(read[i]).arg(expected)));
         }
+        // The video ends as its last frame does, one frame after it starts.
+        QVERIFY(read.size() >= 2);
+        QEXPECT_FAIL("cut-gop.ts", "the pictures before the first keyframe, which never decode, lengthen the end", Abort);
+        QCOMPARE(length, 2 * read.back() - read[read.size() - 2]);
     }
 
     // Untimed MXF with one picture's or group's bits flipped: where the headers cannot vouch for

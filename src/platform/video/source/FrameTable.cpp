@@ -195,14 +195,14 @@ bool MediaSource::frameStarts(std::vector<int64_t> &starts, bool decodeOnly)
     bool packetsTell = !decodeOnly;
     for (int level = seekByTime_ ? 1 : 3; level <= 3; ++level) {
         starts.clear();
-        if (!positionAt(originTs_, level))
+        if (!positionAtStart(level))
             continue;
         if (packetsTell && countFromB()) {
             packetsTell = untimedMpeg2Starts(starts);
         } else if (packetsTell) {
             PacketFrames packets(fmt_->streams[videoIndex_]->codecpar);
             std::vector<int64_t> shown;
-            while (packetsTell && !stopped() && av_read_frame(fmt_, pkt_) >= 0) {
+            while (packetsTell && !stopped() && readPacket() >= 0) {
                 if (pkt_->stream_index == videoIndex_ && !(pkt_->flags & AV_PKT_FLAG_DISCARD))
                     packetsTell = packets.add(pkt_, pkt_->pts + packetToFrameOffset_, shown);
                 av_packet_unref(pkt_);
@@ -218,7 +218,7 @@ bool MediaSource::frameStarts(std::vector<int64_t> &starts, bool decodeOnly)
         }
         if (!packetsTell) {
             starts.clear();
-            if (!positionAt(originTs_, level))
+            if (!positionAtStart(level))
                 continue;
             std::unique_ptr<AVFrame, AVFrameDeleter> frame(av_frame_alloc());
             while (nextFrame(frame.get(), {})) {

@@ -203,6 +203,31 @@ bool MediaSource::positionAt(int64_t ts, int level)
     return r >= 0 && fmt_;
 }
 
+bool MediaSource::positionAtStart(int level)
+{
+    if (!positionAt(originTs_, level))
+        return false;
+    if (level >= 3 || startDts_ == AV_NOPTS_VALUE)
+        return true;
+    // Some demuxers' seeks to their first time land past the first pictures (an MPEG program
+    // stream whose first ones carry no presentation time), or stamp the packets otherwise than
+    // reading from the start does (an MXF whose index misstates the pictures' order): the first
+    // video packet, decoded first, tells.
+    int64_t bytes = 0;
+    while (!stopped() && bytes <= kFirstFrameMaxBytes) {
+        std::unique_ptr<AVPacket, AVPacketDeleter> p(av_packet_alloc());
+        if (!p || readDemuxed(p.get()) < 0)
+            return false;
+        bytes += p->size;
+        const bool video = p->stream_index == videoIndex_;
+        const int64_t dts = p->dts;
+        lookedAhead_.push_back(std::move(p));
+        if (video)
+            return dts == AV_NOPTS_VALUE || dts <= startDts_;
+    }
+    return false;
+}
+
 int MediaSource::seekTry(int64_t tgt, bool fromStart, bool acceptAny, AVFrame *answer, AVFrame *next)
 {
     ++seekAttempts_;

@@ -194,6 +194,9 @@ private:
     // places then put right).
     static constexpr int kByPlace = 4;
     bool positionAt(int64_t ts, int level);
+    // positionAt(originTs_, level), false also where reading would not go on from the video's
+    // first packet (level 3 always does). The packets read to tell stay queued for readPacket.
+    bool positionAtStart(int level);
     // The next packet into pkt_: one read ahead, else from the demuxer (av_read_frame's result).
     int readPacket();
     // Reads ahead (keeping the packets) to the first video keyframe; true when it shows after tgt.
@@ -239,6 +242,7 @@ private:
     int64_t lastFrameRel_ = 0;
     int64_t nextGuessTs_ = AV_NOPTS_VALUE;
     int64_t firstPacketTs_ = AV_NOPTS_VALUE; // of the first video packet read since the last seek
+    int64_t startDts_ = AV_NOPTS_VALUE;      // decoding time of the file's first video packet, when known
     bool sentSinceSeek_ = false;
     int width_ = 0;
     int height_ = 0;

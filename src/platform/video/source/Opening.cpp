@@ -212,6 +212,7 @@ bool MediaSource::decodeFirstFrame(AVFrame *frame, int64_t &firstPacketTs)
 {
     // The packets read ahead first, in their order.
     const int64_t startPos = bytePos(fmt_);
+    bool videoRead = false;
     for (;;) {
         // A video stream that yields no picture in its first megabytes is taken as none.
         if (stopped() || bytePos(fmt_) - startPos > kFirstFrameMaxBytes)
@@ -231,6 +232,9 @@ bool MediaSource::decodeFirstFrame(AVFrame *frame, int64_t &firstPacketTs)
         }
         if (pkt_->stream_index == videoIndex_) {
             const int64_t t = packetTime(pkt_);
+            if (!videoRead)
+                startDts_ = pkt_->dts;
+            videoRead = true;
             if (t != AV_NOPTS_VALUE && (firstPacketTs == AV_NOPTS_VALUE || t < firstPacketTs))
                 firstPacketTs = t;
             avcodec_send_packet(vdec_, pkt_);
@@ -248,6 +252,10 @@ bool MediaSource::probeStart(FirstFrameAhead &ahead)
     bool tried = false;
     const auto halted = [this] { return stopped(); };
     if (ahead.take(videoIndex_, frame, tried) || (!tried && firstFrameAtOnce(fmt_, videoIndex_, &lookedAhead_, frame, halted))) {
+        const auto video = std::find_if(lookedAhead_.begin(), lookedAhead_.end(),
+                                        [this](const auto &p) { return p->stream_index == videoIndex_; });
+        if (video != lookedAhead_.end())
+            startDts_ = (*video)->dts;
         lookedAhead_.clear(); // the end scan repositions
         firstPacketTs = frame->best_effort_timestamp;
     } else {

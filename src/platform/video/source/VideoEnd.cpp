@@ -42,7 +42,9 @@ void MediaSource::probeEnd()
     int64_t lastPtsStart = AV_NOPTS_VALUE;
     int64_t lastPtsDuration = 0;
     int64_t ptsEnd = AV_NOPTS_VALUE; // the same, from packets that carry a presentation time
-    bool lastHasPts = true;
+    // A picture read without a presentation time may show after every timed one read later: a
+    // reference picture shows after the B pictures that follow it, and the last one last.
+    bool untimedRead = false;
     std::vector<int64_t> starts; // of the video packets read, for their spacing
     bool capped = false;         // the scan stopped before the end of the file
     const auto later = [](int64_t &latest, int64_t &latestDuration, int64_t t, int64_t duration) {
@@ -56,13 +58,13 @@ void MediaSource::probeEnd()
         // the file position yet, and the distance to the packet would pass for bytes read.
         int64_t startPos = -1;
         while (!stopped()) {
-            if (av_read_frame(fmt_, pkt_) < 0)
+            if (readPacket() < 0)
                 break;
             if (startPos < 0)
                 startPos = bytePos(fmt_);
             if (pkt_->stream_index == videoIndex_) {
                 const int64_t t = packetTime(pkt_);
-                lastHasPts = pkt_->pts != AV_NOPTS_VALUE;
+                untimedRead = untimedRead || pkt_->pts == AV_NOPTS_VALUE;
                 if (t != AV_NOPTS_VALUE) {
                     const int64_t dur = std::max<int64_t>(0, pkt_->duration);
                     later(lastStart, lastDuration, t, dur);
@@ -82,20 +84,20 @@ void MediaSource::probeEnd()
         }
     };
     const int64_t second = av_rescale_q(1, AVRational{1, 1}, timeBase_);
-    bool fromStart = false;
     if (estimate != AV_NOPTS_VALUE && seekByTime_) {
         for (int64_t back : {2 * second, 10 * second, 60 * second}) {
             const int64_t ts = estimate - back;
-            fromStart = ts <= originTs_;
-            if (!positionAt(fromStart ? originTs_ : ts, fromStart ? 1 : 0))
+            if (ts <= originTs_)
+                break; // read from the start below
+            if (!positionAt(ts, 0))
                 continue;
             scan();
-            if (end != AV_NOPTS_VALUE || fromStart)
+            if (end != AV_NOPTS_VALUE)
                 break;
         }
     }
     for (int level = 1; end == AV_NOPTS_VALUE && level <= 3; ++level) {
-        if (positionAt(originTs_, level))
+        if (positionAtStart(level))
             scan();
     }
     if (end != AV_NOPTS_VALUE) {
@@ -135,9 +137,9 @@ void MediaSource::probeEnd()
     lastFrameRel_ = std::max<int64_t>(0, tsToRel(lastStart));
     durationRel_ = std::max<int64_t>(lastFrameRel_ + 1, tsToRel(end));
 
-    if (!statedEnd && (!lastHasPts || ptsEnd == AV_NOPTS_VALUE || ptsEnd + packetToFrameOffset_ < end || !seekByTime_)) {
-        // The last packets carry decoding times only (MPEG program streams, AVI with B-frames),
-        // which say little about when the last picture shows: decode the end to know.
+    if (!statedEnd && (untimedRead || ptsEnd == AV_NOPTS_VALUE || ptsEnd + packetToFrameOffset_ < end || !seekByTime_)) {
+        // Packets with decoding times only (MPEG program streams, AVI with B-frames) say little
+        // about when the last picture shows: decode the end to know.
         std::unique_ptr<AVFrame, AVFrameDeleter> answer(av_frame_alloc());
         std::unique_ptr<AVFrame, AVFrameDeleter> next(av_frame_alloc());
         const int64_t estimateRel = durationRel_;
