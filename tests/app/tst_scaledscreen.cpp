@@ -10,6 +10,7 @@
 #include "dialogs/RecomWindow.h"
 #include "platform/controls/PaintBox.h"
 #include "platform/controls/PicturePopup.h"
+#include "platform/controls/ScreenFit.h"
 #include "platform/editing/ImageView.h"
 #include "platform/editing/PreviewsDialog.h"
 #include "settings/GoToFrameDialog.h"
@@ -20,12 +21,14 @@
 #include "snapshot/EditWindow.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 #include <QtTest>
@@ -164,6 +167,21 @@ private slots:
         QVERIFY(scroll->viewport()->rect().contains(options->BtnOk->mapTo(scroll->viewport(), options->BtnOk->rect().center())));
         QTest::mouseClick(options->BtnOk, Qt::LeftButton);
         QCOMPARE(options->result(), int(QDialog::Accepted));
+    }
+
+    // A window shown is watched for its frame a few seconds at most, and not at all once hidden:
+    // a dialog kept hidden must not wake the program twenty times a second for good.
+    void hiddenWindowIsWatchedNoLonger()
+    {
+        ScreenFit::Install();
+        QDialog dialog;
+        dialog.resize(300, 200);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const auto watch = [&] { return dialog.findChild<QTimer *>(QStringLiteral("ScreenFitFrameWatch")); };
+        QVERIFY(watch());
+        dialog.hide();
+        QTRY_VERIFY_WITH_TIMEOUT(!watch(), 1000);
     }
 
     void timelineIsDrawnAtDevicePixels()

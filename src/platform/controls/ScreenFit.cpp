@@ -164,12 +164,17 @@ bool ScreenFit::eventFilter(QObject *watched, QEvent *event)
     auto *watch = new QTimer(window);
     watch->setObjectName(QLatin1String(kFrameWatch));
     watch->setInterval(50);
+    // A window hidden meanwhile is fitted again when it is shown again; one never exposed is
+    // given up on as one whose frame never comes, so that no watch ticks on for good.
     connect(watch, &QTimer::timeout, window, [window, watch, looks = 0]() mutable {
-        if (!window->isVisible() || !window->windowHandle() || !window->windowHandle()->isExposed())
+        if (!window->isVisible()) {
+            watch->deleteLater();
             return;
-        if (HasFrame(window))
+        }
+        const bool exposed = window->windowHandle() && window->windowHandle()->isExposed();
+        if (exposed && HasFrame(window))
             Fit(window, window->screen() ? window->screen() : QGuiApplication::primaryScreen());
-        if (HasFrame(window) || ++looks >= 100)
+        if ((exposed && HasFrame(window)) || ++looks >= 100)
             watch->deleteLater();
     });
     watch->start();
