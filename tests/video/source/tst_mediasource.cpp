@@ -287,7 +287,6 @@ private slots:
         }
         // The video ends as its last frame does, one frame after it starts.
         QVERIFY(read.size() >= 2);
-        QEXPECT_FAIL("cut-gop.ts", "the pictures before the first keyframe, which never decode, lengthen the end", Abort);
         QCOMPARE(length, 2 * read.back() - read[read.size() - 2]);
     }
 

@@ -213,13 +213,21 @@ bool MediaSource::decodeFirstFrame(AVFrame *frame, int64_t &firstPacketTs)
     // The packets read ahead first, in their order.
     const int64_t startPos = bytePos(fmt_);
     bool videoRead = false;
+    // A stream cut in the middle of a group: the pictures before its first keyframe never
+    // decode, and their times tell nothing of how packet times map onto the frames'.
+    bool cutBeforeKey = false;
+    int64_t keyTs = AV_NOPTS_VALUE;
     for (;;) {
         // A video stream that yields no picture in its first megabytes is taken as none.
         if (stopped() || bytePos(fmt_) - startPos > kFirstFrameMaxBytes)
             return false;
         int r = avcodec_receive_frame(vdec_, frame);
-        if (r == 0)
+        if (r == 0) {
+            // The keyframe's own picture first: its packet is where the frames' times begin.
+            if (cutBeforeKey && keyTs != AV_NOPTS_VALUE && frame->key_frame && frame->best_effort_timestamp == keyTs)
+                firstPacketTs = keyTs;
             return true;
+        }
         if (r == AVERROR_EOF || draining_)
             return false;
         r = readPacket();
@@ -234,6 +242,10 @@ bool MediaSource::decodeFirstFrame(AVFrame *frame, int64_t &firstPacketTs)
             const int64_t t = packetTime(pkt_);
             if (!videoRead)
                 startDts_ = pkt_->dts;
+            if (!(pkt_->flags & AV_PKT_FLAG_KEY) && keyTs == AV_NOPTS_VALUE)
+                cutBeforeKey = true;
+            else if (cutBeforeKey && keyTs == AV_NOPTS_VALUE)
+                keyTs = t;
             videoRead = true;
             if (t != AV_NOPTS_VALUE && (firstPacketTs == AV_NOPTS_VALUE || t < firstPacketTs))
                 firstPacketTs = t;
