@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QtTest>
 
@@ -356,6 +357,28 @@ private slots:
         QVERIFY(!source.nextFrame(answer, {}));
         std::vector<int64_t> starts;
         QVERIFY(!source.frameStarts(starts));
+    }
+
+    // Raw 1080p pictures put more bytes into a video's last two seconds than the end is read
+    // through at once: its length must still run to its last frame.
+    void lengthOfAVeryHighBitRate()
+    {
+        QTemporaryDir dir;
+        const QString video = dir.filePath("raw.mov");
+        QCOMPARE(QProcess::execute("ffmpeg", {"-v", "error", "-nostdin", "-f", "lavfi", "-i",
+                                              "color=gray:size=1920x1080:rate=25", "-t", "2.6", "-pix_fmt", "gray",
+                                              "-c:v", "rawvideo", video}),
+                 0);
+        QProcess probe;
+        probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                                "stream=nb_read_packets", "-of", "csv=p=0", video});
+        QVERIFY(probe.waitForFinished(60'000));
+        const int frames = probe.readAllStandardOutput().trimmed().toInt();
+        QVERIFY(frames > 50);
+        MediaSource source(nullptr);
+        QVERIFY(source.open(QFile::encodeName(video).toStdString(), false));
+        QCOMPARE(source.durationRel(), frames * kFrame);
+        QCOMPARE(source.lastFrameRel(), (frames - 1) * kFrame);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "platform/video/source/MediaSourceParts.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 using namespace mediasource;
@@ -85,15 +86,31 @@ void MediaSource::probeEnd()
     };
     const int64_t second = av_rescale_q(1, AVRational{1, 1}, timeBase_);
     if (estimate != AV_NOPTS_VALUE && seekByTime_) {
-        for (int64_t back : {2 * second, 10 * second, 60 * second}) {
+        // From a little before the stated end, further back where nothing timed was read there.
+        // At bit rates that put more than the scan's bytes into those seconds (intra-only or raw
+        // 4K), the scan stops short of the end: read again from nearer to it, down to a couple
+        // of frames, rather than take a frame part way as the last.
+        const int64_t farther[] = {10 * second, 60 * second};
+        size_t grown = 0;
+        int64_t back = 2 * second;
+        for (int tries = 0; tries < 8; ++tries) {
             const int64_t ts = estimate - back;
             if (ts <= originTs_)
                 break; // read from the start below
-            if (!positionAt(ts, 0))
-                continue;
-            scan();
-            if (end != AV_NOPTS_VALUE)
+            capped = false;
+            if (positionAt(ts, 0))
+                scan();
+            if (end != AV_NOPTS_VALUE && !capped)
                 break;
+            if (end == AV_NOPTS_VALUE) {
+                if (grown == std::size(farther))
+                    break;
+                back = farther[grown++];
+            } else if (back > 2 * frameDurationTs_) {
+                back = std::max(back / 4, 2 * frameDurationTs_);
+            } else {
+                break;
+            }
         }
     }
     for (int level = 1; end == AV_NOPTS_VALUE && level <= 3; ++level) {
