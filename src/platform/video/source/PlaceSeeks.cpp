@@ -47,17 +47,18 @@ bool MediaSource::mapPlacesTo(int64_t tgt)
 void MediaSource::startReadingPlaces()
 {
     // Its own input, opened as a reopened source opens it, so that its packets carry the times
-    // this source's carry when read from the start.
-    placesReader_ = std::thread([this] {
+    // this source's carry when read from the start. What it needs of this source is taken here:
+    // the source's own thread changes its stream indices while it reopens its input.
+    placesReader_ = std::thread([this, path = path_, video = videoIndex_, audio = audioIndex_] {
         MediaSource reader(&placesStop_);
-        reader.path_ = path_;
-        reader.videoIndex_ = videoIndex_;
-        reader.audioIndex_ = audioIndex_;
+        reader.path_ = path;
+        reader.videoIndex_ = video;
+        reader.audioIndex_ = audio;
         bool atEnd = false;
         if (reader.openInput()) {
             int r = 0;
             while (!placesStop_.load(std::memory_order_relaxed) && (r = av_read_frame(reader.fmt_, reader.pkt_)) >= 0) {
-                places_.add(reader.pkt_, videoIndex_);
+                places_.add(reader.pkt_, video);
                 av_packet_unref(reader.pkt_);
             }
             atEnd = r < 0 && !placesStop_.load(std::memory_order_relaxed);
