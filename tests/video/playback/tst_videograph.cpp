@@ -196,6 +196,8 @@ void TestVideoGraph::untimedReferencePictures_data()
     QTest::newRow("a single keyframe") << "untimed-longgop.mxf" << 200;
     // Seeks by time land on a byte guessed from the bit rate: the graph seeks by bytes.
     QTest::newRow("no index") << "noindex-long.mxf" << 1000;
+    // Packets timed only where a PES header starts in them, the rest told by the demuxer.
+    QTest::newRow("program stream, times on some packets") << "noindex-long.vob" << 1000;
 }
 
 void TestVideoGraph::untimedReferencePictures()
@@ -215,11 +217,18 @@ void TestVideoGraph::untimedReferencePictures()
     QRandomGenerator seeded(20261217u);
     while (targets.size() < 54)
         targets << qint64(seeded.bounded(double(frames * kFrame)));
-    for (const qint64 target : targets) {
-        graph->SetPosition(target);
-        const int expected = expectedFrame(target, frames);
-        const int shown = sampleIndex(*graph);
-        QVERIFY2(shown == expected, qPrintable(QString("target %1: frame %2, want %3").arg(target).arg(shown).arg(expected)));
+    // Stopped, then paused as the window holds it (its seeks and its steps by seconds).
+    for (int second = 0; second < frames / 25; second += 2)
+        targets << second * kSecond;
+    for (const bool paused : {false, true}) {
+        if (paused)
+            graph->Pause();
+        for (const qint64 target : targets) {
+            graph->SetPosition(target);
+            const int expected = expectedFrame(target, frames);
+            const int shown = sampleIndex(*graph);
+            QVERIFY2(shown == expected, qPrintable(QString("%4 target %1: frame %2, want %3").arg(target).arg(shown).arg(expected).arg(paused ? "paused" : "stopped")));
+        }
     }
 }
 
