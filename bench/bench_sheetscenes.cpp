@@ -37,7 +37,8 @@ void sheet(const QString &work)
     }
     const QString ours = work + "/sheet-ours.png";
     const QString peer = work + "/sheet-peer.png";
-    const double oursMs = Bench::runTimed(kSnap, {clip, "--sheet", "4x4", "-o", ours});
+    // Without its header block, so the tiles lie where the peer's do.
+    const double oursMs = Bench::runTimed(kSnap, {clip, "--sheet", "4x4", "--no-header", "-o", ours});
     const double peerMs = Bench::runTimed(
         "ffmpeg", {"-v", "error", "-nostdin", "-i", clip, "-vf",
                    QStringLiteral("select='%1',scale=480:270,tile=4x4").arg(pick.join('+')), "-frames:v", "1", peer});
