@@ -102,9 +102,12 @@ bool PictureWriter::write(const QImage &picture, const SnapNameFields &fields, s
             Waiting &waiting = *outcome.waiting;
             // A hidden temporary name would outlive a killed process: such a picture waits in
             // memory.
-            if (output.names->writeUnnamed(picture, fields, options, waiting.file, outcome.error)
+            if (!inMemory_ && output.names->writeUnnamed(picture, fields, options, waiting.file, outcome.error)
                 && !waiting.file.trulyUnnamed()) {
                 waiting.file = {};
+                inMemory_ = true;
+            }
+            if (inMemory_ && outcome.error.isEmpty()) {
                 const ImageWriter::Result result =
                     ImageWriter::EncodeToBytes(picture, output.extension, waiting.encoded, options);
                 outcome.error = result.error;

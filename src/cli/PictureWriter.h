@@ -99,4 +99,8 @@ private:
     std::map<size_t, std::optional<QString>> settled_; // lines not yet printed (none: nothing to print)
     size_t printed_ = 0;                                // every place before it is printed
     size_t wanted_ = 0;
+    // The folder's file system has shown it has no unnamed files: later pictures that wait go
+    // straight to memory instead of being encoded into a temporary file first. Set and read only
+    // by the one write in flight.
+    bool inMemory_ = false;
 };
